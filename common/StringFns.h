@@ -1,0 +1,26 @@
+// Small text routines shared across the editor: searches, left part, replace-all and the shell open.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+// Position (from 1) of the last occurrence of Pattern in Text, overlapping occurrences included; 0 if none.
+std::size_t LastPos(std::string_view Pattern, std::string_view Text);
+
+// Position (from 1) of the first occurrence of Pattern in Text; 0 if none or when Pattern is empty.
+std::size_t PosIn(std::string_view Text, std::string_view Pattern);
+
+// The first Count characters of Text (all of it when Count is larger, nothing when it is 0 or less).
+std::string LeftPart(std::string_view Text, long long Count);
+
+// Text with every occurrence of Pattern replaced; the replacement is never searched again.
+std::string ReplaceAll(std::string_view Text, std::string_view Pattern, std::string_view Replacement);
+
+// Opens a file, web address or mailto: link with the user's default program, without waiting and without
+// reporting anything.
+void ShellOpen(const std::string &Target);
+
+// Tests see the targets instead of starting programs; an empty hook restores the real shell open.
+using TShellOpenHook = std::function<void(const std::string &)>;
+void SetShellOpenHook(TShellOpenHook Hook);

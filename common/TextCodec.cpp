@@ -1,0 +1,240 @@
+// Conversions between UTF-8 and Windows-1252, and the charset rule for files that are read.
+#include "common/TextCodec.h"
+
+#include <array>
+
+namespace
+{
+// Code points of the bytes 0x80 to 0x9F; the undefined ones keep their own number.
+constexpr std::array<char32_t, 32> HighControls = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+constexpr char32_t Replacement = 0xFFFD;
+
+char AsciiLower(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool StartsWithNoCase(std::string_view Text, std::size_t Pos, std::string_view Lower)
+{
+    if (Text.size() - Pos < Lower.size())
+        return false;
+    for (std::size_t i = 0; i < Lower.size(); ++i)
+    {
+        if (AsciiLower(Text[Pos + i]) != Lower[i])
+            return false;
+    }
+    return true;
+}
+
+// Whether some <meta ...> tag declares charset=utf-8 (or utf8), quoted or not.
+bool MetaDeclaresUtf8(std::string_view Bytes)
+{
+    for (std::size_t at = Bytes.find('<'); at != std::string_view::npos; at = Bytes.find('<', at + 1))
+    {
+        if (!StartsWithNoCase(Bytes, at + 1, "meta"))
+            continue;
+        std::size_t end = Bytes.find('>', at);
+        std::string_view tag = Bytes.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
+        for (std::size_t pos = 0; pos + 7 <= tag.size(); ++pos)
+        {
+            if (!StartsWithNoCase(tag, pos, "charset"))
+                continue;
+            std::size_t v = pos + 7;
+            while (v < tag.size() && (tag[v] == ' ' || tag[v] == '\t'))
+                ++v;
+            if (v >= tag.size() || tag[v] != '=')
+                continue;
+            ++v;
+            while (v < tag.size() && (tag[v] == ' ' || tag[v] == '\t' || tag[v] == '"' || tag[v] == '\''))
+                ++v;
+            if (StartsWithNoCase(tag, v, "utf-8") || StartsWithNoCase(tag, v, "utf8"))
+                return true;
+        }
+        if (end == std::string_view::npos)
+            break;
+    }
+    return false;
+}
+
+bool HasUtf8Bom(std::string_view Bytes)
+{
+    return Bytes.size() >= 3 && Bytes.substr(0, 3) == "\xEF\xBB\xBF";
+}
+
+// Length of the well-formed sequence at Pos and its code point, or 0 when there is none.
+std::size_t SequenceAt(std::string_view Text, std::size_t Pos, char32_t &CodePoint)
+{
+    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(Text[i]); };
+    unsigned char lead = byte(Pos);
+    if (lead < 0x80)
+    {
+        CodePoint = lead;
+        return 1;
+    }
+    std::size_t length;
+    char32_t value;
+    char32_t minimum;
+    if (lead >= 0xC2 && lead <= 0xDF)
+    {
+        length = 2;
+        value = lead & 0x1F;
+        minimum = 0x80;
+    }
+    else if (lead >= 0xE0 && lead <= 0xEF)
+    {
+        length = 3;
+        value = lead & 0x0F;
+        minimum = 0x800;
+    }
+    else if (lead >= 0xF0 && lead <= 0xF4)
+    {
+        length = 4;
+        value = lead & 0x07;
+        minimum = 0x10000;
+    }
+    else
+        return 0;
+    if (Text.size() - Pos < length)
+        return 0;
+    for (std::size_t i = 1; i < length; ++i)
+    {
+        unsigned char next = byte(Pos + i);
+        if ((next & 0xC0) != 0x80)
+            return 0;
+        value = (value << 6) | (next & 0x3F);
+    }
+    if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+        return 0;
+    CodePoint = value;
+    return length;
+}
+} // namespace
+
+void AppendUtf8(std::string &Out, char32_t CodePoint)
+{
+    if (CodePoint > 0x10FFFF || (CodePoint >= 0xD800 && CodePoint <= 0xDFFF))
+        CodePoint = Replacement;
+    if (CodePoint < 0x80)
+        Out += static_cast<char>(CodePoint);
+    else if (CodePoint < 0x800)
+    {
+        Out += static_cast<char>(0xC0 | (CodePoint >> 6));
+        Out += static_cast<char>(0x80 | (CodePoint & 0x3F));
+    }
+    else if (CodePoint < 0x10000)
+    {
+        Out += static_cast<char>(0xE0 | (CodePoint >> 12));
+        Out += static_cast<char>(0x80 | ((CodePoint >> 6) & 0x3F));
+        Out += static_cast<char>(0x80 | (CodePoint & 0x3F));
+    }
+    else
+    {
+        Out += static_cast<char>(0xF0 | (CodePoint >> 18));
+        Out += static_cast<char>(0x80 | ((CodePoint >> 12) & 0x3F));
+        Out += static_cast<char>(0x80 | ((CodePoint >> 6) & 0x3F));
+        Out += static_cast<char>(0x80 | (CodePoint & 0x3F));
+    }
+}
+
+char32_t NextCodePoint(std::string_view Text, std::size_t &Pos)
+{
+    char32_t codePoint = Replacement;
+    std::size_t length = SequenceAt(Text, Pos, codePoint);
+    if (length == 0)
+    {
+        ++Pos;
+        return Replacement;
+    }
+    Pos += length;
+    return codePoint;
+}
+
+char32_t Win1252ToCodePoint(unsigned char Byte)
+{
+    if (Byte >= 0x80 && Byte <= 0x9F)
+        return HighControls[Byte - 0x80];
+    return Byte;
+}
+
+int CodePointToWin1252(char32_t CodePoint)
+{
+    if (CodePoint < 0x80 || (CodePoint >= 0xA0 && CodePoint <= 0xFF))
+        return static_cast<int>(CodePoint);
+    for (std::size_t i = 0; i < HighControls.size(); ++i)
+    {
+        if (HighControls[i] == CodePoint)
+            return static_cast<int>(0x80 + i);
+    }
+    return -1;
+}
+
+std::string Win1252ToUtf8(std::string_view Bytes)
+{
+    std::string out;
+    out.reserve(Bytes.size() + Bytes.size() / 8);
+    for (char c : Bytes)
+    {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80)
+            out += c;
+        else
+            AppendUtf8(out, Win1252ToCodePoint(byte));
+    }
+    return out;
+}
+
+bool IsValidUtf8(std::string_view Bytes, bool *HasMultiByte)
+{
+    bool multiByte = false;
+    for (std::size_t pos = 0; pos < Bytes.size();)
+    {
+        if (static_cast<unsigned char>(Bytes[pos]) < 0x80)
+        {
+            ++pos;
+            continue;
+        }
+        char32_t codePoint;
+        std::size_t length = SequenceAt(Bytes, pos, codePoint);
+        if (length == 0)
+            return false;
+        multiByte = true;
+        pos += length;
+    }
+    if (HasMultiByte)
+        *HasMultiByte = multiByte;
+    return true;
+}
+
+TCharset DetectCharset(std::string_view Bytes)
+{
+    if (HasUtf8Bom(Bytes))
+        return TCharset::Utf8;
+    bool multiByte = false;
+    bool valid = IsValidUtf8(Bytes, &multiByte);
+    if (valid && multiByte)
+        return TCharset::Utf8;
+    if (MetaDeclaresUtf8(Bytes))
+        return TCharset::Utf8;
+    return TCharset::Windows1252;
+}
+
+std::string DecodeFileText(std::string_view Bytes)
+{
+    if (HasUtf8Bom(Bytes))
+        Bytes.remove_prefix(3);
+    else if (DetectCharset(Bytes) == TCharset::Windows1252)
+        return Win1252ToUtf8(Bytes);
+    // UTF-8 by declaration or by content: keep it, mending any ill-formed bytes.
+    if (IsValidUtf8(Bytes))
+        return std::string(Bytes);
+    std::string out;
+    out.reserve(Bytes.size());
+    for (std::size_t pos = 0; pos < Bytes.size();)
+        AppendUtf8(out, NextCodePoint(Bytes, pos));
+    return out;
+}

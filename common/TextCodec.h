@@ -1,0 +1,39 @@
+// Conversions between UTF-8 (the program's own text) and Windows-1252 (the files'), and the charset rule
+// for files that are read.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Appends the UTF-8 form of a code point; surrogates and values above U+10FFFF become U+FFFD.
+void AppendUtf8(std::string &Out, char32_t CodePoint);
+
+// Decodes the code point that starts at Pos and moves Pos past it. A byte that does not start a valid
+// sequence decodes as U+FFFD and moves Pos by one.
+char32_t NextCodePoint(std::string_view Text, std::size_t &Pos);
+
+// The character of a Windows-1252 byte. The five bytes the code page leaves undefined (0x81, 0x8D, 0x8F,
+// 0x90, 0x9D) map to the C1 controls of the same number, as browsers do.
+char32_t Win1252ToCodePoint(unsigned char Byte);
+
+// The Windows-1252 byte of a character, or -1 when the code page lacks it.
+int CodePointToWin1252(char32_t CodePoint);
+
+std::string Win1252ToUtf8(std::string_view Bytes);
+
+// True when Bytes is well-formed UTF-8; HasMultiByte (when given) tells whether any sequence is longer than
+// one byte.
+bool IsValidUtf8(std::string_view Bytes, bool *HasMultiByte = nullptr);
+
+enum class TCharset
+{
+    Utf8,
+    Windows1252,
+};
+
+// A UTF-8 byte-order mark, a charset=utf-8 declaration in a meta tag, or valid UTF-8 holding at least one
+// multi-byte sequence mean UTF-8; anything else is Windows-1252.
+TCharset DetectCharset(std::string_view Bytes);
+
+// The text of a file's bytes as UTF-8, by the charset rule, without a byte-order mark.
+std::string DecodeFileText(std::string_view Bytes);

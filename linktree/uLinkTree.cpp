@@ -1,0 +1,671 @@
+// The link tree: nodes, structural operations, selection, and the pending cut and paste. Every walk is
+// iterative, so the depth of the tree never decides the depth of the call stack.
+#include "linktree/uLinkTree.h"
+
+#include <algorithm>
+#include <cassert>
+
+namespace
+{
+// The node after Node in pre-order within the subtree of Limit (none: the whole tree), or none.
+TLinkTreeNode *NextInPreOrder(TLinkTreeNode *Node, const TLinkTreeNode *Limit, const TLinkTree &Tree)
+{
+    if (Node->Count() > 0)
+        return Node->Item(0);
+    while (Node != Limit)
+    {
+        TLinkTreeNode *parent = Node->Parent();
+        std::size_t next = Node->Index() + 1;
+        if (parent == nullptr)
+            return next < Tree.TopCount() ? Tree.Top(next) : nullptr;
+        if (next < parent->Count())
+            return parent->Item(next);
+        Node = parent;
+    }
+    return nullptr;
+}
+} // namespace
+
+// Keeps nodes that an operation takes out of the tree alive until the outermost operation ends, so that
+// lists of nodes handed in can still be checked for nodes that left meanwhile.
+class TLinkTree::TBatch
+{
+public:
+    explicit TBatch(TLinkTree &Tree)
+        : FTree(Tree)
+    {
+        ++FTree.FBatchDepth;
+    }
+    ~TBatch()
+    {
+        if (--FTree.FBatchDepth == 0)
+            FTree.FGraveyard.clear();
+    }
+
+private:
+    TLinkTree &FTree;
+};
+
+// --- TLinkTreeNode -----------------------------------------------------------------------------------------
+
+TLinkTreeNode::TLinkTreeNode(TLinkTree &Tree, TLinkTreeNode *Parent, std::string Caption, TZQURLLinkPtr Record)
+    : FTree(&Tree)
+    , FParent(Parent)
+    , FCaption(std::move(Caption))
+    , FRecord(std::move(Record))
+    , FLevel(Parent ? Parent->FLevel + 1 : 0)
+{
+}
+
+TLinkTreeNode::~TLinkTreeNode()
+{
+    // Tear the subtree down level by level: a chain of unique_ptr destructors would recurse as deep as the
+    // tree.
+    std::vector<std::unique_ptr<TLinkTreeNode>> pending = std::move(FChildren);
+    while (!pending.empty())
+    {
+        std::unique_ptr<TLinkTreeNode> node = std::move(pending.back());
+        pending.pop_back();
+        for (auto &child : node->FChildren)
+            pending.push_back(std::move(child));
+        node->FChildren.clear();
+    }
+}
+
+void TLinkTreeNode::SetCaption(std::string Caption)
+{
+    FCaption = std::move(Caption);
+    FTree->NotifyChanged(this);
+}
+
+void TLinkTreeNode::SetRecord(TZQURLLinkPtr Record)
+{
+    FRecord = std::move(Record);
+    FTree->NotifyChanged(this);
+}
+
+void TLinkTreeNode::SetImageIndex(int Index)
+{
+    FImageIndex = Index;
+    FTree->NotifyChanged(this);
+}
+
+void TLinkTreeNode::SetSelectedIndex(int Index)
+{
+    FSelectedIndex = Index;
+    FTree->NotifyChanged(this);
+}
+
+void TLinkTreeNode::SetImages(bool Folder)
+{
+    FImageIndex = Folder ? ImgClosedFolder : ImgLink;
+    FSelectedIndex = Folder ? ImgOpenFolder : ImgLink;
+    FTree->NotifyChanged(this);
+}
+
+void TLinkTreeNode::SetHasChildren(bool HasChildren)
+{
+    FHasChildren = HasChildren;
+    FTree->NotifyChanged(this);
+}
+
+void TLinkTreeNode::SetExpanded(bool Expanded)
+{
+    if (FExpanded == Expanded)
+        return;
+    FExpanded = Expanded;
+    FTree->NotifyChanged(this);
+}
+
+void TLinkTreeNode::SetCutMark(bool Cut)
+{
+    if (FCut == Cut)
+        return;
+    FCut = Cut;
+    FTree->NotifyChanged(this);
+}
+
+bool TLinkTreeNode::Contains(const TLinkTreeNode *Node) const
+{
+    for (; Node != nullptr; Node = Node->FParent)
+    {
+        if (Node == this)
+            return true;
+    }
+    return false;
+}
+
+// --- TLinkTree: structure ----------------------------------------------------------------------------------
+
+TLinkTree::TLinkTree() = default;
+
+TLinkTree::~TLinkTree()
+{
+    FObservers.clear();
+    FTop.clear();
+}
+
+std::vector<std::unique_ptr<TLinkTreeNode>> &TLinkTree::SiblingsOf(TLinkTreeNode *Parent)
+{
+    return Parent ? Parent->FChildren : FTop;
+}
+
+TLinkTreeNode *TLinkTree::AddChild(TLinkTreeNode *Parent, std::string Caption, TZQURLLinkPtr Record)
+{
+    auto &siblings = SiblingsOf(Parent);
+    std::size_t row = siblings.size();
+    for (auto *observer : FObservers)
+        observer->BeforeInsert(Parent, row);
+    siblings.push_back(std::unique_ptr<TLinkTreeNode>(
+        new TLinkTreeNode(*this, Parent, std::move(Caption), std::move(Record))));
+    TLinkTreeNode *node = siblings.back().get();
+    node->FIndex = row;
+    if (Parent)
+        Parent->FHasChildren = true;
+    ++FCount;
+    FOrderValid = false;
+    for (auto *observer : FObservers)
+        observer->AfterInsert(node);
+    return node;
+}
+
+void TLinkTree::Detach(TLinkTreeNode *Node)
+{
+    TLinkTreeNode *parent = Node->FParent;
+    std::size_t row = Node->FIndex;
+    for (auto *observer : FObservers)
+        observer->BeforeRemove(Node);
+    auto &siblings = SiblingsOf(parent);
+    assert(row < siblings.size() && siblings[row].get() == Node);
+    std::unique_ptr<TLinkTreeNode> owned = std::move(siblings[row]);
+    siblings.erase(siblings.begin() + static_cast<std::ptrdiff_t>(row));
+    for (std::size_t i = row; i < siblings.size(); ++i)
+        siblings[i]->FIndex = i;
+    if (parent && siblings.empty())
+        parent->FHasChildren = false;
+    FOrderValid = false;
+    TLinkTreeNode *focused = FFocused;
+    Forget(Node);
+    for (auto *observer : FObservers)
+        observer->AfterRemove(parent, row);
+    if (focused != FFocused)
+        NotifySelection(nullptr);
+    Dispose(std::move(owned));
+}
+
+// Takes a detached subtree out of the counts, the selection and the pending cut.
+void TLinkTree::Forget(TLinkTreeNode *Node)
+{
+    for (TLinkTreeNode *node = Node; node != nullptr; node = NextInPreOrder(node, Node, *this))
+    {
+        --FCount;
+        node->FRemoved = true;
+        if (node->FSelPos >= 0)
+            ListRemove(FSelection, &TLinkTreeNode::FSelPos, node);
+        node->FSelected = false;
+        if (node->FPendPos >= 0)
+            ListRemove(FPending, &TLinkTreeNode::FPendPos, node);
+        if (FPendingNode == node)
+            FPendingNode = nullptr;
+        if (FFocused == node)
+            FFocused = nullptr;
+    }
+}
+
+void TLinkTree::Dispose(std::unique_ptr<TLinkTreeNode> Node)
+{
+    if (FBatchDepth > 0)
+        FGraveyard.push_back(std::move(Node));
+}
+
+void TLinkTree::ListRemove(std::vector<TLinkTreeNode *> &List, std::ptrdiff_t TLinkTreeNode::*Slot,
+                           TLinkTreeNode *Node)
+{
+    List[static_cast<std::size_t>(Node->*Slot)] = nullptr;
+    Node->*Slot = -1;
+    if (&List == &FSelection)
+        --FSelectionLive;
+}
+
+void TLinkTree::Remove(TLinkTreeNode *Node)
+{
+    if (Node == nullptr || Node->FRemoved)
+        return;
+    Detach(Node);
+}
+
+void TLinkTree::RemoveChildren(TLinkTreeNode *Node)
+{
+    if (Node == nullptr)
+        return;
+    while (Node->Count() > 0)
+        Remove(Node->Item(Node->Count() - 1));
+}
+
+void TLinkTree::Clear()
+{
+    for (auto *observer : FObservers)
+        observer->BeforeReset();
+    std::vector<std::unique_ptr<TLinkTreeNode>> top = std::move(FTop);
+    FTop.clear();
+    if (FBatchDepth > 0)
+    {
+        for (auto &node : top)
+        {
+            for (TLinkTreeNode *n = node.get(); n != nullptr; n = NextInPreOrder(n, node.get(), *this))
+                n->FRemoved = true;
+        }
+    }
+    bool hadFocus = FFocused != nullptr;
+    FCount = 0;
+    FOrder.clear();
+    FOrderValid = true;
+    FFocused = nullptr;
+    FSelection.clear();
+    FSelectionLive = 0;
+    FPendingNode = nullptr;
+    FPending.clear();
+    for (auto &node : top)
+        Dispose(std::move(node));
+    top.clear();
+    for (auto *observer : FObservers)
+        observer->AfterReset();
+    if (hadFocus)
+        NotifySelection(nullptr);
+}
+
+void TLinkTree::BuildOrder()
+{
+    FOrder.clear();
+    FOrder.reserve(FCount);
+    for (TLinkTreeNode *node = Root(); node != nullptr; node = NextInPreOrder(node, nullptr, *this))
+    {
+        node->FAbsIndex = FOrder.size();
+        FOrder.push_back(node);
+    }
+    FOrderValid = true;
+}
+
+TLinkTreeNode *TLinkTree::NodeAt(std::size_t AbsoluteIndex)
+{
+    if (!FOrderValid)
+        BuildOrder();
+    return AbsoluteIndex < FOrder.size() ? FOrder[AbsoluteIndex] : nullptr;
+}
+
+std::size_t TLinkTree::AbsoluteIndex(const TLinkTreeNode *Node)
+{
+    if (!FOrderValid)
+        BuildOrder();
+    return Node->FAbsIndex;
+}
+
+void TLinkTree::ForEach(const std::function<void(TLinkTreeNode *)> &Visit) const
+{
+    for (TLinkTreeNode *node = Root(); node != nullptr; node = NextInPreOrder(node, nullptr, *this))
+        Visit(node);
+}
+
+// --- Selection ---------------------------------------------------------------------------------------------
+
+bool TLinkTree::AskChanging(TLinkTreeNode *Node)
+{
+    bool allow = true;
+    if (OnChanging)
+        OnChanging(Node, allow);
+    return allow;
+}
+
+bool TLinkTree::SetSelected(TLinkTreeNode *Node)
+{
+    bool moves = Node != FFocused;
+    if (moves && !AskChanging(Node))
+        return false;
+    for (TLinkTreeNode *node : FSelection)
+    {
+        if (node)
+        {
+            node->FSelected = false;
+            node->FSelPos = -1;
+        }
+    }
+    FSelection.clear();
+    FSelectionLive = 0;
+    FFocused = Node;
+    if (Node)
+    {
+        Node->FSelected = true;
+        Node->FSelPos = 0;
+        FSelection.push_back(Node);
+        FSelectionLive = 1;
+    }
+    if (moves && OnChange)
+        OnChange(Node);
+    NotifySelection(Node);
+    return true;
+}
+
+bool TLinkTree::SetFocused(TLinkTreeNode *Node)
+{
+    if (Node == FFocused)
+        return true;
+    if (!AskChanging(Node))
+        return false;
+    FFocused = Node;
+    if (OnChange)
+        OnChange(Node);
+    NotifySelection(Node);
+    return true;
+}
+
+void TLinkTree::SetNodeSelected(TLinkTreeNode *Node, bool Selected)
+{
+    if (Node == nullptr || Node->FSelected == Selected)
+        return;
+    Node->FSelected = Selected;
+    if (Selected)
+    {
+        // Drop the slots of removed and deselected nodes once they are the larger part of the list.
+        if (FSelection.size() > 64 && FSelectionLive * 2 < FSelection.size())
+        {
+            std::erase(FSelection, nullptr);
+            for (std::size_t i = 0; i < FSelection.size(); ++i)
+                FSelection[i]->FSelPos = static_cast<std::ptrdiff_t>(i);
+        }
+        Node->FSelPos = static_cast<std::ptrdiff_t>(FSelection.size());
+        FSelection.push_back(Node);
+        ++FSelectionLive;
+    }
+    else if (Node->FSelPos >= 0)
+        ListRemove(FSelection, &TLinkTreeNode::FSelPos, Node);
+    NotifySelection(Node);
+}
+
+void TLinkTree::ClearSelection()
+{
+    for (TLinkTreeNode *node : FSelection)
+    {
+        if (node)
+        {
+            node->FSelected = false;
+            node->FSelPos = -1;
+        }
+    }
+    FSelection.clear();
+    FSelectionLive = 0;
+    NotifySelection(FFocused);
+}
+
+std::vector<TLinkTreeNode *> TLinkTree::MultiSelection() const
+{
+    std::vector<TLinkTreeNode *> result;
+    result.reserve(FSelectionLive + 1);
+    for (TLinkTreeNode *node : FSelection)
+    {
+        if (node)
+            result.push_back(node);
+    }
+    if (FFocused && FFocused->FSelected && FFocused->FSelPos < 0)
+        result.push_back(FFocused);
+    return result;
+}
+
+// --- Batches, notifications --------------------------------------------------------------------------------
+
+void TLinkTree::BeginUpdate()
+{
+    if (FUpdateCount++ == 0)
+    {
+        for (auto *observer : FObservers)
+            observer->UpdateBegun();
+    }
+}
+
+void TLinkTree::EndUpdate()
+{
+    assert(FUpdateCount > 0);
+    if (--FUpdateCount == 0)
+    {
+        for (auto *observer : FObservers)
+            observer->UpdateEnded();
+    }
+}
+
+void TLinkTree::BeginRename(TLinkTreeNode *Node)
+{
+    if (Node == nullptr)
+        return;
+    for (auto *observer : FObservers)
+        observer->RenameRequested(Node);
+}
+
+void TLinkTree::NotifyChanged(TLinkTreeNode *Node)
+{
+    if (Node->FRemoved)
+        return;
+    for (auto *observer : FObservers)
+        observer->NodeChanged(Node);
+}
+
+void TLinkTree::NotifySelection(TLinkTreeNode *Node)
+{
+    for (auto *observer : FObservers)
+        observer->SelectionChanged(Node);
+}
+
+void TLinkTree::AddObserver(ILinkTreeObserver *Observer)
+{
+    FObservers.push_back(Observer);
+}
+
+void TLinkTree::RemoveObserver(ILinkTreeObserver *Observer)
+{
+    std::erase(FObservers, Observer);
+}
+
+// --- Deletion, cut and paste -------------------------------------------------------------------------------
+
+void TLinkTree::DeleteNode(TLinkTreeNode *Node)
+{
+    if (Node == nullptr || Node->FRemoved)
+        return;
+    TBatch batch(*this);
+    TLinkTreeNode *current = Node;
+    for (;;)
+    {
+        // Children go from the last to the first, each after its own subtree.
+        while (current->Count() > 0)
+            current = current->Item(current->Count() - 1);
+        TLinkTreeNode *parent = current->FParent;
+        bool last = current == Node;
+        if (OnDeleteNode)
+            OnDeleteNode(current);
+        if (!current->FRemoved)
+            Detach(current);
+        if (last || parent == nullptr || parent->FRemoved)
+            return;
+        current = parent;
+    }
+}
+
+void TLinkTree::DeleteNodes(const std::vector<TLinkTreeNode *> &Nodes)
+{
+    TBatch batch(*this);
+    for (std::size_t i = Nodes.size(); i-- > 0;)
+    {
+        TLinkTreeNode *node = Nodes[i];
+        if (node == nullptr || node->FRemoved || node == Root())
+            continue;
+        DeleteNode(node);
+    }
+}
+
+void TLinkTree::ClearNodes()
+{
+    TBatch batch(*this);
+    if (!FOrderValid)
+        BuildOrder();
+    std::vector<TLinkTreeNode *> order = std::move(FOrder);
+    FOrderValid = false;
+    for (auto *observer : FObservers)
+        observer->BeforeReset();
+    // The last node in pre-order has no children left and is the last child of its parent, so each removal
+    // takes the back of one list.
+    for (std::size_t i = order.size(); i-- > 0;)
+    {
+        TLinkTreeNode *node = order[i];
+        if (node->FRemoved)
+            continue;
+        if (OnDeleteNode)
+            OnDeleteNode(node);
+        if (node->FRemoved)
+            continue;
+        auto &siblings = SiblingsOf(node->FParent);
+        std::size_t row = node->FIndex;
+        std::unique_ptr<TLinkTreeNode> owned = std::move(siblings[row]);
+        siblings.erase(siblings.begin() + static_cast<std::ptrdiff_t>(row));
+        for (std::size_t j = row; j < siblings.size(); ++j)
+            siblings[j]->FIndex = j;
+        if (node->FParent && siblings.empty())
+            node->FParent->FHasChildren = false;
+        Forget(node);
+        Dispose(std::move(owned));
+    }
+    for (auto *observer : FObservers)
+        observer->AfterReset();
+    Clear();
+}
+
+void TLinkTree::CutNode(TLinkTreeNode *Node)
+{
+    if (FPendingNode)
+        FPendingNode->SetCutMark(false);
+    FPendingNode = Node;
+    if (Node)
+        Node->SetCutMark(true);
+}
+
+void TLinkTree::ClearPendingList()
+{
+    for (TLinkTreeNode *node : FPending)
+    {
+        if (node)
+        {
+            node->FPendPos = -1;
+            node->SetCutMark(false);
+        }
+    }
+    FPending.clear();
+}
+
+void TLinkTree::CutNodes(const std::vector<TLinkTreeNode *> &Nodes)
+{
+    ClearPendingList();
+    FPending.reserve(Nodes.size());
+    for (TLinkTreeNode *node : Nodes)
+    {
+        if (node == nullptr || node->FRemoved || node->FPendPos >= 0)
+            continue;
+        node->FPendPos = static_cast<std::ptrdiff_t>(FPending.size());
+        FPending.push_back(node);
+        node->SetCutMark(true);
+    }
+}
+
+std::vector<TLinkTreeNode *> TLinkTree::PendingList() const
+{
+    std::vector<TLinkTreeNode *> result;
+    for (TLinkTreeNode *node : FPending)
+    {
+        if (node)
+            result.push_back(node);
+    }
+    return result;
+}
+
+bool TLinkTree::PasteIntoOwnSubtree(TLinkTreeNode *Destination) const
+{
+    for (TLinkTreeNode *node = Destination; node != nullptr; node = node->FParent)
+    {
+        if (node->FPendPos >= 0)
+            return true;
+    }
+    return false;
+}
+
+bool TLinkTree::PasteTo(TLinkTreeNode *Destination)
+{
+    TBatch batch(*this);
+    if (FPendingNode && Destination != FPendingNode)
+    {
+        TLinkTreeNode *node = FPendingNode;
+        if (node->Contains(Destination))
+            return false;
+        node->SetCutMark(false);
+        CopySubtree(node, Destination);
+        DeleteNode(node);
+        FPendingNode = nullptr;
+        return true;
+    }
+    if (FPending.empty())
+        return true;
+    if (PasteIntoOwnSubtree(Destination))
+        return false;
+    // Entries that an earlier entry took away (its descendants) are null by now and are skipped.
+    for (std::size_t i = 0; i < FPending.size(); ++i)
+    {
+        TLinkTreeNode *entry = FPending[i];
+        if (entry == nullptr)
+            continue;
+        CopySubtree(entry, Destination);
+        DeleteNode(entry);
+    }
+    ClearPendingList();
+    return true;
+}
+
+TLinkTreeNode *TLinkTree::CopySubtree(TLinkTreeNode *Node, TLinkTreeNode *Parent)
+{
+    if (Node == nullptr || Node->Contains(Parent))
+        return nullptr;
+    auto copyOne = [this](TLinkTreeNode *Source, TLinkTreeNode *Into) {
+        TLinkTreeNode *copy = AddChild(Into, Source->FCaption, Source->FRecord);
+        copy->FImageIndex = Source->FImageIndex;
+        copy->FSelectedIndex = Source->FSelectedIndex;
+        NotifyChanged(copy);
+        return copy;
+    };
+    TLinkTreeNode *top = copyOne(Node, Parent);
+    struct TStep
+    {
+        TLinkTreeNode *Source;
+        TLinkTreeNode *Copy;
+        std::size_t Next;
+    };
+    std::vector<TStep> stack{{Node, top, 0}};
+    while (!stack.empty())
+    {
+        TStep &step = stack.back();
+        if (step.Next == step.Source->Count())
+        {
+            stack.pop_back();
+            continue;
+        }
+        TLinkTreeNode *child = step.Source->Item(step.Next++);
+        TLinkTreeNode *copy = copyOne(child, step.Copy);
+        stack.push_back({child, copy, 0});
+    }
+    return top;
+}
+
+// --- Folder rules ------------------------------------------------------------------------------------------
+
+bool IsFolder(const TLinkTreeNode *Node)
+{
+    return Node == nullptr || Node->ImageIndex() == ImgClosedFolder;
+}
+
+TLinkTreeNode *FolderOf(TLinkTreeNode *Node)
+{
+    return IsFolder(Node) ? Node : Node->Parent();
+}

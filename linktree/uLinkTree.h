@@ -1,0 +1,309 @@
+// The link tree: the document the user edits, as folders and links with shared link records, its
+// structural operations, the selection, and the pending cut and paste.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "linktree/uZqUrlLink.h"
+
+class TLinkTree;
+
+// The three tree images: a closed folder, an open folder, a page with a globe.
+enum TLinkImage : int
+{
+    ImgClosedFolder = 0,
+    ImgOpenFolder = 1,
+    ImgLink = 2,
+};
+
+class TLinkTreeNode
+{
+public:
+    ~TLinkTreeNode();
+    TLinkTreeNode(const TLinkTreeNode &) = delete;
+    TLinkTreeNode &operator=(const TLinkTreeNode &) = delete;
+
+    const std::string &Caption() const
+    {
+        return FCaption;
+    }
+    void SetCaption(std::string Caption);
+
+    // Setting the record leaves the caption alone, and the reverse.
+    const TZQURLLinkPtr &Record() const
+    {
+        return FRecord;
+    }
+    void SetRecord(TZQURLLinkPtr Record);
+
+    int ImageIndex() const
+    {
+        return FImageIndex;
+    }
+    void SetImageIndex(int Index);
+
+    int SelectedIndex() const
+    {
+        return FSelectedIndex;
+    }
+    void SetSelectedIndex(int Index);
+
+    // Folder images when Folder, link images otherwise.
+    void SetImages(bool Folder);
+
+    bool HasChildren() const
+    {
+        return FHasChildren;
+    }
+    void SetHasChildren(bool HasChildren);
+
+    bool Expanded() const
+    {
+        return FExpanded;
+    }
+    void SetExpanded(bool Expanded);
+
+    bool CutMark() const
+    {
+        return FCut;
+    }
+    void SetCutMark(bool Cut);
+
+    bool Selected() const
+    {
+        return FSelected;
+    }
+
+    TLinkTreeNode *Parent() const
+    {
+        return FParent;
+    }
+
+    std::size_t Count() const
+    {
+        return FChildren.size();
+    }
+
+    TLinkTreeNode *Item(std::size_t Position) const
+    {
+        return FChildren[Position].get();
+    }
+
+    // Position among its siblings (top-level nodes count as siblings too).
+    std::size_t Index() const
+    {
+        return FIndex;
+    }
+
+    // 0 for a top-level node.
+    int Level() const
+    {
+        return FLevel;
+    }
+
+    // Whether Node is this node or lies in its subtree.
+    bool Contains(const TLinkTreeNode *Node) const;
+
+    TLinkTree &Tree() const
+    {
+        return *FTree;
+    }
+
+private:
+    friend class TLinkTree;
+    TLinkTreeNode(TLinkTree &Tree, TLinkTreeNode *Parent, std::string Caption, TZQURLLinkPtr Record);
+
+    TLinkTree *FTree;
+    TLinkTreeNode *FParent;
+    std::vector<std::unique_ptr<TLinkTreeNode>> FChildren;
+    std::string FCaption;
+    TZQURLLinkPtr FRecord;
+    std::size_t FIndex = 0;
+    std::size_t FAbsIndex = 0;      // valid while the tree's pre-order cache is
+    std::ptrdiff_t FSelPos = -1;    // slot in the selection list, -1 when not listed
+    std::ptrdiff_t FPendPos = -1;   // slot in the pending cut list, -1 when not listed
+    int FLevel = 0;
+    int FImageIndex = ImgClosedFolder;
+    int FSelectedIndex = ImgClosedFolder;
+    bool FHasChildren = false;
+    bool FExpanded = false;
+    bool FCut = false;
+    bool FSelected = false;
+    bool FRemoved = false; // taken out of the tree, kept alive until the running operation ends
+};
+
+// What a view learns of the tree: every structural change as a before/after pair, and every change of a
+// node's shown state.
+class ILinkTreeObserver
+{
+public:
+    virtual ~ILinkTreeObserver() = default;
+    // A node is about to become child Row of Parent (none: top level).
+    virtual void BeforeInsert(TLinkTreeNode *Parent, std::size_t Row) = 0;
+    virtual void AfterInsert(TLinkTreeNode *Node) = 0;
+    // Node, still in place, is about to be removed with its subtree.
+    virtual void BeforeRemove(TLinkTreeNode *Node) = 0;
+    virtual void AfterRemove(TLinkTreeNode *Parent, std::size_t Row) = 0;
+    // Every node is about to go, or has gone.
+    virtual void BeforeReset() = 0;
+    virtual void AfterReset() = 0;
+    // Caption, record, images, marks or expanded state of Node changed.
+    virtual void NodeChanged(TLinkTreeNode *Node) = 0;
+    // The focused node or the multi-selection changed.
+    virtual void SelectionChanged(TLinkTreeNode *Node) = 0;
+    virtual void UpdateBegun() {}
+    virtual void UpdateEnded() {}
+    virtual void RenameRequested(TLinkTreeNode *) {}
+};
+
+class TLinkTree
+{
+public:
+    TLinkTree();
+    ~TLinkTree();
+    TLinkTree(const TLinkTree &) = delete;
+    TLinkTree &operator=(const TLinkTree &) = delete;
+
+    // --- Structure ---------------------------------------------------------------------------------------
+
+    // Appends a node as the last child of Parent, or as the last top-level node when Parent is none. The new
+    // node counts as a folder until its images are set, is collapsed, unmarked and not selected.
+    TLinkTreeNode *AddChild(TLinkTreeNode *Parent, std::string Caption, TZQURLLinkPtr Record = nullptr);
+
+    // Removes the node with its subtree, without deletion events. Records are not destroyed.
+    void Remove(TLinkTreeNode *Node);
+    void RemoveChildren(TLinkTreeNode *Node);
+    // Removes every node; the selection and the pending cut become empty.
+    void Clear();
+
+    std::size_t TopCount() const
+    {
+        return FTop.size();
+    }
+    TLinkTreeNode *Top(std::size_t Position) const
+    {
+        return FTop[Position].get();
+    }
+    // The node at absolute index 0, or none in an empty tree.
+    TLinkTreeNode *Root() const
+    {
+        return FTop.empty() ? nullptr : FTop.front().get();
+    }
+
+    // Pre-order enumeration of the whole tree.
+    std::size_t Count() const
+    {
+        return FCount;
+    }
+    TLinkTreeNode *NodeAt(std::size_t AbsoluteIndex);
+    std::size_t AbsoluteIndex(const TLinkTreeNode *Node);
+
+    // Visits every node in pre-order without recursion.
+    void ForEach(const std::function<void(TLinkTreeNode *)> &Visit) const;
+
+    // --- Selection ---------------------------------------------------------------------------------------
+
+    TLinkTreeNode *Selected() const
+    {
+        return FFocused;
+    }
+    // As a plain click: asks OnChanging, then makes Node the focused and only selected node and raises
+    // OnChange. Returns false when the change was refused.
+    bool SetSelected(TLinkTreeNode *Node);
+    // Moves the focus alone (as the keyboard and Ctrl+click do), with OnChanging and OnChange.
+    bool SetFocused(TLinkTreeNode *Node);
+    // Adds a node to the multi-selection or takes it out.
+    void SetNodeSelected(TLinkTreeNode *Node, bool Selected);
+    void ClearSelection();
+    // The selected nodes in the order in which they were selected, then the focused node when it is selected
+    // and not already listed.
+    std::vector<TLinkTreeNode *> MultiSelection() const;
+
+    // --- Batches and editing -----------------------------------------------------------------------------
+
+    void BeginUpdate();
+    void EndUpdate();
+    bool Updating() const
+    {
+        return FUpdateCount > 0;
+    }
+    // Asks the view to start the in-place rename of Node.
+    void BeginRename(TLinkTreeNode *Node);
+
+    // --- Deletion, cut and paste -------------------------------------------------------------------------
+
+    // Removes Node and its subtree, raising OnDeleteNode for every node just before it goes: post-order,
+    // children from the last to the first.
+    void DeleteNode(TLinkTreeNode *Node);
+    // DeleteNode of each listed node, from the last to the first, skipping the root and nodes that an
+    // earlier deletion took away.
+    void DeleteNodes(const std::vector<TLinkTreeNode *> &Nodes);
+    // Removes every node, raising OnDeleteNode once for each in reverse pre-order.
+    void ClearNodes();
+    // Makes Node the pending node of a single move, in place of the previous one.
+    void CutNode(TLinkTreeNode *Node);
+    // Makes a copy of the list the pending list, in place of the previous one.
+    void CutNodes(const std::vector<TLinkTreeNode *> &Nodes);
+    // Carries out the pending move into Destination (none: the top level). A move into the moved node's
+    // own subtree is refused and changes nothing; returns false then.
+    bool PasteTo(TLinkTreeNode *Destination);
+    // Copies Node's subtree as the last child of Parent; the copies share the records of the originals.
+    TLinkTreeNode *CopySubtree(TLinkTreeNode *Node, TLinkTreeNode *Parent);
+
+    TLinkTreeNode *PendingNode() const
+    {
+        return FPendingNode;
+    }
+    std::vector<TLinkTreeNode *> PendingList() const;
+
+    // --- Events and observers ----------------------------------------------------------------------------
+
+    std::function<void(TLinkTreeNode *Node)> OnDeleteNode;
+    std::function<void(TLinkTreeNode *Node, bool &AllowChange)> OnChanging;
+    std::function<void(TLinkTreeNode *Node)> OnChange;
+
+    void AddObserver(ILinkTreeObserver *Observer);
+    void RemoveObserver(ILinkTreeObserver *Observer);
+
+private:
+    friend class TLinkTreeNode;
+    class TBatch;
+
+    std::vector<std::unique_ptr<TLinkTreeNode>> &SiblingsOf(TLinkTreeNode *Parent);
+    void Detach(TLinkTreeNode *Node);
+    void Forget(TLinkTreeNode *Node);
+    void Dispose(std::unique_ptr<TLinkTreeNode> Node);
+    void BuildOrder();
+    void NotifyChanged(TLinkTreeNode *Node);
+    void NotifySelection(TLinkTreeNode *Node);
+    bool AskChanging(TLinkTreeNode *Node);
+    void ListRemove(std::vector<TLinkTreeNode *> &List, std::ptrdiff_t TLinkTreeNode::*Slot, TLinkTreeNode *Node);
+    void ClearPendingList();
+    bool PasteIntoOwnSubtree(TLinkTreeNode *Destination) const;
+
+    std::vector<std::unique_ptr<TLinkTreeNode>> FTop;
+    std::size_t FCount = 0;
+    std::vector<TLinkTreeNode *> FOrder; // pre-order cache
+    bool FOrderValid = true;
+
+    TLinkTreeNode *FFocused = nullptr;
+    std::vector<TLinkTreeNode *> FSelection; // removed entries become null until compacted
+    std::size_t FSelectionLive = 0;
+
+    TLinkTreeNode *FPendingNode = nullptr;
+    std::vector<TLinkTreeNode *> FPending;
+
+    int FUpdateCount = 0;
+    int FBatchDepth = 0;
+    std::vector<std::unique_ptr<TLinkTreeNode>> FGraveyard;
+    std::vector<ILinkTreeObserver *> FObservers;
+};
+
+// A node is a folder when its image index is 0; no node at all counts as a folder too.
+bool IsFolder(const TLinkTreeNode *Node);
+// The node itself when it is a folder, otherwise its parent (none for a top-level link).
+TLinkTreeNode *FolderOf(TLinkTreeNode *Node);

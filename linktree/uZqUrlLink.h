@@ -1,0 +1,28 @@
+// The link record: a link's address, title, notes, how it opens and the local file it came from.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// A plain record, shared by every node, frame and editor that refers to it; it lives as long as one does.
+class TZQURLLink
+{
+public:
+    std::string URL;
+    std::string Title;
+    std::string Notes;
+    std::uint8_t Kind = 0; // 0 local file, 1 web address in a new window, 2 web address in the same window
+    std::string FullPath;
+};
+
+using TZQURLLinkPtr = std::shared_ptr<TZQURLLink>;
+
+// "http", "www" or "web" anywhere, case-sensitive: the test of most of the editor.
+bool IsWebAddress(const std::string &URL);
+
+// The link editor's test: IsWebAddress or "ftp".
+bool IsEditorWebAddress(const std::string &URL);
+
+// The link-file reader's test: "http" alone.
+bool IsReaderWebAddress(const std::string &URL);

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Sets up a Debian machine and runs every test: the full build (unit, GUI, end-to-end and browser tests),
+# the core again under AddressSanitizer and UndefinedBehaviorSanitizer, and bounded fuzzing runs.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+jobs=$(nproc)
+"$root/scripts/setup-deps.sh"
+
+status=0
+run_ctest() {
+    local dir=$1
+    shift
+    echo "=== ctest in $dir"
+    if ! ctest --test-dir "$dir" --output-on-failure -j "$jobs" "$@"; then
+        status=1
+    fi
+}
+
+"$root/scripts/build.sh" "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+run_ctest "$root/build"
+
+"$root/scripts/build.sh" "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DSTRAVIO_SANITIZE=ON \
+    -DSTRAVIO_BUILD_GUI=OFF -DSTRAVIO_BUILD_BENCH=OFF
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest "$root/build-asan"
+
+if [[ -d "$root/fuzz/htmlread" || -d "$root/fuzz/htmlwrite" ]]; then
+    "$root/scripts/build.sh" "$root/build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTRAVIO_FUZZ=ON \
+        -DSTRAVIO_BUILD_GUI=OFF -DSTRAVIO_BUILD_BENCH=OFF -DSTRAVIO_BUILD_TESTS=OFF \
+        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+    run_ctest "$root/build-fuzz" -L fuzz
+fi
+
+if [[ $status -ne 0 ]]; then
+    echo "Some tests failed."
+fi
+exit $status

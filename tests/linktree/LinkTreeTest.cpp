@@ -1,0 +1,358 @@
+// Tests of the link tree: structure, absolute index, selection, deletion events, cut and paste.
+#include <gtest/gtest.h>
+
+#include "linktree/uLinkTree.h"
+
+namespace
+{
+// The tree as indented captions, one line per node.
+std::string Dump(const TLinkTree &Tree)
+{
+    std::string out;
+    Tree.ForEach([&](TLinkTreeNode *node) {
+        out += std::string(static_cast<std::size_t>(node->Level()) * 2, ' ') + node->Caption() + "\n";
+    });
+    return out;
+}
+
+TZQURLLinkPtr Record(const std::string &Title)
+{
+    auto record = std::make_shared<TZQURLLink>();
+    record->Title = Title;
+    return record;
+}
+
+// A tree of the shape:
+// Root
+//   A
+//     A1
+//     A2
+//   B
+//   F
+class LinkTreeTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Root = Tree.AddChild(nullptr, "Root", Record("Root"));
+        A = Tree.AddChild(Root, "A", Record("A"));
+        A1 = Tree.AddChild(A, "A1", Record("A1"));
+        A2 = Tree.AddChild(A, "A2", Record("A2"));
+        B = Tree.AddChild(Root, "B", Record("B"));
+        F = Tree.AddChild(Root, "F", Record("F"));
+        Tree.OnDeleteNode = [this](TLinkTreeNode *node) { Deleted.push_back(node->Caption()); };
+    }
+    TLinkTree Tree;
+    TLinkTreeNode *Root, *A, *A1, *A2, *B, *F;
+    std::vector<std::string> Deleted;
+};
+
+TEST(LinkRecordTest, NewRecordIsEmpty)
+{
+    TZQURLLink record;
+    EXPECT_TRUE(record.URL.empty() && record.Title.empty() && record.Notes.empty() && record.FullPath.empty());
+    EXPECT_EQ(record.Kind, 0);
+}
+
+struct TWebCase
+{
+    const char *Name;
+    const char *URL;
+    bool Web, Editor, Reader;
+};
+
+const TWebCase WebCases[] = {
+    {"WwwWithoutScheme", "www.example.org", true, true, false},
+    {"Http", "http://example.org", true, true, true},
+    {"CapitalScheme", "HTTP://EXAMPLE.ORG", false, false, false},
+    {"Ftp", "ftp://files.example.org", false, true, false},
+    {"LocalFileNamedWeb", "docs/webpage.htm", true, true, false},
+    {"LocalFile", "docs/page.htm", false, false, false},
+};
+
+class WebAddressTest : public testing::TestWithParam<TWebCase>
+{
+};
+
+TEST_P(WebAddressTest, ThreeTests)
+{
+    EXPECT_EQ(IsWebAddress(GetParam().URL), GetParam().Web);
+    EXPECT_EQ(IsEditorWebAddress(GetParam().URL), GetParam().Editor);
+    EXPECT_EQ(IsReaderWebAddress(GetParam().URL), GetParam().Reader);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WebAddressTest, testing::ValuesIn(WebCases),
+                         [](const auto &info) { return std::string(info.param.Name); });
+
+TEST_F(LinkTreeTest, AddChildDefaultsAndFolderRules)
+{
+    EXPECT_TRUE(IsFolder(nullptr));
+    EXPECT_EQ(FolderOf(nullptr), nullptr);
+    // Not yet given images: counts as a folder.
+    EXPECT_TRUE(IsFolder(B));
+    EXPECT_EQ(B->SelectedIndex(), 0);
+    EXPECT_FALSE(B->Expanded() || B->CutMark() || B->Selected());
+    B->SetImages(false);
+    EXPECT_FALSE(IsFolder(B));
+    EXPECT_EQ(FolderOf(B), Root);
+    EXPECT_EQ(B->SelectedIndex(), ImgLink);
+    TLinkTreeNode *topLink = Tree.AddChild(nullptr, "Top");
+    topLink->SetImages(false);
+    EXPECT_EQ(FolderOf(topLink), nullptr);
+    EXPECT_EQ(Tree.Root(), Root);
+    EXPECT_EQ(A1->Level(), 2);
+}
+
+TEST_F(LinkTreeTest, HasChildrenMarkFollowsChildren)
+{
+    EXPECT_TRUE(A->HasChildren());
+    Tree.Remove(A2);
+    Tree.Remove(A1);
+    EXPECT_FALSE(A->HasChildren());
+    B->SetHasChildren(true);
+    EXPECT_TRUE(B->HasChildren());
+}
+
+TEST_F(LinkTreeTest, AbsoluteIndexIsPreOrder)
+{
+    Tree.AddChild(nullptr, "Second top");
+    ASSERT_EQ(Tree.Count(), 7u);
+    std::vector<std::string> order;
+    for (std::size_t i = 0; i < Tree.Count(); ++i)
+    {
+        order.push_back(Tree.NodeAt(i)->Caption());
+        EXPECT_EQ(Tree.AbsoluteIndex(Tree.NodeAt(i)), i);
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"Root", "A", "A1", "A2", "B", "F", "Second top"}));
+    EXPECT_EQ(Tree.NodeAt(7), nullptr);
+    Tree.Remove(A);
+    EXPECT_EQ(Tree.Count(), 4u);
+    EXPECT_EQ(Tree.NodeAt(1), B);
+}
+
+TEST_F(LinkTreeTest, MultiSelectionKeepsSelectionOrder)
+{
+    Tree.SetSelected(B);
+    Tree.SetNodeSelected(A1, true);
+    Tree.SetNodeSelected(F, true);
+    Tree.SetNodeSelected(A1, false);
+    Tree.SetNodeSelected(A, true);
+    EXPECT_EQ(Tree.MultiSelection(), (std::vector<TLinkTreeNode *>{B, F, A}));
+    Tree.Remove(F);
+    EXPECT_EQ(Tree.MultiSelection(), (std::vector<TLinkTreeNode *>{B, A}));
+    Tree.SetSelected(A2);
+    EXPECT_EQ(Tree.MultiSelection(), (std::vector<TLinkTreeNode *>{A2}));
+    EXPECT_FALSE(B->Selected());
+}
+
+TEST_F(LinkTreeTest, ChangingSeesLeftNodeAndCanRefuse)
+{
+    Tree.SetSelected(A);
+    TLinkTreeNode *leftNode = nullptr;
+    std::vector<TLinkTreeNode *> changed;
+    bool allow = true;
+    Tree.OnChanging = [&](TLinkTreeNode *, bool &allowChange) {
+        leftNode = Tree.Selected();
+        allowChange = allow;
+    };
+    Tree.OnChange = [&](TLinkTreeNode *node) { changed.push_back(node); };
+    EXPECT_TRUE(Tree.SetSelected(B));
+    EXPECT_EQ(leftNode, A);
+    allow = false;
+    EXPECT_FALSE(Tree.SetSelected(F));
+    EXPECT_EQ(Tree.Selected(), B);
+    EXPECT_EQ(changed, (std::vector<TLinkTreeNode *>{B}));
+}
+
+TEST_F(LinkTreeTest, DeleteNodeRaisesEventsInPostOrder)
+{
+    Tree.DeleteNode(A);
+    EXPECT_EQ(Deleted, (std::vector<std::string>{"A2", "A1", "A"}));
+    EXPECT_EQ(Dump(Tree), "Root\n  B\n  F\n");
+}
+
+TEST_F(LinkTreeTest, ClearNodesRaisesEventsInReversePreOrder)
+{
+    Tree.ClearNodes();
+    EXPECT_EQ(Deleted, (std::vector<std::string>{"F", "B", "A2", "A1", "A", "Root"}));
+    EXPECT_EQ(Tree.Count(), 0u);
+    EXPECT_EQ(Tree.Root(), nullptr);
+}
+
+TEST_F(LinkTreeTest, DeleteNodesSkipsRootAndRemovedNodes)
+{
+    // A before its child A1 and the other way round: each node raises its event once.
+    Tree.DeleteNodes({Root, A1, A, F});
+    EXPECT_EQ(Deleted, (std::vector<std::string>{"F", "A2", "A1", "A"}));
+    Deleted.clear();
+    TLinkTreeNode *c = Tree.AddChild(B, "C");
+    Tree.DeleteNodes({B, c});
+    EXPECT_EQ(Deleted, (std::vector<std::string>{"C", "B"}));
+    EXPECT_EQ(Dump(Tree), "Root\n");
+}
+
+TEST_F(LinkTreeTest, CutNodesThenPasteMovesInListOrderWithSameRecords)
+{
+    TZQURLLinkPtr recordA = A->Record();
+    Tree.CutNodes({B, A});
+    EXPECT_TRUE(A->CutMark() && B->CutMark());
+    EXPECT_TRUE(Tree.PasteTo(F));
+    EXPECT_EQ(Dump(Tree), "Root\n  F\n    B\n    A\n      A1\n      A2\n");
+    EXPECT_TRUE(Tree.PendingList().empty());
+    TLinkTreeNode *copyA = F->Item(1);
+    EXPECT_EQ(copyA->Record(), recordA);
+    EXPECT_FALSE(copyA->CutMark() || copyA->Selected() || copyA->Expanded());
+    EXPECT_EQ(Deleted, (std::vector<std::string>{"B", "A2", "A1", "A"}));
+}
+
+TEST_F(LinkTreeTest, AncestorAndChildInOneCut)
+{
+    Tree.CutNodes({A, A1});
+    Tree.PasteTo(F);
+    EXPECT_EQ(Dump(Tree), "Root\n  B\n  F\n    A\n      A1\n      A2\n");
+}
+
+TEST_F(LinkTreeTest, ChildBeforeAncestorInOneCut)
+{
+    Tree.CutNodes({A1, A});
+    Tree.PasteTo(F);
+    EXPECT_EQ(Dump(Tree), "Root\n  B\n  F\n    A1\n    A\n      A2\n");
+}
+
+TEST_F(LinkTreeTest, LaterCutReplacesEarlierCut)
+{
+    Tree.CutNode(A);
+    Tree.CutNode(B);
+    EXPECT_FALSE(A->CutMark());
+    EXPECT_TRUE(B->CutMark());
+    Tree.PasteTo(F);
+    EXPECT_EQ(Dump(Tree), "Root\n  A\n    A1\n    A2\n  F\n    B\n");
+    EXPECT_EQ(Tree.PendingNode(), nullptr);
+}
+
+TEST_F(LinkTreeTest, PasteIntoOwnSubtreeIsRefused)
+{
+    const std::string before = Dump(Tree);
+    Tree.CutNode(A);
+    EXPECT_FALSE(Tree.PasteTo(A1));
+    EXPECT_EQ(Dump(Tree), before);
+    EXPECT_EQ(Tree.PendingNode(), A);
+    Tree.CutNode(nullptr);
+    Tree.CutNodes({B, A});
+    EXPECT_FALSE(Tree.PasteTo(A2));
+    EXPECT_EQ(Dump(Tree), before);
+    EXPECT_TRUE(Deleted.empty());
+}
+
+TEST_F(LinkTreeTest, PasteOfNodeOnItselfUsesPendingList)
+{
+    // A folder dropped on itself moves nothing but a pending list from an earlier cut.
+    Tree.CutNodes({B});
+    Tree.CutNode(F);
+    Tree.PasteTo(F);
+    EXPECT_EQ(Dump(Tree), "Root\n  A\n    A1\n    A2\n  F\n    B\n");
+    EXPECT_EQ(Tree.PendingNode(), F);
+    EXPECT_TRUE(F->CutMark());
+}
+
+TEST_F(LinkTreeTest, RemovedNodesLeavePendingCut)
+{
+    Tree.CutNodes({A1, B});
+    Tree.CutNode(A2);
+    Tree.Remove(A);
+    EXPECT_EQ(Tree.PendingNode(), nullptr);
+    EXPECT_EQ(Tree.PendingList(), (std::vector<TLinkTreeNode *>{B}));
+    Tree.PasteTo(F);
+    EXPECT_EQ(Dump(Tree), "Root\n  F\n    B\n");
+}
+
+TEST_F(LinkTreeTest, SharedRecordEditShowsThroughBothNodes)
+{
+    TLinkTreeNode *twin = Tree.AddChild(F, "A", A->Record());
+    A->Record()->Title = "Edited";
+    EXPECT_EQ(twin->Record()->Title, "Edited");
+    EXPECT_EQ(twin->Caption(), "A");
+}
+
+// Records every notification as text, and checks that each before/after pair matches.
+class TRecorder : public ILinkTreeObserver
+{
+public:
+    void BeforeInsert(TLinkTreeNode *Parent, std::size_t Row) override
+    {
+        Log.push_back("+" + Name(Parent) + "@" + std::to_string(Row));
+    }
+    void AfterInsert(TLinkTreeNode *Node) override
+    {
+        Log.push_back("+" + Node->Caption());
+    }
+    void BeforeRemove(TLinkTreeNode *Node) override
+    {
+        Log.push_back("-" + Node->Caption());
+    }
+    void AfterRemove(TLinkTreeNode *Parent, std::size_t Row) override
+    {
+        Log.push_back("-" + Name(Parent) + "@" + std::to_string(Row));
+    }
+    void BeforeReset() override
+    {
+        Log.push_back("reset");
+    }
+    void AfterReset() override
+    {
+        Log.push_back("reset done");
+    }
+    void NodeChanged(TLinkTreeNode *Node) override
+    {
+        Log.push_back("~" + Node->Caption());
+    }
+    void SelectionChanged(TLinkTreeNode *) override
+    {
+    }
+    static std::string Name(TLinkTreeNode *Node)
+    {
+        return Node ? Node->Caption() : "top";
+    }
+    std::vector<std::string> Log;
+};
+
+TEST_F(LinkTreeTest, ObserverSeesEveryChange)
+{
+    TRecorder recorder;
+    Tree.AddObserver(&recorder);
+    TLinkTreeNode *n = Tree.AddChild(B, "N");
+    n->SetCaption("M");
+    Tree.Remove(A1);
+    Tree.RemoveObserver(&recorder);
+    EXPECT_EQ(recorder.Log, (std::vector<std::string>{"+B@0", "+N", "~M", "-A1", "-A@0"}));
+}
+
+// A chain of a million nested folders: every operation must run without recursion as deep as the chain.
+TEST(LinkTreeDeepTest, MillionNestedFoldersDoNotOverflowTheStack)
+{
+    constexpr std::size_t depth = 1000000;
+    TLinkTree tree;
+    TLinkTreeNode *node = tree.AddChild(nullptr, "Root");
+    TLinkTreeNode *first = tree.AddChild(node, "chain");
+    node = first;
+    for (std::size_t i = 1; i < depth; ++i)
+        node = tree.AddChild(node, "n");
+    TLinkTreeNode *target = tree.AddChild(tree.Root(), "target");
+    std::size_t visited = 0;
+    tree.ForEach([&](TLinkTreeNode *) { ++visited; });
+    EXPECT_EQ(visited, depth + 2);
+    EXPECT_EQ(tree.AbsoluteIndex(node), depth);
+    EXPECT_EQ(tree.NodeAt(depth + 1), target);
+    tree.CutNode(first);
+    ASSERT_TRUE(tree.PasteTo(target));
+    EXPECT_EQ(tree.Count(), depth + 2);
+    EXPECT_EQ(tree.NodeAt(depth + 1)->Level(), static_cast<int>(depth + 1));
+    std::size_t deletions = 0;
+    tree.OnDeleteNode = [&](TLinkTreeNode *) { ++deletions; };
+    tree.ClearNodes();
+    EXPECT_EQ(deletions, depth + 2);
+    for (std::size_t i = 0; i < depth; ++i)
+        node = tree.AddChild(i == 0 ? nullptr : node, "n");
+    // The tree's destructor tears the chain down.
+}
+} // namespace
