@@ -1,0 +1,129 @@
+// The file and site sequences that the main frame and the command-line program share.
+#include "linktree/uLinkDocument.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "linktree/uLinkTree.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+std::vector<std::string_view> Components(std::string_view Path)
+{
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    while (start <= Path.size())
+    {
+        std::size_t slash = Path.find('/', start);
+        if (slash == std::string_view::npos)
+            slash = Path.size();
+        if (slash > start)
+            parts.push_back(Path.substr(start, slash - start));
+        start = slash + 1;
+    }
+    return parts;
+}
+
+// An address with a scheme, such as http: or file:, names no file relative to a directory.
+bool HasScheme(const std::string &URL)
+{
+    std::size_t colon = URL.find(':');
+    if (colon == std::string::npos || colon < 2)
+        return false;
+    for (std::size_t i = 0; i < colon; ++i)
+    {
+        char c = URL[i];
+        bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        bool other = (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+        if (!letter && !(i > 0 && other))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+std::string RelativePath(const std::string &File, const std::string &Base)
+{
+    if (File.empty() || Base.empty() || File.front() != '/' || Base.front() != '/')
+        return File;
+    std::string file = fs::path(File).lexically_normal().string();
+    std::string base = fs::path(Base).lexically_normal().string();
+    std::vector<std::string_view> fileParts = Components(file);
+    std::vector<std::string_view> baseParts = Components(base);
+    if (fileParts.empty())
+        return File;
+    // The file's own name never counts as a shared directory.
+    std::size_t shared = 0;
+    while (shared < baseParts.size() && shared + 1 < fileParts.size() && baseParts[shared] == fileParts[shared])
+        ++shared;
+    std::string result;
+    for (std::size_t i = shared; i < baseParts.size(); ++i)
+        result += "../";
+    for (std::size_t i = shared; i < fileParts.size(); ++i)
+    {
+        result += fileParts[i];
+        if (i + 1 < fileParts.size())
+            result += '/';
+    }
+    return result;
+}
+
+std::string NormalizeLineEnds(std::string_view Text)
+{
+    std::string out;
+    out.reserve(Text.size() + Text.size() / 32 + 2);
+    std::size_t pos = 0;
+    while (pos < Text.size())
+    {
+        std::size_t end = Text.find_first_of("\r\n", pos);
+        if (end == std::string_view::npos)
+        {
+            out.append(Text.substr(pos));
+            out.append("\r\n");
+            break;
+        }
+        out.append(Text.substr(pos, end - pos));
+        out.append("\r\n");
+        pos = end + ((Text[end] == '\r' && end + 1 < Text.size() && Text[end + 1] == '\n') ? 2 : 1);
+    }
+    return out;
+}
+
+void SetImagesFromStructure(TLinkTree &Tree)
+{
+    Tree.BeginUpdate();
+    Tree.ForEach([](TLinkTreeNode *node) { node->SetImages(node->HasChildren()); });
+    Tree.EndUpdate();
+}
+
+std::size_t RebaseLocalLinks(TLinkTree &Tree, const std::string &NewBase, const std::string &OldDir)
+{
+    // The addresses are completed against the old directory directly, which is what making it the current
+    // directory would give, without changing the process's current directory under the other windows.
+    fs::path oldDir = fs::absolute(OldDir);
+    if (!fs::is_directory(oldDir) || ::access(oldDir.c_str(), X_OK) != 0)
+        throw fs::filesystem_error("Cannot change to directory", oldDir,
+                                   std::make_error_code(std::errc::no_such_file_or_directory));
+    if (OldDir == NewBase)
+        return 0;
+    std::size_t missing = 0;
+    Tree.ForEach([&](TLinkTreeNode *node) {
+        const TZQURLLinkPtr &record = node->Record();
+        if (!record || record->Kind != 0 || HasScheme(record->URL))
+            return;
+        if (record->FullPath.empty() && record->URL.empty())
+            return;
+        fs::path file = record->FullPath.empty() ? (oldDir / record->URL).lexically_normal()
+                                                 : fs::path(record->FullPath);
+        std::error_code error;
+        if (!fs::exists(file, error))
+            ++missing;
+        record->URL = RelativePath(file.string(), NewBase);
+    });
+    return missing;
+}

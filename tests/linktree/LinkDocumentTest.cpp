@@ -1,0 +1,121 @@
+// Tests of the shared file sequences: relative paths, line ends, images after a load, re-basing.
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "linktree/uLinkDocument.h"
+#include "linktree/uLinkTree.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+struct TRelativeCase
+{
+    const char *Name;
+    const char *File;
+    const char *Base;
+    const char *Expected;
+};
+
+const TRelativeCase RelativeCases[] = {
+    {"ScannedFileBesideDeployment", "/Sites/a/b.htm", "/Deploy/", "../Sites/a/b.htm"},
+    {"InsideBase", "/Deploy/pages/a.htm", "/Deploy/", "pages/a.htm"},
+    {"SameDirectory", "/Deploy/a.htm", "/Deploy/", "a.htm"},
+    {"DeeperBase", "/home/u/x.htm", "/home/u/sites/deploy/", "../../x.htm"},
+    {"RootBase", "/x/y.htm", "/", "x/y.htm"},
+    {"CaseMatters", "/deploy/a.htm", "/Deploy/", "../deploy/a.htm"},
+    {"DotSegments", "/Deploy/sub/../a.htm", "/Deploy/./", "a.htm"},
+    {"RelativeFileUnchanged", "pages/a.htm", "/Deploy/", "pages/a.htm"},
+};
+
+class RelativePathTest : public testing::TestWithParam<TRelativeCase>
+{
+};
+
+TEST_P(RelativePathTest, Climbs)
+{
+    EXPECT_EQ(RelativePath(GetParam().File, GetParam().Base), GetParam().Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RelativePathTest, testing::ValuesIn(RelativeCases),
+                         [](const auto &info) { return std::string(info.param.Name); });
+
+TEST(NormalizeLineEndsTest, EveryLineEndsInCrLf)
+{
+    EXPECT_EQ(NormalizeLineEnds("a\nb\r\nc\rd"), "a\r\nb\r\nc\r\nd\r\n");
+    EXPECT_EQ(NormalizeLineEnds("a\r\n"), "a\r\n");
+    EXPECT_EQ(NormalizeLineEnds(""), "");
+    EXPECT_EQ(NormalizeLineEnds("\n\n"), "\r\n\r\n");
+}
+
+TEST(SetImagesFromStructureTest, EmptyFolderBecomesLink)
+{
+    TLinkTree tree;
+    TLinkTreeNode *root = tree.AddChild(nullptr, "Root");
+    TLinkTreeNode *empty = tree.AddChild(root, "Empty folder");
+    SetImagesFromStructure(tree);
+    EXPECT_EQ(root->ImageIndex(), ImgClosedFolder);
+    EXPECT_EQ(root->SelectedIndex(), ImgOpenFolder);
+    EXPECT_EQ(empty->ImageIndex(), ImgLink);
+    EXPECT_EQ(empty->SelectedIndex(), ImgLink);
+}
+
+class RebaseTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        FDir = fs::temp_directory_path() / ("stravio-rebase-" + std::to_string(::getpid()));
+        fs::create_directories(FDir / "A");
+        fs::create_directories(FDir / "B");
+        std::ofstream(FDir / "A" / "x.htm") << "x";
+        Root = Tree.AddChild(nullptr, "Root", std::make_shared<TZQURLLink>());
+    }
+    void TearDown() override
+    {
+        fs::remove_all(FDir);
+    }
+    TZQURLLinkPtr Add(const std::string &URL, std::uint8_t Kind, const std::string &FullPath = {})
+    {
+        auto record = std::make_shared<TZQURLLink>();
+        record->URL = URL;
+        record->Kind = Kind;
+        record->FullPath = FullPath;
+        Tree.AddChild(Root, URL, record);
+        return record;
+    }
+    fs::path FDir;
+    TLinkTree Tree;
+    TLinkTreeNode *Root;
+};
+
+TEST_F(RebaseTest, LocalLinksFollowTheNewDirectory)
+{
+    auto plain = Add("x.htm", 0);
+    auto withFullPath = Add("whatever.htm", 0, (FDir / "A" / "x.htm").string());
+    auto web = Add("http://example.org/", 2);
+    auto webKindZero = Add("https://example.org/", 0);
+    auto missing = Add("gone.htm", 0);
+    std::size_t notFound = RebaseLocalLinks(Tree, (FDir / "B").string() + "/", (FDir / "A").string());
+    EXPECT_EQ(plain->URL, "../A/x.htm");
+    EXPECT_EQ(withFullPath->URL, "../A/x.htm");
+    EXPECT_EQ(web->URL, "http://example.org/");
+    EXPECT_EQ(webKindZero->URL, "https://example.org/");
+    EXPECT_EQ(missing->URL, "../A/gone.htm");
+    EXPECT_EQ(notFound, 1u);
+    // The root folder's record has no address and keeps it that way.
+    EXPECT_EQ(Root->Record()->URL, "");
+}
+
+TEST_F(RebaseTest, MissingOldDirectoryChangesNothing)
+{
+    auto plain = Add("x.htm", 0);
+    EXPECT_THROW(RebaseLocalLinks(Tree, (FDir / "B").string() + "/", (FDir / "none").string()),
+                 fs::filesystem_error);
+    EXPECT_EQ(plain->URL, "x.htm");
+}
+} // namespace
