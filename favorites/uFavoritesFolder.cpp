@@ -1,0 +1,543 @@
+// The favorites folder without a toolkit: listing, shortcut files and Netscape-format bookmark files.
+#include "favorites/uFavoritesFolder.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+#include <set>
+
+#include "common/Errors.h"
+#include "common/FileIO.h"
+#include "common/TextCodec.h"
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+namespace
+{
+
+char Lower(char C)
+{
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
+}
+
+std::string LowerCopy(std::string_view Text)
+{
+    std::string Out(Text);
+    for (char &C : Out)
+        C = Lower(C);
+    return Out;
+}
+
+bool EndsWithNoCase(std::string_view Text, std::string_view Suffix)
+{
+    return Text.size() >= Suffix.size() && LowerCopy(Text.substr(Text.size() - Suffix.size())) == Suffix;
+}
+
+std::string WithSlash(std::string Path)
+{
+    if (Path.empty() || Path.back() != '/')
+        Path += '/';
+    return Path;
+}
+
+void SortNoCase(std::vector<std::string> &Names)
+{
+    std::sort(Names.begin(),
+              Names.end(),
+              [](const std::string &A, const std::string &B)
+              {
+                  const std::string LA = LowerCopy(A), LB = LowerCopy(B);
+                  return LA != LB ? LA < LB : A < B;
+              });
+}
+
+enum class TEntryKind
+{
+    Folder,
+    File,
+    Other
+};
+
+TEntryKind KindOf(const std::string &Folder, const dirent &Entry)
+{
+    if (Entry.d_type == DT_DIR)
+        return TEntryKind::Folder;
+    if (Entry.d_type == DT_REG)
+        return TEntryKind::File;
+    if (Entry.d_type != DT_LNK && Entry.d_type != DT_UNKNOWN)
+        return TEntryKind::Other;
+    struct stat Info;
+    if (::stat((Folder + Entry.d_name).c_str(), &Info) != 0)
+        return TEntryKind::Other;
+    if (S_ISDIR(Info.st_mode))
+        return TEntryKind::Folder;
+    return S_ISREG(Info.st_mode) ? TEntryKind::File : TEntryKind::Other;
+}
+
+template <typename Accept>
+std::vector<std::string> ListFolder(const std::string &FolderName, Accept Wanted)
+{
+    std::vector<std::string> Names;
+    const std::string Folder = WithSlash(FolderName);
+    std::unique_ptr<DIR, int (*)(DIR *)> Dir(::opendir(Folder.c_str()), ::closedir);
+    if (!Dir)
+        return Names;
+    while (const dirent *Entry = ::readdir(Dir.get()))
+    {
+        const std::string_view Name = Entry->d_name;
+        if (Name == "." || Name == "..")
+            continue;
+        if (Wanted(Name, KindOf(Folder, *Entry)))
+            Names.emplace_back(Name);
+    }
+    SortNoCase(Names);
+    return Names;
+}
+
+// --- Netscape bookmark files -----------------------------------------------------------------------------
+
+void AppendEscaped(std::string &Out, std::string_view Text)
+{
+    for (char C : Text)
+    {
+        switch (C)
+        {
+        case '&':
+            Out += "&amp;";
+            break;
+        case '<':
+            Out += "&lt;";
+            break;
+        case '>':
+            Out += "&gt;";
+            break;
+        case '"':
+            Out += "&quot;";
+            break;
+        default:
+            Out += C;
+        }
+    }
+}
+
+std::string DecodeText(std::string_view Text)
+{
+    std::string Out;
+    Out.reserve(Text.size());
+    for (std::size_t I = 0; I < Text.size(); ++I)
+    {
+        if (Text[I] != '&')
+        {
+            Out += Text[I];
+            continue;
+        }
+        const std::size_t End = Text.find(';', I);
+        if (End == std::string_view::npos || End - I > 10)
+        {
+            Out += '&';
+            continue;
+        }
+        const std::string Name = LowerCopy(Text.substr(I + 1, End - I - 1));
+        char32_t Code = 0;
+        if (Name == "amp")
+            Code = '&';
+        else if (Name == "lt")
+            Code = '<';
+        else if (Name == "gt")
+            Code = '>';
+        else if (Name == "quot")
+            Code = '"';
+        else if (Name == "apos")
+            Code = '\'';
+        else if (Name == "nbsp")
+            Code = 0xA0;
+        else if (Name.size() > 1 && Name[0] == '#')
+        {
+            const bool Hex = Name[1] == 'x';
+            char *Stop = nullptr;
+            const char *Digits = Name.c_str() + (Hex ? 2 : 1);
+            const unsigned long Value = std::strtoul(Digits, &Stop, Hex ? 16 : 10);
+            if (*Digits != '\0' && *Stop == '\0' && Value > 0 && Value <= 0x10FFFF)
+                Code = Value >= 128 && Value <= 159 ? Win1252ToCodePoint(static_cast<unsigned char>(Value))
+                                                    : static_cast<char32_t>(Value);
+        }
+        if (Code == 0)
+        {
+            Out += '&';
+            continue;
+        }
+        AppendUtf8(Out, Code);
+        I = End;
+    }
+    return Out;
+}
+
+std::string CollapseSpaces(std::string_view Text)
+{
+    std::string Out;
+    bool Space = false;
+    for (char C : Text)
+    {
+        if (C == ' ' || C == '\t' || C == '\r' || C == '\n')
+        {
+            Space = !Out.empty();
+            continue;
+        }
+        if (Space)
+            Out += ' ';
+        Space = false;
+        Out += C;
+    }
+    return Out;
+}
+
+struct TTag
+{
+    std::string Name; // lower case, without the "/"
+    bool Closing = false;
+    std::string Href;
+};
+
+// Reads the tag that starts at Text[Pos] == '<' and moves Pos past it.
+TTag ReadTag(std::string_view Text, std::size_t &Pos)
+{
+    TTag Tag;
+    std::size_t I = Pos + 1;
+    if (I < Text.size() && Text[I] == '/')
+    {
+        Tag.Closing = true;
+        ++I;
+    }
+    while (I < Text.size() && std::isalnum(static_cast<unsigned char>(Text[I])))
+        Tag.Name += Lower(Text[I++]);
+    while (I < Text.size() && Text[I] != '>')
+    {
+        if (std::isspace(static_cast<unsigned char>(Text[I])) || Text[I] == '/')
+        {
+            ++I;
+            continue;
+        }
+        std::string Attr;
+        while (I < Text.size() && Text[I] != '=' && Text[I] != '>'
+               && !std::isspace(static_cast<unsigned char>(Text[I])))
+            Attr += Lower(Text[I++]);
+        while (I < Text.size() && std::isspace(static_cast<unsigned char>(Text[I])))
+            ++I;
+        std::string Value;
+        if (I < Text.size() && Text[I] == '=')
+        {
+            ++I;
+            while (I < Text.size() && std::isspace(static_cast<unsigned char>(Text[I])))
+                ++I;
+            if (I < Text.size() && (Text[I] == '"' || Text[I] == '\''))
+            {
+                const char Quote = Text[I++];
+                const std::size_t End = std::min(Text.find(Quote, I), Text.size());
+                Value = Text.substr(I, End - I);
+                I = End + 1;
+            }
+            else
+            {
+                while (I < Text.size() && Text[I] != '>' && !std::isspace(static_cast<unsigned char>(Text[I])))
+                    Value += Text[I++];
+            }
+        }
+        if (Attr.empty())
+            ++I; // a stray character such as a lone quote
+        else if (Attr == "href")
+            Tag.Href = DecodeText(Value);
+    }
+    Pos = std::min(I + 1, Text.size());
+    return Tag;
+}
+
+// A folder or file name made from a title: one path component, visible, not empty, not too long.
+std::string SafeName(std::string_view Title, std::string_view Fallback)
+{
+    std::string Name = CollapseSpaces(Title);
+    for (char &C : Name)
+        if (C == '/' || static_cast<unsigned char>(C) < 32)
+            C = '_';
+    std::size_t Dots = 0;
+    while (Dots < Name.size() && Name[Dots] == '.')
+        ++Dots;
+    if (Dots > 0)
+        Name.replace(0, Dots, std::string(Dots, '_'));
+    // Leave room for " (NN)" and ".url" within the 255 bytes of a name, cutting at a character boundary.
+    constexpr std::size_t MaxBytes = 200;
+    if (Name.size() > MaxBytes)
+    {
+        std::size_t Cut = MaxBytes;
+        while (Cut > 0 && (static_cast<unsigned char>(Name[Cut]) & 0xC0) == 0x80)
+            --Cut;
+        Name.resize(Cut);
+    }
+    return Name.empty() ? std::string(Fallback) : Name;
+}
+
+bool PathExists(const std::string &Path)
+{
+    struct stat Info;
+    return ::lstat(Path.c_str(), &Info) == 0;
+}
+
+void MakeFolder(const std::string &Path)
+{
+    if (::mkdir(Path.c_str(), 0777) != 0 && errno != EEXIST)
+        throw EFCreateError(Path);
+}
+
+} // namespace
+
+std::string DefaultFavoritesFolder()
+{
+    const char *Data = std::getenv("XDG_DATA_HOME");
+    std::string Base;
+    if (Data && *Data == '/')
+        Base = Data;
+    else
+    {
+        const char *Home = std::getenv("HOME");
+        Base = std::string(Home ? Home : "") + "/.local/share";
+    }
+    return WithSlash(Base) + "stravio/Favorites";
+}
+
+std::vector<std::string> ListFavoriteFolders(const std::string &Folder)
+{
+    return ListFolder(Folder,
+                      [](std::string_view Name, TEntryKind Kind)
+                      { return Kind == TEntryKind::Folder && Name.front() != '.'; });
+}
+
+std::vector<std::string> ListFavoriteShortcuts(const std::string &Folder)
+{
+    return ListFolder(Folder,
+                      [](std::string_view Name, TEntryKind Kind)
+                      { return Kind == TEntryKind::File && EndsWithNoCase(Name, ".url"); });
+}
+
+std::string FavoriteCaption(std::string_view FileName)
+{
+    const std::string_view Caption = FileName.substr(0, FileName.size() >= 4 ? FileName.size() - 4 : 0);
+    constexpr int MaxChars = 40;
+    std::size_t Pos = 0;
+    for (int Chars = 0; Pos < Caption.size(); ++Chars)
+    {
+        if (Chars == MaxChars)
+            return std::string(Caption.substr(0, Pos)) + "...";
+        NextCodePoint(Caption, Pos);
+    }
+    return std::string(Caption);
+}
+
+std::string ReadShortcutURL(const std::string &FileName)
+{
+    std::string Text;
+    try
+    {
+        Text = ReadFileBytes(FileName);
+    }
+    catch (const std::exception &)
+    {
+        return {};
+    }
+    bool InSection = false;
+    std::size_t Start = 0;
+    while (Start < Text.size())
+    {
+        std::size_t End = Text.find('\n', Start);
+        if (End == std::string::npos)
+            End = Text.size();
+        std::string_view Line(Text.data() + Start, End - Start);
+        Start = End + 1;
+        while (!Line.empty() && (Line.back() == '\r' || Line.back() == ' ' || Line.back() == '\t'))
+            Line.remove_suffix(1);
+        while (!Line.empty() && (Line.front() == ' ' || Line.front() == '\t'))
+            Line.remove_prefix(1);
+        if (!Line.empty() && Line.front() == '[')
+        {
+            InSection = LowerCopy(Line) == "[internetshortcut]";
+            continue;
+        }
+        if (InSection && Line.size() >= 4 && LowerCopy(Line.substr(0, 4)) == "url=")
+            return IsValidUtf8(Line.substr(4)) ? std::string(Line.substr(4)) : Win1252ToUtf8(Line.substr(4));
+    }
+    return {};
+}
+
+void WriteShortcut(const std::string &FileName, const std::string &URL)
+{
+    // A line break inside the address would start a new key of the file.
+    std::string Clean;
+    for (char C : URL)
+        if (C != '\r' && C != '\n')
+            Clean += C;
+    WriteFileAtomically(FileName, "[InternetShortcut]\r\nURL=" + Clean + "\r\n");
+}
+
+std::string NewShortcutName(const std::string &Folder, std::string_view Title)
+{
+    const std::string Base = WithSlash(Folder) + SafeName(Title, "Untitled");
+    std::string Name = Base + ".url";
+    for (int N = 2; PathExists(Name); ++N)
+        Name = Base + " (" + std::to_string(N) + ").url";
+    return Name;
+}
+
+bool BrowserVersionAbove4(std::string_view Version)
+{
+    std::size_t Digits = 0;
+    while (Digits < Version.size() && std::isdigit(static_cast<unsigned char>(Version[Digits])))
+        ++Digits;
+    // Strip leading zeros so that a long run of digits cannot overflow the comparison.
+    std::string_view Number = Version.substr(0, Digits);
+    while (Number.size() > 1 && Number.front() == '0')
+        Number.remove_prefix(1);
+    return !Number.empty() && (Number.size() > 1 || Number.front() > '4');
+}
+
+TImportCounts ImportBookmarkFile(const std::string &BookmarkFile, const std::string &Folder)
+{
+    const std::string Text = DecodeFileText(ReadFileBytes(BookmarkFile));
+    return ImportBookmarks(Text, Folder);
+}
+
+TImportCounts ImportBookmarks(std::string_view Html, const std::string &Folder)
+{
+    TImportCounts Counts;
+    MakeFolder(Folder);
+    // Folders open with the list that follows their heading; a list without a heading stays in its folder.
+    std::vector<std::string> Folders{WithSlash(Folder)};
+    std::string Heading;
+    bool HaveHeading = false;
+    enum class TCapture
+    {
+        None,
+        Heading,
+        Anchor
+    } Capture = TCapture::None;
+    std::string Captured;
+    std::string Href;
+
+    std::size_t Pos = 0;
+    while (Pos < Html.size())
+    {
+        const std::size_t Lt = Html.find('<', Pos);
+        const std::size_t TextEnd = Lt == std::string_view::npos ? Html.size() : Lt;
+        if (Capture != TCapture::None)
+            Captured.append(Html.substr(Pos, TextEnd - Pos));
+        if (Lt == std::string_view::npos)
+            break;
+        Pos = Lt;
+        if (Html.substr(Pos, 4) == "<!--")
+        {
+            const std::size_t End = Html.find("-->", Pos + 4);
+            Pos = End == std::string_view::npos ? Html.size() : End + 3;
+            continue;
+        }
+        const TTag Tag = ReadTag(Html, Pos);
+        if (Tag.Name == "h3" && !Tag.Closing)
+        {
+            Capture = TCapture::Heading;
+            Captured.clear();
+        }
+        else if (Tag.Name == "h3" && Capture == TCapture::Heading)
+        {
+            Heading = SafeName(DecodeText(Captured), "Folder");
+            HaveHeading = true;
+            Capture = TCapture::None;
+        }
+        else if (Tag.Name == "a" && !Tag.Closing)
+        {
+            Capture = TCapture::Anchor;
+            Captured.clear();
+            Href = Tag.Href;
+        }
+        else if (Tag.Name == "a" && Capture == TCapture::Anchor)
+        {
+            Capture = TCapture::None;
+            if (Href.empty())
+                continue;
+            std::string Title = CollapseSpaces(DecodeText(Captured));
+            WriteShortcut(NewShortcutName(Folders.back(), Title.empty() ? Href : Title), Href);
+            ++Counts.Shortcuts;
+        }
+        else if (Tag.Name == "dl" && !Tag.Closing)
+        {
+            if (HaveHeading)
+            {
+                const std::string Sub = Folders.back() + Heading;
+                MakeFolder(Sub);
+                ++Counts.Folders;
+                Folders.push_back(Sub + "/");
+            }
+            else
+                Folders.push_back(Folders.back());
+            HaveHeading = false;
+        }
+        else if (Tag.Name == "dl" && Tag.Closing && Folders.size() > 1)
+            Folders.pop_back();
+    }
+    return Counts;
+}
+
+std::string ExportBookmarks(const std::string &Folder)
+{
+    std::string Out = "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n"
+                      "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">\n"
+                      "<TITLE>Bookmarks</TITLE>\n"
+                      "<H1>Bookmarks</H1>\n"
+                      "<DL><p>\n";
+
+    struct TFrame
+    {
+        std::string Path;
+        std::vector<std::string> Folders;
+        std::size_t Next = 0;
+    };
+
+    std::vector<TFrame> Stack;
+    Stack.push_back({WithSlash(Folder), ListFavoriteFolders(Folder)});
+    std::set<std::pair<dev_t, ino_t>> Visited; // a folder linked into itself is written once
+    while (!Stack.empty())
+    {
+        TFrame &Top = Stack.back();
+        const std::string Indent(4 * Stack.size(), ' ');
+        if (Top.Next < Top.Folders.size())
+        {
+            const std::string &Name = Top.Folders[Top.Next++];
+            const std::string Path = Top.Path + Name + "/";
+            struct stat Info;
+            if (::stat(Path.c_str(), &Info) != 0)
+                continue;
+            const std::pair<dev_t, ino_t> Id{Info.st_dev, Info.st_ino};
+            if (!Visited.insert(Id).second)
+                continue;
+            Out += Indent + "<DT><H3>";
+            AppendEscaped(Out, Name);
+            Out += "</H3>\n" + Indent + "<DL><p>\n";
+            Stack.push_back({Path, ListFavoriteFolders(Path)});
+            continue;
+        }
+        for (const std::string &File : ListFavoriteShortcuts(Top.Path))
+        {
+            Out += Indent + "<DT><A HREF=\"";
+            AppendEscaped(Out, ReadShortcutURL(Top.Path + File));
+            Out += "\">";
+            AppendEscaped(Out, File.substr(0, File.size() - 4));
+            Out += "</A>\n";
+        }
+        Stack.pop_back();
+        Out += std::string(4 * Stack.size(), ' ') + "</DL><p>\n";
+    }
+    return Out;
+}
+
+void ExportBookmarkFile(const std::string &Folder, const std::string &BookmarkFile)
+{
+    WriteFileAtomically(BookmarkFile, ExportBookmarks(Folder));
+}
