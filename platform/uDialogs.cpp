@@ -1,0 +1,116 @@
+// Message boxes and file dialogs: Qt's own, and the scripted answers that tests give.
+#include "platform/uDialogs.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace
+{
+QString Q(const std::string &Text)
+{
+    return QString::fromStdString(Text);
+}
+
+std::optional<std::string> Chosen(const QString &Name)
+{
+    if (Name.isEmpty())
+        return std::nullopt;
+    return Name.toStdString();
+}
+} // namespace
+
+void ShowWarning(IDialogs &Dialogs, const std::string &Text)
+{
+    Dialogs.MessageBox("Warning", Text, TMessageKind::Warning, TMessageButtons::Ok);
+}
+
+bool AskConfirmation(IDialogs &Dialogs, const std::string &Text)
+{
+    return Dialogs.MessageBox("Confirmation", Text, TMessageKind::Question, TMessageButtons::OkCancel);
+}
+
+// --- TQtDialogs --------------------------------------------------------------------------------------------
+
+bool TQtDialogs::MessageBox(const std::string &Title, const std::string &Text, TMessageKind Kind,
+                            TMessageButtons Buttons)
+{
+    QMessageBox::Icon icon = QMessageBox::Information;
+    switch (Kind)
+    {
+    case TMessageKind::Information:
+        icon = QMessageBox::Information;
+        break;
+    case TMessageKind::Warning:
+        icon = QMessageBox::Warning;
+        break;
+    case TMessageKind::Error:
+        icon = QMessageBox::Critical;
+        break;
+    case TMessageKind::Question:
+        icon = QMessageBox::Question;
+        break;
+    }
+    QMessageBox::StandardButtons buttons =
+        Buttons == TMessageButtons::Ok ? QMessageBox::Ok : QMessageBox::Ok | QMessageBox::Cancel;
+    QMessageBox box(icon, Q(Title), Q(Text), buttons, FParent);
+    box.setDefaultButton(QMessageBox::Ok);
+    return box.exec() == QMessageBox::Ok;
+}
+
+std::optional<std::string> TQtDialogs::OpenFileName(const std::string &Title, const std::string &Filter,
+                                                    const std::string &Directory)
+{
+    return Chosen(QFileDialog::getOpenFileName(FParent, Q(Title), Q(Directory), Q(Filter)));
+}
+
+std::optional<std::string> TQtDialogs::SaveFileName(const std::string &Title, const std::string &Filter,
+                                                    const std::string &Directory)
+{
+    return Chosen(QFileDialog::getSaveFileName(FParent, Q(Title), Q(Directory), Q(Filter)));
+}
+
+std::optional<std::string> TQtDialogs::ExistingDirectory(const std::string &Title, const std::string &Directory)
+{
+    return Chosen(QFileDialog::getExistingDirectory(FParent, Q(Title), Q(Directory)));
+}
+
+// --- TScriptedDialogs --------------------------------------------------------------------------------------
+
+bool TScriptedDialogs::MessageBox(const std::string &Title, const std::string &Text, TMessageKind Kind,
+                                  TMessageButtons Buttons)
+{
+    Messages.push_back({Title, Text, Kind, Buttons});
+    if (MessageAnswers.empty())
+        return true;
+    bool answer = MessageAnswers.front();
+    MessageAnswers.pop_front();
+    return answer;
+}
+
+std::optional<std::string> TScriptedDialogs::NextFileAnswer(TFileQuestion Question)
+{
+    FileQuestions.push_back(std::move(Question));
+    if (FileAnswers.empty())
+        return std::nullopt;
+    std::optional<std::string> answer = FileAnswers.front();
+    FileAnswers.pop_front();
+    return answer;
+}
+
+std::optional<std::string> TScriptedDialogs::OpenFileName(const std::string &Title, const std::string &Filter,
+                                                          const std::string &Directory)
+{
+    return NextFileAnswer({"open", Title, Filter, Directory});
+}
+
+std::optional<std::string> TScriptedDialogs::SaveFileName(const std::string &Title, const std::string &Filter,
+                                                          const std::string &Directory)
+{
+    return NextFileAnswer({"save", Title, Filter, Directory});
+}
+
+std::optional<std::string> TScriptedDialogs::ExistingDirectory(const std::string &Title,
+                                                               const std::string &Directory)
+{
+    return NextFileAnswer({"directory", Title, "", Directory});
+}

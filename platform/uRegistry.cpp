@@ -1,0 +1,754 @@
+// The registry store over SQLite: keys as a table of (parent, name) rows, values keyed by (key, name).
+#include "platform/uRegistry.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include <sqlite3.h>
+
+#include <strings.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+// A writer waits this long for another process's transaction before it gives up with the registry error.
+constexpr int BusyTimeoutMs = 30000;
+constexpr sqlite3_int64 RootId = 0;
+
+const char *const Schema = "CREATE TABLE IF NOT EXISTS keys(id INTEGER PRIMARY KEY, parent INTEGER NOT NULL,"
+                           " name TEXT NOT NULL COLLATE NOCASE, UNIQUE(parent, name));"
+                           "CREATE TABLE IF NOT EXISTS vals(key INTEGER NOT NULL, name TEXT NOT NULL COLLATE NOCASE,"
+                           " type INTEGER NOT NULL, data, PRIMARY KEY(key, name)) WITHOUT ROWID;";
+
+std::string EnvOr(const char *Name, const std::string &Fallback)
+{
+    const char *Value = std::getenv(Name);
+    // Base directories must be absolute; a relative one is ignored as if unset.
+    if (Value != nullptr && Value[0] == '/')
+    {
+        return Value;
+    }
+    return Fallback;
+}
+
+std::string HomeDir()
+{
+    const char *Home = std::getenv("HOME");
+    return Home != nullptr ? Home : "";
+}
+
+bool CanWriteIn(const std::string &Dir, const std::string &File)
+{
+    std::error_code Ec;
+    if (fs::exists(File, Ec))
+    {
+        return access(File.c_str(), W_OK) == 0 && access(Dir.c_str(), W_OK) == 0;
+    }
+    // The directory may not exist yet: whoever may write in its nearest existing ancestor can create it.
+    fs::path P = Dir;
+    while (!P.empty() && !fs::exists(P, Ec))
+    {
+        if (P == P.parent_path())
+        {
+            break;
+        }
+        P = P.parent_path();
+    }
+    return !P.empty() && access(P.c_str(), W_OK) == 0;
+}
+
+// One prepared statement, finalized on every path out.
+class TStatement
+{
+public:
+    TStatement(sqlite3 *Db, const char *Sql)
+        : FDb(Db)
+    {
+        if (sqlite3_prepare_v2(Db, Sql, -1, &FStmt, nullptr) != SQLITE_OK)
+        {
+            FStmt = nullptr;
+        }
+    }
+
+    ~TStatement()
+    {
+        sqlite3_finalize(FStmt);
+    }
+
+    TStatement(const TStatement &) = delete;
+    TStatement &operator=(const TStatement &) = delete;
+
+    bool Ok() const
+    {
+        return FStmt != nullptr;
+    }
+
+    TStatement &Bind(int Index, sqlite3_int64 Value)
+    {
+        sqlite3_bind_int64(FStmt, Index, Value);
+        return *this;
+    }
+
+    TStatement &Bind(int Index, std::string_view Value)
+    {
+        sqlite3_bind_text(FStmt, Index, Value.data(), static_cast<int>(Value.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+
+    // SQLITE_ROW, SQLITE_DONE or an error code.
+    int Step()
+    {
+        return FStmt != nullptr ? sqlite3_step(FStmt) : sqlite3_errcode(FDb);
+    }
+
+    sqlite3_int64 Int(int Column) const
+    {
+        return sqlite3_column_int64(FStmt, Column);
+    }
+
+    std::string Text(int Column) const
+    {
+        const auto *Bytes = reinterpret_cast<const char *>(sqlite3_column_text(FStmt, Column));
+        return Bytes != nullptr ? std::string(Bytes, static_cast<std::size_t>(sqlite3_column_bytes(FStmt, Column)))
+                                : std::string();
+    }
+
+private:
+    sqlite3 *FDb;
+    sqlite3_stmt *FStmt = nullptr;
+};
+
+struct TValue
+{
+    TRegDataType Type = TRegDataType::rdUnknown;
+    std::string Text;
+    std::int32_t Number = 0;
+};
+
+std::string JoinPath(const std::vector<std::string> &Path)
+{
+    std::string Result;
+    for (const auto &Name : Path)
+    {
+        Result += '\\';
+        Result += Name;
+    }
+    return Result.empty() ? "\\" : Result;
+}
+
+void SortNoCase(std::vector<std::string> &Names)
+{
+    std::sort(Names.begin(),
+              Names.end(),
+              [](const std::string &A, const std::string &B) { return strcasecmp(A.c_str(), B.c_str()) < 0; });
+    Names.erase(std::unique(Names.begin(),
+                            Names.end(),
+                            [](const std::string &A, const std::string &B)
+                            { return strcasecmp(A.c_str(), B.c_str()) == 0; }),
+                Names.end());
+}
+
+} // namespace
+
+// One database file. It is opened for reading when first read (a missing file reads as empty and is not
+// created), and reopened for writing at the first change. A damaged file is found at open and then left alone.
+class TRegHive
+{
+public:
+    TRegHive(std::string Dir, std::string FileName)
+        : FDir(std::move(Dir))
+        , FFile(FDir + "/" + FileName)
+    {
+    }
+
+    ~TRegHive()
+    {
+        sqlite3_close(FDb);
+    }
+
+    TRegHive(const TRegHive &) = delete;
+    TRegHive &operator=(const TRegHive &) = delete;
+
+    // The key's id, or nothing when this store does not hold it.
+    std::optional<sqlite3_int64> FindKey(const std::vector<std::string> &Path)
+    {
+        if (!OpenForReading())
+        {
+            return Path.empty() ? std::optional<sqlite3_int64>(RootId) : std::nullopt;
+        }
+        return Find(Path);
+    }
+
+    std::optional<TValue> ReadValue(sqlite3_int64 Key, std::string_view Name)
+    {
+        if (!OpenForReading())
+        {
+            return std::nullopt;
+        }
+        TStatement S(FDb, "SELECT type, data FROM vals WHERE key = ?1 AND name = ?2");
+        S.Bind(1, Key).Bind(2, Name);
+        const int Rc = S.Step();
+        if (Rc == SQLITE_DONE)
+        {
+            return std::nullopt;
+        }
+        Expect(Rc == SQLITE_ROW, "Failed to get data for '" + std::string(Name) + "'");
+        TValue V;
+        V.Type = static_cast<TRegDataType>(S.Int(0));
+        if (V.Type == TRegDataType::rdInteger)
+        {
+            V.Number = static_cast<std::int32_t>(S.Int(1));
+        }
+        else
+        {
+            V.Text = S.Text(1);
+        }
+        return V;
+    }
+
+    void Names(sqlite3_int64 Key, bool Keys, std::vector<std::string> &Into)
+    {
+        if (!OpenForReading())
+        {
+            return;
+        }
+        TStatement S(FDb, Keys ? "SELECT name FROM keys WHERE parent = ?1" : "SELECT name FROM vals WHERE key = ?1");
+        S.Bind(1, Key);
+        int Rc;
+        while ((Rc = S.Step()) == SQLITE_ROW)
+        {
+            Into.push_back(S.Text(0));
+        }
+        Expect(Rc == SQLITE_DONE, "Failed to read registry file " + FFile);
+    }
+
+    void CreateKey(const std::vector<std::string> &Path)
+    {
+        OpenForWriting();
+        TTransaction T(*this, "Failed to create key " + JoinPath(Path));
+        Create(Path, T.Error);
+        T.Commit();
+    }
+
+    void SetValue(const std::vector<std::string> &Path, std::string_view Name, const TValue &V)
+    {
+        OpenForWriting();
+        TTransaction T(*this, "Failed to set data for '" + std::string(Name) + "'");
+        const sqlite3_int64 Key = Create(Path, T.Error);
+        TStatement S(FDb,
+                     "INSERT INTO vals(key, name, type, data) VALUES(?1, ?2, ?3, ?4)"
+                     " ON CONFLICT(key, name) DO UPDATE SET type = ?3, data = ?4");
+        S.Bind(1, Key).Bind(2, Name).Bind(3, static_cast<sqlite3_int64>(V.Type));
+        if (V.Type == TRegDataType::rdInteger)
+        {
+            S.Bind(4, static_cast<sqlite3_int64>(V.Number));
+        }
+        else
+        {
+            S.Bind(4, std::string_view(V.Text));
+        }
+        Expect(S.Step() == SQLITE_DONE, T.Error);
+        T.Commit();
+    }
+
+    bool DeleteKey(const std::vector<std::string> &Path)
+    {
+        OpenForWriting();
+        TTransaction T(*this, "Failed to delete key " + JoinPath(Path));
+        const auto Key = Find(Path);
+        if (!Key || *Key == RootId)
+        {
+            return false;
+        }
+        // The whole subtree in one statement each, however deep it is.
+        const char *const Sub = "WITH RECURSIVE sub(id) AS (SELECT ?1 UNION ALL"
+                                " SELECT keys.id FROM keys JOIN sub ON keys.parent = sub.id) ";
+        TStatement Vals(FDb, (std::string(Sub) + "DELETE FROM vals WHERE key IN sub").c_str());
+        Expect(Vals.Bind(1, *Key).Step() == SQLITE_DONE, T.Error);
+        TStatement Keys(FDb, (std::string(Sub) + "DELETE FROM keys WHERE id IN sub").c_str());
+        Expect(Keys.Bind(1, *Key).Step() == SQLITE_DONE, T.Error);
+        T.Commit();
+        return true;
+    }
+
+    bool DeleteValue(const std::vector<std::string> &Path, std::string_view Name)
+    {
+        OpenForWriting();
+        TTransaction T(*this, "Failed to delete value '" + std::string(Name) + "'");
+        const auto Key = Find(Path);
+        if (!Key)
+        {
+            return false;
+        }
+        TStatement S(FDb, "DELETE FROM vals WHERE key = ?1 AND name = ?2");
+        Expect(S.Bind(1, *Key).Bind(2, Name).Step() == SQLITE_DONE, T.Error);
+        const bool Deleted = sqlite3_changes(FDb) > 0;
+        T.Commit();
+        return Deleted;
+    }
+
+private:
+    // BEGIN IMMEDIATE takes the write lock at once, so two writers never both read and then both write; the
+    // busy timeout makes the second one wait for it.
+    struct TTransaction
+    {
+        TTransaction(TRegHive &Hive, std::string Message)
+            : Db(Hive.FDb)
+            , Error(std::move(Message))
+        {
+            if (sqlite3_exec(Db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+            {
+                throw ERegistryException(Error + ": " + sqlite3_errmsg(Db));
+            }
+        }
+
+        ~TTransaction()
+        {
+            if (!Done)
+            {
+                sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
+            }
+        }
+
+        void Commit()
+        {
+            if (sqlite3_exec(Db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+            {
+                throw ERegistryException(Error + ": " + sqlite3_errmsg(Db));
+            }
+            Done = true;
+        }
+
+        sqlite3 *Db;
+        std::string Error;
+        bool Done = false;
+    };
+
+    void Expect(bool Condition, const std::string &Message)
+    {
+        if (!Condition)
+        {
+            throw ERegistryException(Message + ": " + sqlite3_errmsg(FDb));
+        }
+    }
+
+    std::optional<sqlite3_int64> Find(const std::vector<std::string> &Path)
+    {
+        sqlite3_int64 Id = RootId;
+        for (const auto &Name : Path)
+        {
+            TStatement S(FDb, "SELECT id FROM keys WHERE parent = ?1 AND name = ?2");
+            const int Rc = S.Bind(1, Id).Bind(2, Name).Step();
+            if (Rc == SQLITE_DONE)
+            {
+                return std::nullopt;
+            }
+            Expect(Rc == SQLITE_ROW, "Failed to read registry file " + FFile);
+            Id = S.Int(0);
+        }
+        return Id;
+    }
+
+    sqlite3_int64 Create(const std::vector<std::string> &Path, const std::string &Error)
+    {
+        sqlite3_int64 Id = RootId;
+        for (const auto &Name : Path)
+        {
+            TStatement Ins(FDb, "INSERT INTO keys(parent, name) VALUES(?1, ?2) ON CONFLICT DO NOTHING");
+            Expect(Ins.Bind(1, Id).Bind(2, Name).Step() == SQLITE_DONE, Error);
+            TStatement Sel(FDb, "SELECT id FROM keys WHERE parent = ?1 AND name = ?2");
+            Expect(Sel.Bind(1, Id).Bind(2, Name).Step() == SQLITE_ROW, Error);
+            Id = Sel.Int(0);
+        }
+        return Id;
+    }
+
+    // False when the file does not exist (an empty store).
+    bool OpenForReading()
+    {
+        if (FDamaged)
+        {
+            throw ERegistryException("Registry file " + FFile + " is damaged");
+        }
+        if (FDb != nullptr)
+        {
+            return FHasSchema || CheckSchema();
+        }
+        std::error_code Ec;
+        if (!fs::exists(FFile, Ec))
+        {
+            return false;
+        }
+        Open(SQLITE_OPEN_READONLY);
+        return FHasSchema;
+    }
+
+    // A file found damaged through a read-only connection is checked again: only a writer can roll back what a
+    // crashed writer left behind.
+    void OpenForWriting()
+    {
+        if (FDb != nullptr && FWritable && FHasSchema)
+        {
+            return;
+        }
+        if (FDb != nullptr && !FWritable)
+        {
+            sqlite3_close(FDb);
+            FDb = nullptr;
+        }
+        if (FDb == nullptr)
+        {
+            std::error_code Ec;
+            fs::create_directories(FDir, Ec);
+            if (Ec)
+            {
+                throw ERegistryException("Cannot create registry directory " + FDir + ": " + Ec.message());
+            }
+            Open(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+            FWritable = true;
+        }
+        if (!FHasSchema)
+        {
+            TTransaction T(*this, "Cannot create registry file " + FFile);
+            Expect(sqlite3_exec(FDb, Schema, nullptr, nullptr, nullptr) == SQLITE_OK, T.Error);
+            T.Commit();
+            FHasSchema = true;
+        }
+    }
+
+    void Open(int Flags)
+    {
+        if (sqlite3_open_v2(FFile.c_str(), &FDb, Flags, nullptr) != SQLITE_OK)
+        {
+            const std::string Message = FDb != nullptr ? sqlite3_errmsg(FDb) : "out of memory";
+            sqlite3_close(FDb);
+            FDb = nullptr;
+            throw ERegistryException("Cannot open registry file " + FFile + ": " + Message);
+        }
+        sqlite3_busy_timeout(FDb, BusyTimeoutMs);
+        sqlite3_extended_result_codes(FDb, 1);
+        if (!Intact())
+        {
+            sqlite3_close(FDb);
+            FDb = nullptr;
+            FDamaged = true;
+            throw ERegistryException("Registry file " + FFile + " is damaged");
+        }
+        FDamaged = false;
+        CheckSchema();
+    }
+
+    // A quick structural check of the whole file, and that it is one of ours (or still empty).
+    bool Intact()
+    {
+        TStatement Check(FDb, "PRAGMA quick_check");
+        if (Check.Step() != SQLITE_ROW || Check.Text(0) != "ok")
+        {
+            return false;
+        }
+        TStatement Tables(FDb,
+                          "SELECT count(*), count(CASE WHEN name IN ('keys', 'vals') THEN 1 END)"
+                          " FROM sqlite_master WHERE type = 'table'");
+        if (Tables.Step() != SQLITE_ROW)
+        {
+            return false;
+        }
+        const auto All = Tables.Int(0);
+        const auto Ours = Tables.Int(1);
+        return All == 0 || (Ours == 2 && All == 2);
+    }
+
+    bool CheckSchema()
+    {
+        TStatement S(FDb, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('keys', 'vals')");
+        FHasSchema = S.Step() == SQLITE_ROW && S.Int(0) == 2;
+        return FHasSchema;
+    }
+
+    std::string FDir;
+    std::string FFile;
+    sqlite3 *FDb = nullptr;
+    bool FWritable = false;
+    bool FHasSchema = false;
+    bool FDamaged = false;
+};
+
+std::string RootKeyName(TRegRootKey Root)
+{
+    switch (Root)
+    {
+    case TRegRootKey::HKEY_CLASSES_ROOT:
+        return "HKEY_CLASSES_ROOT";
+    case TRegRootKey::HKEY_CURRENT_USER:
+        return "HKEY_CURRENT_USER";
+    case TRegRootKey::HKEY_LOCAL_MACHINE:
+        return "HKEY_LOCAL_MACHINE";
+    case TRegRootKey::HKEY_USERS:
+        return "HKEY_USERS";
+    case TRegRootKey::HKEY_PERFORMANCE_DATA:
+        return "HKEY_PERFORMANCE_DATA";
+    case TRegRootKey::HKEY_CURRENT_CONFIG:
+        return "HKEY_CURRENT_CONFIG";
+    case TRegRootKey::HKEY_DYN_DATA:
+        return "HKEY_DYN_DATA";
+    }
+    return "HKEY_CURRENT_USER";
+}
+
+std::optional<TRegRootKey> ParseRootKey(std::string_view Name)
+{
+    static const std::pair<const char *, TRegRootKey> Short[] = {
+        {"HKCR", TRegRootKey::HKEY_CLASSES_ROOT},
+        {"HKCU", TRegRootKey::HKEY_CURRENT_USER},
+        {"HKLM", TRegRootKey::HKEY_LOCAL_MACHINE},
+        {"HKU", TRegRootKey::HKEY_USERS},
+        {"HKCC", TRegRootKey::HKEY_CURRENT_CONFIG},
+    };
+    const std::string N(Name);
+    for (const auto &[Abbrev, Root] : Short)
+    {
+        if (strcasecmp(N.c_str(), Abbrev) == 0)
+        {
+            return Root;
+        }
+    }
+    for (int I = 0; I <= static_cast<int>(TRegRootKey::HKEY_DYN_DATA); ++I)
+    {
+        const auto Root = static_cast<TRegRootKey>(I);
+        if (strcasecmp(N.c_str(), RootKeyName(Root).c_str()) == 0)
+        {
+            return Root;
+        }
+    }
+    return std::nullopt;
+}
+
+TRegistryDirs TRegistryDirs::FromEnvironment()
+{
+    const char *Own = std::getenv("STRAVIO_REGISTRY_DIR");
+    if (Own != nullptr && Own[0] != '\0')
+    {
+        return Below(Own);
+    }
+    TRegistryDirs Dirs;
+    Dirs.MachineDir = STRAVIO_MACHINE_REGISTRY_DIR;
+    Dirs.MachineOverlayDir = EnvOr("XDG_DATA_HOME", HomeDir() + "/.local/share") + "/stravio/registry";
+    Dirs.UserDir = EnvOr("XDG_CONFIG_HOME", HomeDir() + "/.config") + "/stravio/registry";
+    return Dirs;
+}
+
+TRegistryDirs TRegistryDirs::Below(const std::string &Dir)
+{
+    TRegistryDirs Dirs;
+    Dirs.MachineDir = Dir + "/machine";
+    Dirs.MachineOverlayDir = Dir + "/machine-redirected";
+    Dirs.UserDir = Dir + "/user";
+    return Dirs;
+}
+
+TRegistry::TRegistry(TRegRootKey Root, TRegistryDirs Dirs)
+    : FRoot(Root)
+{
+    const std::string File = RootKeyName(Root) + ".db";
+    if (Root == TRegRootKey::HKEY_CURRENT_USER)
+    {
+        FHives.push_back(std::make_unique<TRegHive>(Dirs.UserDir, File));
+        return;
+    }
+    const bool Writable = Dirs.MachineWritable.value_or(CanWriteIn(Dirs.MachineDir, Dirs.MachineDir + "/" + File));
+    if (!Writable)
+    {
+        FHives.push_back(std::make_unique<TRegHive>(Dirs.MachineOverlayDir, File));
+    }
+    FHives.push_back(std::make_unique<TRegHive>(Dirs.MachineDir, File));
+}
+
+TRegistry::~TRegistry() = default;
+
+bool TRegistry::Redirected() const
+{
+    return FHives.size() > 1;
+}
+
+std::vector<std::string> TRegistry::Resolve(std::string_view Key) const
+{
+    std::vector<std::string> Path;
+    if (Key.empty() || Key.front() != '\\')
+    {
+        Path = FCurrent;
+    }
+    std::size_t Start = 0;
+    while (Start <= Key.size())
+    {
+        std::size_t End = Key.find('\\', Start);
+        if (End == std::string_view::npos)
+        {
+            End = Key.size();
+        }
+        if (End > Start)
+        {
+            Path.emplace_back(Key.substr(Start, End - Start));
+        }
+        Start = End + 1;
+    }
+    return Path;
+}
+
+TRegHive &TRegistry::WriteHive()
+{
+    return *FHives[FWriteHive];
+}
+
+bool TRegistry::KeyExists(std::string_view Key)
+{
+    const auto Path = Resolve(Key);
+    return std::any_of(FHives.begin(), FHives.end(), [&](const auto &Hive) { return Hive->FindKey(Path).has_value(); });
+}
+
+bool TRegistry::OpenKey(std::string_view Key, bool CanCreate)
+{
+    auto Path = Resolve(Key);
+    if (CanCreate)
+    {
+        WriteHive().CreateKey(Path);
+    }
+    else if (!std::any_of(FHives.begin(), FHives.end(), [&](const auto &Hive) { return Hive->FindKey(Path); }))
+    {
+        return false;
+    }
+    FCurrent = std::move(Path);
+    return true;
+}
+
+void TRegistry::CloseKey()
+{
+    FCurrent.clear();
+}
+
+std::string TRegistry::CurrentPath() const
+{
+    return JoinPath(FCurrent);
+}
+
+namespace
+{
+
+// The value as the first store that holds it has it.
+template <typename Hives>
+std::optional<TValue> Lookup(Hives &All, const std::vector<std::string> &Path, std::string_view Name)
+{
+    for (const auto &Hive : All)
+    {
+        if (const auto Key = Hive->FindKey(Path))
+        {
+            if (auto V = Hive->ReadValue(*Key, Name))
+            {
+                return V;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+bool TRegistry::ValueExists(std::string_view Name)
+{
+    return Lookup(FHives, FCurrent, Name).has_value();
+}
+
+TRegDataType TRegistry::GetDataType(std::string_view Name)
+{
+    const auto V = Lookup(FHives, FCurrent, Name);
+    return V ? V->Type : TRegDataType::rdUnknown;
+}
+
+std::string TRegistry::ReadString(std::string_view Name)
+{
+    const auto V = Lookup(FHives, FCurrent, Name);
+    if (!V)
+    {
+        throw ERegistryException("Failed to get data for '" + std::string(Name) + "'");
+    }
+    if (V->Type != TRegDataType::rdString)
+    {
+        throw ERegistryException("Invalid data type for '" + std::string(Name) + "'");
+    }
+    return V->Text;
+}
+
+std::int32_t TRegistry::ReadInteger(std::string_view Name)
+{
+    const auto V = Lookup(FHives, FCurrent, Name);
+    if (!V)
+    {
+        throw ERegistryException("Failed to get data for '" + std::string(Name) + "'");
+    }
+    if (V->Type != TRegDataType::rdInteger)
+    {
+        throw ERegistryException("Invalid data type for '" + std::string(Name) + "'");
+    }
+    return V->Number;
+}
+
+void TRegistry::Write(std::string_view Name, TRegDataType Type, std::string_view Text, std::int64_t Number)
+{
+    TValue V;
+    V.Type = Type;
+    V.Text = Text;
+    V.Number = static_cast<std::int32_t>(Number);
+    WriteHive().SetValue(FCurrent, Name, V);
+}
+
+void TRegistry::WriteString(std::string_view Name, std::string_view Value)
+{
+    Write(Name, TRegDataType::rdString, Value, 0);
+}
+
+void TRegistry::WriteInteger(std::string_view Name, std::int32_t Value)
+{
+    Write(Name, TRegDataType::rdInteger, {}, Value);
+}
+
+bool TRegistry::DeleteKey(std::string_view Key)
+{
+    return WriteHive().DeleteKey(Resolve(Key));
+}
+
+bool TRegistry::DeleteValue(std::string_view Name)
+{
+    return WriteHive().DeleteValue(FCurrent, Name);
+}
+
+std::vector<std::string> TRegistry::GetKeyNames()
+{
+    std::vector<std::string> Names;
+    for (const auto &Hive : FHives)
+    {
+        if (const auto Key = Hive->FindKey(FCurrent))
+        {
+            Hive->Names(*Key, true, Names);
+        }
+    }
+    SortNoCase(Names);
+    return Names;
+}
+
+std::vector<std::string> TRegistry::GetValueNames()
+{
+    std::vector<std::string> Names;
+    for (const auto &Hive : FHives)
+    {
+        if (const auto Key = Hive->FindKey(FCurrent))
+        {
+            Hive->Names(*Key, false, Names);
+        }
+    }
+    SortNoCase(Names);
+    return Names;
+}
