@@ -31,7 +31,9 @@ bool AskConfirmation(IDialogs &Dialogs, const std::string &Text)
 
 // --- TQtDialogs --------------------------------------------------------------------------------------------
 
-bool TQtDialogs::MessageBox(const std::string &Title, const std::string &Text, TMessageKind Kind,
+bool TQtDialogs::MessageBox(const std::string &Title,
+                            const std::string &Text,
+                            TMessageKind Kind,
                             TMessageButtons Buttons)
 {
     QMessageBox::Icon icon = QMessageBox::Information;
@@ -57,14 +59,14 @@ bool TQtDialogs::MessageBox(const std::string &Title, const std::string &Text, T
     return box.exec() == QMessageBox::Ok;
 }
 
-std::optional<std::string> TQtDialogs::OpenFileName(const std::string &Title, const std::string &Filter,
-                                                    const std::string &Directory)
+std::optional<std::string>
+TQtDialogs::OpenFileName(const std::string &Title, const std::string &Filter, const std::string &Directory)
 {
     return Chosen(QFileDialog::getOpenFileName(FParent, Q(Title), Q(Directory), Q(Filter)));
 }
 
-std::optional<std::string> TQtDialogs::SaveFileName(const std::string &Title, const std::string &Filter,
-                                                    const std::string &Directory)
+std::optional<std::string>
+TQtDialogs::SaveFileName(const std::string &Title, const std::string &Filter, const std::string &Directory)
 {
     return Chosen(QFileDialog::getSaveFileName(FParent, Q(Title), Q(Directory), Q(Filter)));
 }
@@ -76,7 +78,9 @@ std::optional<std::string> TQtDialogs::ExistingDirectory(const std::string &Titl
 
 // --- TScriptedDialogs --------------------------------------------------------------------------------------
 
-bool TScriptedDialogs::MessageBox(const std::string &Title, const std::string &Text, TMessageKind Kind,
+bool TScriptedDialogs::MessageBox(const std::string &Title,
+                                  const std::string &Text,
+                                  TMessageKind Kind,
                                   TMessageButtons Buttons)
 {
     Messages.push_back({Title, Text, Kind, Buttons});
@@ -97,20 +101,19 @@ std::optional<std::string> TScriptedDialogs::NextFileAnswer(TFileQuestion Questi
     return answer;
 }
 
-std::optional<std::string> TScriptedDialogs::OpenFileName(const std::string &Title, const std::string &Filter,
-                                                          const std::string &Directory)
+std::optional<std::string>
+TScriptedDialogs::OpenFileName(const std::string &Title, const std::string &Filter, const std::string &Directory)
 {
     return NextFileAnswer({"open", Title, Filter, Directory});
 }
 
-std::optional<std::string> TScriptedDialogs::SaveFileName(const std::string &Title, const std::string &Filter,
-                                                          const std::string &Directory)
+std::optional<std::string>
+TScriptedDialogs::SaveFileName(const std::string &Title, const std::string &Filter, const std::string &Directory)
 {
     return NextFileAnswer({"save", Title, Filter, Directory});
 }
 
-std::optional<std::string> TScriptedDialogs::ExistingDirectory(const std::string &Title,
-                                                               const std::string &Directory)
+std::optional<std::string> TScriptedDialogs::ExistingDirectory(const std::string &Title, const std::string &Directory)
 {
     return NextFileAnswer({"directory", Title, "", Directory});
 }

@@ -29,14 +29,14 @@ public:
     virtual ~IDialogs() = default;
 
     // Shows a message box; true when the user chose OK.
-    virtual bool MessageBox(const std::string &Title, const std::string &Text, TMessageKind Kind,
-                            TMessageButtons Buttons) = 0;
+    virtual bool
+    MessageBox(const std::string &Title, const std::string &Text, TMessageKind Kind, TMessageButtons Buttons) = 0;
     // A file to open, a file to save to, or a directory; none when the user cancelled. Filter is in Qt's
     // form ("Web pages (*.htm *.html)"), empty for any file.
-    virtual std::optional<std::string> OpenFileName(const std::string &Title, const std::string &Filter,
-                                                    const std::string &Directory) = 0;
-    virtual std::optional<std::string> SaveFileName(const std::string &Title, const std::string &Filter,
-                                                    const std::string &Directory) = 0;
+    virtual std::optional<std::string>
+    OpenFileName(const std::string &Title, const std::string &Filter, const std::string &Directory) = 0;
+    virtual std::optional<std::string>
+    SaveFileName(const std::string &Title, const std::string &Filter, const std::string &Directory) = 0;
     virtual std::optional<std::string> ExistingDirectory(const std::string &Title, const std::string &Directory) = 0;
 };
 
@@ -53,17 +53,18 @@ public:
         : FParent(Parent)
     {
     }
+
     void SetParent(QWidget *Parent)
     {
         FParent = Parent;
     }
 
-    bool MessageBox(const std::string &Title, const std::string &Text, TMessageKind Kind,
-                    TMessageButtons Buttons) override;
-    std::optional<std::string> OpenFileName(const std::string &Title, const std::string &Filter,
-                                            const std::string &Directory) override;
-    std::optional<std::string> SaveFileName(const std::string &Title, const std::string &Filter,
-                                            const std::string &Directory) override;
+    bool
+    MessageBox(const std::string &Title, const std::string &Text, TMessageKind Kind, TMessageButtons Buttons) override;
+    std::optional<std::string>
+    OpenFileName(const std::string &Title, const std::string &Filter, const std::string &Directory) override;
+    std::optional<std::string>
+    SaveFileName(const std::string &Title, const std::string &Filter, const std::string &Directory) override;
     std::optional<std::string> ExistingDirectory(const std::string &Title, const std::string &Directory) override;
 
 private:
@@ -82,6 +83,7 @@ public:
         TMessageKind Kind;
         TMessageButtons Buttons;
     };
+
     struct TFileQuestion
     {
         std::string What; // "open", "save" or "directory"
@@ -90,12 +92,12 @@ public:
         std::string Directory;
     };
 
-    bool MessageBox(const std::string &Title, const std::string &Text, TMessageKind Kind,
-                    TMessageButtons Buttons) override;
-    std::optional<std::string> OpenFileName(const std::string &Title, const std::string &Filter,
-                                            const std::string &Directory) override;
-    std::optional<std::string> SaveFileName(const std::string &Title, const std::string &Filter,
-                                            const std::string &Directory) override;
+    bool
+    MessageBox(const std::string &Title, const std::string &Text, TMessageKind Kind, TMessageButtons Buttons) override;
+    std::optional<std::string>
+    OpenFileName(const std::string &Title, const std::string &Filter, const std::string &Directory) override;
+    std::optional<std::string>
+    SaveFileName(const std::string &Title, const std::string &Filter, const std::string &Directory) override;
     std::optional<std::string> ExistingDirectory(const std::string &Title, const std::string &Directory) override;
 
     std::deque<bool> MessageAnswers;

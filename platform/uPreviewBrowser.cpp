@@ -1,14 +1,14 @@
 // The preview browser over Qt WebEngine.
 #include "platform/uPreviewBrowser.h"
 
-#include <unistd.h>
-
 #include <QCoreApplication>
 #include <QPointer>
 #include <QUrl>
 #include <QWebEngineHistory>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+
+#include <unistd.h>
 
 namespace
 {
@@ -41,12 +41,16 @@ public:
         : FView(new QWebEngineView(Parent))
     {
         FView->setPage(new TReportingPage(*this, FView));
-        QObject::connect(FView, &QWebEngineView::loadFinished, FView, [this](bool) {
-            // Copied first: the handler may detach itself, which destroys the function being run.
-            auto handler = OnNavigateComplete;
-            if (handler)
-                handler();
-        });
+        QObject::connect(FView,
+                         &QWebEngineView::loadFinished,
+                         FView,
+                         [this](bool)
+                         {
+                             // Copied first: the handler may detach itself, which destroys the function being run.
+                             auto handler = OnNavigateComplete;
+                             if (handler)
+                                 handler();
+                         });
     }
 
     // The view goes with the browser, so its page never reports to an owner that is gone.

@@ -8,6 +8,7 @@
 
 #include <sqlite3.h>
 
+#include "platform/uProgramPath.h"
 #include <strings.h>
 #include <unistd.h>
 
@@ -24,23 +25,6 @@ const char *const Schema = "CREATE TABLE IF NOT EXISTS keys(id INTEGER PRIMARY K
                            " name TEXT NOT NULL COLLATE NOCASE, UNIQUE(parent, name));"
                            "CREATE TABLE IF NOT EXISTS vals(key INTEGER NOT NULL, name TEXT NOT NULL COLLATE NOCASE,"
                            " type INTEGER NOT NULL, data, PRIMARY KEY(key, name)) WITHOUT ROWID;";
-
-std::string EnvOr(const char *Name, const std::string &Fallback)
-{
-    const char *Value = std::getenv(Name);
-    // Base directories must be absolute; a relative one is ignored as if unset.
-    if (Value != nullptr && Value[0] == '/')
-    {
-        return Value;
-    }
-    return Fallback;
-}
-
-std::string HomeDir()
-{
-    const char *Home = std::getenv("HOME");
-    return Home != nullptr ? Home : "";
-}
 
 bool CanWriteIn(const std::string &Dir, const std::string &File)
 {
@@ -537,8 +521,8 @@ TRegistryDirs TRegistryDirs::FromEnvironment()
     }
     TRegistryDirs Dirs;
     Dirs.MachineDir = STRAVIO_MACHINE_REGISTRY_DIR;
-    Dirs.MachineOverlayDir = EnvOr("XDG_DATA_HOME", HomeDir() + "/.local/share") + "/stravio/registry";
-    Dirs.UserDir = EnvOr("XDG_CONFIG_HOME", HomeDir() + "/.config") + "/stravio/registry";
+    Dirs.MachineOverlayDir = DataHome() + "/stravio/registry";
+    Dirs.UserDir = ConfigHome() + "/stravio/registry";
     return Dirs;
 }
 

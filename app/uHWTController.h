@@ -1,0 +1,61 @@
+// The deployment settings: where Publish writes the site, the names of its pages and script, and whether
+// selecting a link previews it.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/XWReg.h"
+
+class TJSController
+{
+public:
+    // DefaultDeployDir: the deployment directory before anything is loaded (see DefaultDeployDir below).
+    explicit TJSController(const std::string &DefaultDeployDir);
+
+    std::string MainHtml = "index.html";
+    std::string JSFile = "tree.js";
+    std::string OldDeployDir;
+    std::string LFFileName = "leftframe.html";
+    std::string HomeFileName = "home.html";
+    bool NavigateWhileAdding = false;
+
+    const std::string &DeployDir() const
+    {
+        return FDeployDir;
+    }
+
+    // The current directory becomes OldDeployDir, also when the new one is the same.
+    void SetDeployDir(const std::string &Value);
+
+    // Reads every field from the section "JSSettings"; what cannot be read keeps its current value.
+    void Load(TXWReg &Store);
+    // Writes every field there; a failure raises the registry error and leaves the rest as the store had it.
+    void Save(TXWReg &Store);
+
+private:
+    std::string FDeployDir;
+};
+
+// The deployment directory a fresh installation starts with: "Deployment" beside the program when this user
+// may write there, else DataHome + "/stravio/Deployment" (an installed copy, whose directory is the system's).
+// ProgramDir ends with "/".
+std::string DefaultDeployDir(const std::string &ProgramDir, const std::string &DataHome);
+
+// A settings store set up as the editor sets up both of its stores: HKEY_LOCAL_MACHINE, "Software", "Quenby",
+// "Stravio".
+std::unique_ptr<TXWReg> CreateEditorStore(TRegistryDirs Dirs = TRegistryDirs::FromEnvironment());
+
+// What the module start-up creates for the editor's whole run.
+struct TDeploymentSettings
+{
+    std::unique_ptr<TXWReg> Store;
+    std::unique_ptr<TJSController> Settings;
+};
+
+// The module start-up: creates the deployment settings store and object, and loads the settings. The
+// default deployment directory comes from the running program's place; when it is the per-user one, it is
+// created here, as an installer would have created the one beside the program.
+TDeploymentSettings StartDeploymentSettings(TRegistryDirs Dirs = TRegistryDirs::FromEnvironment());
+TDeploymentSettings
+StartDeploymentSettings(TRegistryDirs Dirs, const std::string &ProgramDir, const std::string &DataHome);
