@@ -1,0 +1,768 @@
+// The link tree view and the model adapter that shows a TLinkTree to it.
+#include "linktree/uZQDCTreeView.h"
+
+#include <array>
+#include <cstdlib>
+
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QRubberBand>
+#include <QStyledItemDelegate>
+
+namespace
+{
+#include "linktree/icons/folder_closed.xpm"
+#include "linktree/icons/folder_open.xpm"
+#include "linktree/icons/link_page.xpm"
+
+// The payload of a drag between link tree views: which view the drag came from. It stays inside this
+// program, so the view itself can be carried.
+class TNodeMimeData : public QMimeData
+{
+public:
+    explicit TNodeMimeData(TZQDCTreeView *Source)
+        : FSource(Source)
+    {
+        setData("application/x-stravio-link-node", QByteArray());
+    }
+
+    TZQDCTreeView *Source() const
+    {
+        return FSource;
+    }
+
+private:
+    QPointer<TZQDCTreeView> FSource;
+};
+
+int RowOf(const TLinkTreeNode *Node)
+{
+    return static_cast<int>(Node->Index());
+}
+} // namespace
+
+QIcon LinkTreeImage(int ImageIndex)
+{
+    static const std::array<QIcon, 3> images{
+        QIcon(QPixmap(folder_closed_xpm)), QIcon(QPixmap(folder_open_xpm)), QIcon(QPixmap(link_page_xpm))};
+    if (ImageIndex < 0 || ImageIndex >= static_cast<int>(images.size()))
+        return QIcon();
+    return images[static_cast<std::size_t>(ImageIndex)];
+}
+
+// --- TLinkTreeModel ----------------------------------------------------------------------------------------
+
+TLinkTreeModel::TLinkTreeModel(TLinkTree &Tree, QObject *Parent)
+    : QAbstractItemModel(Parent)
+    , FTree(Tree)
+{
+    FTree.AddObserver(this);
+}
+
+TLinkTreeModel::~TLinkTreeModel()
+{
+    FTree.RemoveObserver(this);
+}
+
+QModelIndex TLinkTreeModel::IndexOf(const TLinkTreeNode *Node) const
+{
+    if (Node == nullptr)
+        return QModelIndex();
+    return createIndex(RowOf(Node), 0, const_cast<TLinkTreeNode *>(Node));
+}
+
+TLinkTreeNode *TLinkTreeModel::NodeOf(const QModelIndex &Index)
+{
+    return Index.isValid() ? static_cast<TLinkTreeNode *>(Index.internalPointer()) : nullptr;
+}
+
+QModelIndex TLinkTreeModel::index(int Row, int Column, const QModelIndex &Parent) const
+{
+    if (!hasIndex(Row, Column, Parent))
+        return QModelIndex();
+    auto row = static_cast<std::size_t>(Row);
+    TLinkTreeNode *parent = NodeOf(Parent);
+    return createIndex(Row, Column, parent ? parent->Item(row) : FTree.Top(row));
+}
+
+QModelIndex TLinkTreeModel::parent(const QModelIndex &Child) const
+{
+    TLinkTreeNode *node = NodeOf(Child);
+    return node ? IndexOf(node->Parent()) : QModelIndex();
+}
+
+int TLinkTreeModel::rowCount(const QModelIndex &Parent) const
+{
+    if (Parent.column() > 0)
+        return 0;
+    TLinkTreeNode *parent = NodeOf(Parent);
+    return static_cast<int>(parent ? parent->Count() : FTree.TopCount());
+}
+
+int TLinkTreeModel::columnCount(const QModelIndex &) const
+{
+    return 1;
+}
+
+QVariant TLinkTreeModel::data(const QModelIndex &Index, int Role) const
+{
+    TLinkTreeNode *node = NodeOf(Index);
+    if (node == nullptr)
+        return QVariant();
+    switch (Role)
+    {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        return QString::fromStdString(node->Caption());
+    case Qt::DecorationRole:
+        return LinkTreeImage(node->ImageIndex());
+    default:
+        return QVariant();
+    }
+}
+
+Qt::ItemFlags TLinkTreeModel::flags(const QModelIndex &Index) const
+{
+    if (!Index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable;
+}
+
+void TLinkTreeModel::BeforeInsert(TLinkTreeNode *Parent, std::size_t Row)
+{
+    if (!FBatching)
+        beginInsertRows(IndexOf(Parent), static_cast<int>(Row), static_cast<int>(Row));
+}
+
+void TLinkTreeModel::AfterInsert(TLinkTreeNode *)
+{
+    if (!FBatching)
+        endInsertRows();
+}
+
+void TLinkTreeModel::BeforeRemove(TLinkTreeNode *Node)
+{
+    if (!FBatching)
+        beginRemoveRows(IndexOf(Node->Parent()), RowOf(Node), RowOf(Node));
+}
+
+void TLinkTreeModel::AfterRemove(TLinkTreeNode *, std::size_t)
+{
+    if (!FBatching)
+        endRemoveRows();
+}
+
+void TLinkTreeModel::BeforeReset()
+{
+    if (!FBatching)
+        beginResetModel();
+}
+
+void TLinkTreeModel::AfterReset()
+{
+    if (!FBatching)
+        endResetModel();
+}
+
+void TLinkTreeModel::NodeChanged(TLinkTreeNode *Node)
+{
+    if (FBatching)
+        return;
+    QModelIndex index = IndexOf(Node);
+    emit dataChanged(index, index);
+    emit NodeStateChanged(Node);
+}
+
+void TLinkTreeModel::SelectionChanged(TLinkTreeNode *Node)
+{
+    emit TreeSelectionChanged(Node);
+}
+
+void TLinkTreeModel::UpdateBegun()
+{
+    beginResetModel();
+    FBatching = true;
+}
+
+void TLinkTreeModel::UpdateEnded()
+{
+    FBatching = false;
+    endResetModel();
+}
+
+void TLinkTreeModel::RenameRequested(TLinkTreeNode *Node)
+{
+    emit RenameRequestedFor(Node);
+}
+
+// --- The delegate: selection, images and the cut mark come from the tree --------------------------------
+
+class TLinkTreeDelegate : public QStyledItemDelegate
+{
+public:
+    explicit TLinkTreeDelegate(TZQDCTreeView *View)
+        : QStyledItemDelegate(View)
+        , FView(View)
+    {
+    }
+
+    void Option(QStyleOptionViewItem *Option, const QModelIndex &Index) const
+    {
+        initStyleOption(Option, Index);
+    }
+
+    void paint(QPainter *Painter, const QStyleOptionViewItem &Option, const QModelIndex &Index) const override
+    {
+        TLinkTreeNode *node = TLinkTreeModel::NodeOf(Index);
+        if (node && node->CutMark())
+        {
+            // A node waiting to be moved is drawn ghosted.
+            Painter->save();
+            Painter->setOpacity(0.4);
+            QStyledItemDelegate::paint(Painter, Option, Index);
+            Painter->restore();
+            return;
+        }
+        QStyledItemDelegate::paint(Painter, Option, Index);
+    }
+
+    void setModelData(QWidget *Editor, QAbstractItemModel *, const QModelIndex &Index) const override
+    {
+        auto *edit = qobject_cast<QLineEdit *>(Editor);
+        TLinkTreeNode *node = TLinkTreeModel::NodeOf(Index);
+        if (edit && node)
+            FView->CaptionEdited(node, edit->text());
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *Option, const QModelIndex &Index) const override
+    {
+        QStyledItemDelegate::initStyleOption(Option, Index);
+        TLinkTreeNode *node = TLinkTreeModel::NodeOf(Index);
+        if (node == nullptr)
+            return;
+        // The view keeps no selection of its own: the tree's multi-selection is what is drawn.
+        if (node->Selected())
+            Option->state |= QStyle::State_Selected;
+        else
+            Option->state &= ~QStyle::State_Selected;
+        bool focused = node == FView->Tree().Selected();
+        Option->icon = LinkTreeImage(node->Selected() || focused ? node->SelectedIndex() : node->ImageIndex());
+    }
+
+private:
+    TZQDCTreeView *FView;
+};
+
+// --- TZQDCTreeView -----------------------------------------------------------------------------------------
+
+TZQDCTreeView::TZQDCTreeView(TLinkTree &Tree, QWidget *Parent)
+    : QTreeView(Parent)
+    , FTree(Tree)
+    , FModel(new TLinkTreeModel(Tree, this))
+{
+    setModel(FModel);
+    setItemDelegate(new TLinkTreeDelegate(this));
+    setHeaderHidden(true);
+    setUniformRowHeights(true);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::EditKeyPressed);
+    setExpandsOnDoubleClick(false);
+    setDragEnabled(false);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    setDropIndicatorShown(false);
+    setIconSize(QSize(16, 16));
+
+    FTree.OnChanging = [this](TLinkTreeNode *Node, bool &AllowChange)
+    {
+        if (OnChanging)
+            OnChanging(this, Node, AllowChange);
+    };
+    FTree.OnChange = [this](TLinkTreeNode *Node)
+    {
+        if (OnChange)
+            OnChange(this, Node);
+    };
+    FTree.OnDeleteNode = [this](TLinkTreeNode *Node)
+    {
+        if (OnDeleteNode)
+            OnDeleteNode(this, Node);
+    };
+
+    FSelectTimer.setSingleShot(true);
+    connect(&FSelectTimer, &QTimer::timeout, this, &TZQDCTreeView::SelectDelayElapsed);
+    FExpandTimer.setSingleShot(true);
+    connect(&FExpandTimer, &QTimer::timeout, this, &TZQDCTreeView::ExpandDelayElapsed);
+
+    connect(FModel, &TLinkTreeModel::TreeSelectionChanged, this, &TZQDCTreeView::FollowSelection);
+    connect(FModel, &TLinkTreeModel::NodeStateChanged, this, &TZQDCTreeView::FollowNode);
+    connect(FModel, &TLinkTreeModel::RenameRequestedFor, this, [this](TLinkTreeNode *Node) { edit(IndexOf(Node)); });
+    connect(FModel, &QAbstractItemModel::modelReset, this, &TZQDCTreeView::AfterModelReset);
+    connect(this,
+            &QTreeView::expanded,
+            this,
+            [](const QModelIndex &Index)
+            {
+                if (TLinkTreeNode *node = TLinkTreeModel::NodeOf(Index))
+                    node->SetExpanded(true);
+            });
+    connect(this,
+            &QTreeView::collapsed,
+            this,
+            [](const QModelIndex &Index)
+            {
+                if (TLinkTreeNode *node = TLinkTreeModel::NodeOf(Index))
+                    node->SetExpanded(false);
+            });
+}
+
+TZQDCTreeView::~TZQDCTreeView()
+{
+    FTree.OnChanging = nullptr;
+    FTree.OnChange = nullptr;
+    FTree.OnDeleteNode = nullptr;
+}
+
+// --- Operations ----------------------------------------------------------------------------------------
+
+namespace
+{
+// One reset of the view for a change of many nodes: row by row, the view would lay out its rows again
+// for every one of them.
+class TUpdateGuard
+{
+public:
+    explicit TUpdateGuard(TLinkTree &Tree)
+        : FTree(Tree)
+    {
+        FTree.BeginUpdate();
+    }
+
+    ~TUpdateGuard()
+    {
+        FTree.EndUpdate();
+    }
+
+private:
+    TLinkTree &FTree;
+};
+} // namespace
+
+void TZQDCTreeView::DeleteNode(TLinkTreeNode *Node)
+{
+    FTree.DeleteNode(Node);
+}
+
+void TZQDCTreeView::DeleteNodes(const std::vector<TLinkTreeNode *> &Nodes)
+{
+    if (Nodes.size() <= 1)
+    {
+        FTree.DeleteNodes(Nodes);
+        return;
+    }
+    TUpdateGuard batch(FTree);
+    FTree.DeleteNodes(Nodes);
+}
+
+void TZQDCTreeView::ClearNodes()
+{
+    FTree.ClearNodes();
+}
+
+void TZQDCTreeView::CutNode(TLinkTreeNode *Node)
+{
+    FTree.CutNode(Node);
+}
+
+void TZQDCTreeView::CutNodes(const std::vector<TLinkTreeNode *> &Nodes)
+{
+    FTree.CutNodes(Nodes);
+}
+
+bool TZQDCTreeView::PasteTo(TLinkTreeNode *Destination)
+{
+    if (FTree.PendingNode() == nullptr && FTree.PendingList().size() > 1)
+    {
+        TUpdateGuard batch(FTree);
+        return FTree.PasteTo(Destination);
+    }
+    return FTree.PasteTo(Destination);
+}
+
+// --- Hit tests -----------------------------------------------------------------------------------------
+
+QRect TZQDCTreeView::IconRect(const QModelIndex &Index) const
+{
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = visualRect(Index);
+    static_cast<TLinkTreeDelegate *>(itemDelegate())->Option(&option, Index);
+    return style()->subElementRect(QStyle::SE_ItemViewItemDecoration, &option, this);
+}
+
+QRect TZQDCTreeView::CaptionRect(const QModelIndex &Index) const
+{
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = visualRect(Index);
+    static_cast<TLinkTreeDelegate *>(itemDelegate())->Option(&option, Index);
+    QRect text = style()->subElementRect(QStyle::SE_ItemViewItemText, &option, this);
+    // The text rectangle reaches the right edge of the row; only the caption itself counts.
+    int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    int width = option.fontMetrics.horizontalAdvance(option.text) + 2 * margin;
+    text.setWidth(std::min(text.width(), width));
+    return text;
+}
+
+TZQDCTreeView::THitArea TZQDCTreeView::HitTest(QPoint Pos, TLinkTreeNode **Node) const
+{
+    QModelIndex index = indexAt(Pos);
+    if (Node)
+        *Node = TLinkTreeModel::NodeOf(index);
+    if (!index.isValid())
+        return THitArea::Nowhere;
+    if (IconRect(index).contains(Pos))
+        return THitArea::Icon;
+    if (CaptionRect(index).contains(Pos))
+        return THitArea::Caption;
+    if (Pos.x() < IconRect(index).left())
+        return THitArea::Indent;
+    return THitArea::Beside;
+}
+
+TLinkTreeNode *TZQDCTreeView::DragNode() const
+{
+    return TLinkTreeModel::NodeOf(FDragIndex);
+}
+
+// --- Mouse and keyboard --------------------------------------------------------------------------------
+
+void TZQDCTreeView::mousePressEvent(QMouseEvent *Event)
+{
+    if (OnMouseDown)
+        OnMouseDown(this, Event);
+    QPoint pos = Event->position().toPoint();
+    TLinkTreeNode *node = nullptr;
+    THitArea area = HitTest(pos, &node);
+    if (Event->button() == Qt::LeftButton)
+    {
+        FDragIndex = IndexOf(node);
+        FPressPos = pos;
+        FDragArmed = node != nullptr && DragDropEnabled && area == THitArea::Icon;
+    }
+    setFocus(Qt::MouseFocusReason);
+
+    if (area == THitArea::Icon || area == THitArea::Caption)
+    {
+        if (Event->button() == Qt::LeftButton || !node->Selected())
+            ClickNode(node, Event->modifiers());
+        return;
+    }
+    QModelIndex index = IndexOf(node);
+    QRect row = visualRect(index);
+    QRect button(row.left() - indentation(), row.top(), indentation(), row.height());
+    if (area == THitArea::Indent && button.contains(pos) && FModel->rowCount(index) > 0)
+    {
+        setExpanded(index, !isExpanded(index));
+        return;
+    }
+    if (Event->button() == Qt::LeftButton)
+    {
+        FBanding = true;
+        FBandOrigin = pos;
+        if (FBand == nullptr)
+            FBand = new QRubberBand(QRubberBand::Rectangle, viewport());
+        FBand->setGeometry(QRect(pos, QSize()));
+        FBand->show();
+    }
+}
+
+void TZQDCTreeView::mouseMoveEvent(QMouseEvent *Event)
+{
+    QPoint pos = Event->position().toPoint();
+    if (FBanding)
+    {
+        FBand->setGeometry(QRect(FBandOrigin, pos).normalized());
+        return;
+    }
+    if (FDragArmed && (Event->buttons() & Qt::LeftButton))
+    {
+        QPoint moved = pos - FPressPos;
+        if (std::abs(moved.x()) >= DragThreshold || std::abs(moved.y()) >= DragThreshold)
+        {
+            FDragArmed = false;
+            if (DragNode() != nullptr)
+                BeginNodeDrag();
+        }
+    }
+}
+
+void TZQDCTreeView::mouseReleaseEvent(QMouseEvent *Event)
+{
+    FDragArmed = false;
+    if (FBanding && Event->button() == Qt::LeftButton)
+    {
+        FBanding = false;
+        QRect band = QRect(FBandOrigin, Event->position().toPoint()).normalized();
+        FBand->hide();
+        SelectBand(band, Event->modifiers());
+    }
+}
+
+void TZQDCTreeView::mouseDoubleClickEvent(QMouseEvent *Event)
+{
+    TLinkTreeNode *node = nullptr;
+    THitArea area = HitTest(Event->position().toPoint(), &node);
+    if (area != THitArea::Icon && area != THitArea::Caption)
+        return;
+    QModelIndex index = IndexOf(node);
+    if (FModel->rowCount(index) > 0)
+        setExpanded(index, !isExpanded(index));
+    emit doubleClicked(index);
+}
+
+void TZQDCTreeView::keyPressEvent(QKeyEvent *Event)
+{
+    QTreeView::keyPressEvent(Event);
+    // The keys move Qt's current index; the tree's focus follows it, unless its handler refuses.
+    TLinkTreeNode *node = TLinkTreeModel::NodeOf(currentIndex());
+    if (node != nullptr && node != FTree.Selected() && !FTree.SetSelected(node))
+        FollowSelection(FTree.Selected());
+}
+
+void TZQDCTreeView::ClickNode(TLinkTreeNode *Node, Qt::KeyboardModifiers Modifiers)
+{
+    if (MultiSelect && (Modifiers & Qt::ControlModifier))
+    {
+        if (!FTree.SetFocused(Node))
+            return;
+        FTree.SetNodeSelected(Node, !Node->Selected());
+        FAnchorIndex = IndexOf(Node);
+        return;
+    }
+    if (MultiSelect && (Modifiers & Qt::ShiftModifier))
+    {
+        TLinkTreeNode *anchor = TLinkTreeModel::NodeOf(FAnchorIndex);
+        if (anchor == nullptr)
+            anchor = FTree.Selected() ? FTree.Selected() : Node;
+        if (!FTree.SetFocused(Node))
+            return;
+        SelectRun(anchor, Node);
+        return;
+    }
+    if (FTree.SetSelected(Node))
+        FAnchorIndex = IndexOf(Node);
+}
+
+// Selects the rows shown from From to To, in that order, in place of the selection.
+void TZQDCTreeView::SelectRun(TLinkTreeNode *From, TLinkTreeNode *To)
+{
+    QModelIndex from = IndexOf(From);
+    QModelIndex to = IndexOf(To);
+    std::vector<TLinkTreeNode *> run;
+    if (visualRect(from).isValid())
+    {
+        bool down = visualRect(from).top() <= visualRect(to).top();
+        for (QModelIndex index = from; index.isValid(); index = down ? indexBelow(index) : indexAbove(index))
+        {
+            run.push_back(TLinkTreeModel::NodeOf(index));
+            if (index == to)
+                break;
+        }
+    }
+    else
+        run.push_back(To);
+    FTree.ClearSelection();
+    for (TLinkTreeNode *node : run)
+        FTree.SetNodeSelected(node, true);
+}
+
+// The rubber band selects every row it touches; with Ctrl they are added to the selection.
+void TZQDCTreeView::SelectBand(const QRect &Band, Qt::KeyboardModifiers Modifiers)
+{
+    std::vector<TLinkTreeNode *> touched;
+    for (QModelIndex index = indexAt(QPoint(0, 0)); index.isValid(); index = indexBelow(index))
+    {
+        QRect row = visualRect(index);
+        if (row.top() > Band.bottom())
+            break;
+        if (row.bottom() >= Band.top())
+            touched.push_back(TLinkTreeModel::NodeOf(index));
+    }
+    if (!MultiSelect && touched.size() > 1)
+        touched.resize(1);
+    if (!touched.empty() && !FTree.SetFocused(touched.front()))
+        return;
+    if (!(Modifiers & Qt::ControlModifier))
+        FTree.ClearSelection();
+    for (TLinkTreeNode *node : touched)
+        FTree.SetNodeSelected(node, true);
+}
+
+void TZQDCTreeView::CaptionEdited(TLinkTreeNode *Node, const QString &Text)
+{
+    std::string caption = Text.toStdString();
+    if (OnEdited)
+        OnEdited(this, Node, caption);
+    Node->SetCaption(caption);
+}
+
+// --- Following the tree --------------------------------------------------------------------------------
+
+void TZQDCTreeView::FollowSelection(TLinkTreeNode *Node)
+{
+    if (FModel->Batching())
+    {
+        // Indexes cannot be made while the model is being reset; the reset's end shows the focus.
+        FSelectIndex = QPersistentModelIndex();
+        FSelectFocused = true;
+    }
+    else
+    {
+        FSelectIndex = IndexOf(Node);
+        FSelectFocused = false;
+        TLinkTreeNode *focused = FTree.Selected();
+        QModelIndex current = IndexOf(focused);
+        if (currentIndex() != current)
+            selectionModel()->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
+        if (current.isValid())
+            scrollTo(current);
+    }
+    viewport()->update();
+    FSelectTimer.start(SelectDelay);
+}
+
+void TZQDCTreeView::FollowNode(TLinkTreeNode *Node)
+{
+    QModelIndex index = IndexOf(Node);
+    if (isExpanded(index) != Node->Expanded())
+        setExpanded(index, Node->Expanded());
+}
+
+void TZQDCTreeView::AfterModelReset()
+{
+    std::vector<TLinkTreeNode *> open;
+    FTree.ForEach(
+        [&open](TLinkTreeNode *Node)
+        {
+            if (Node->Expanded())
+                open.push_back(Node);
+        });
+    for (TLinkTreeNode *node : open)
+        expand(IndexOf(node));
+    if (TLinkTreeNode *focused = FTree.Selected())
+    {
+        QModelIndex current = IndexOf(focused);
+        selectionModel()->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
+        scrollTo(current);
+    }
+}
+
+void TZQDCTreeView::SelectDelayElapsed()
+{
+    TLinkTreeNode *node = FSelectFocused ? FTree.Selected() : TLinkTreeModel::NodeOf(FSelectIndex);
+    if (OnSelectionChanged)
+        OnSelectionChanged(this, node);
+}
+
+// --- Drag and drop -------------------------------------------------------------------------------------
+
+void TZQDCTreeView::BeginNodeDrag()
+{
+    TLinkTreeNode *node = DragNode();
+    auto *drag = new QDrag(this);
+    drag->setMimeData(new TNodeMimeData(this));
+    drag->setPixmap(LinkTreeImage(node->ImageIndex()).pixmap(16, 16));
+    drag->exec(Qt::MoveAction);
+}
+
+TZQDCTreeView *TZQDCTreeView::DragSource(const QDropEvent *Event) const
+{
+    if (auto *view = qobject_cast<TZQDCTreeView *>(Event->source()))
+        return view;
+    if (auto *data = dynamic_cast<const TNodeMimeData *>(Event->mimeData()))
+        return data->Source();
+    return nullptr;
+}
+
+bool TZQDCTreeView::AcceptsDrag(QDropEvent *Event)
+{
+    bool accept = false;
+    if (OnDragOver)
+        OnDragOver(this, Event->source(), Event->position().toPoint(), accept);
+    if (!accept)
+        accept = DragDropEnabled && DragSource(Event) != nullptr;
+    if (accept)
+        Event->acceptProposedAction();
+    else
+        Event->ignore();
+    return accept;
+}
+
+void TZQDCTreeView::dragEnterEvent(QDragEnterEvent *Event)
+{
+    AcceptsDrag(Event);
+}
+
+void TZQDCTreeView::dragMoveEvent(QDragMoveEvent *Event)
+{
+    if (!AcceptsDrag(Event))
+        return;
+    QModelIndex hover = indexAt(Event->position().toPoint());
+    if (hover != FHoverIndex)
+    {
+        FHoverIndex = hover;
+        if (ExpandOnDrag && hover.isValid())
+            FExpandTimer.start(DragExpandDelay);
+        else
+            FExpandTimer.stop();
+    }
+}
+
+void TZQDCTreeView::dragLeaveEvent(QDragLeaveEvent *)
+{
+    FExpandTimer.stop();
+    FHoverIndex = QPersistentModelIndex();
+}
+
+void TZQDCTreeView::ExpandDelayElapsed()
+{
+    QModelIndex hover = FHoverIndex;
+    if (hover.isValid() && FModel->rowCount(hover) > 0 && !isExpanded(hover))
+        expand(hover);
+}
+
+void TZQDCTreeView::dropEvent(QDropEvent *Event)
+{
+    FExpandTimer.stop();
+    FHoverIndex = QPersistentModelIndex();
+    QPoint pos = Event->position().toPoint();
+    if (TZQDCTreeView *source = DragSource(Event))
+    {
+        TLinkTreeNode *node = nullptr;
+        THitArea area = HitTest(pos, &node);
+        TLinkTreeNode *dragged = source->DragNode();
+        if (node && dragged && (area == THitArea::Icon || area == THitArea::Caption))
+        {
+            if (CustomDragDrop && OnDragNodeEvent)
+                OnDragNodeEvent(this, dragged, node);
+            else if (&source->Tree() == &FTree)
+            {
+                CutNode(dragged);
+                PasteTo(node);
+            }
+        }
+        Event->acceptProposedAction();
+    }
+    if (OnDragDrop)
+        OnDragDrop(this, Event->source(), pos);
+}

@@ -1,0 +1,197 @@
+// The link tree view: a Qt tree view over a TLinkTree, with the tree's multi-selection, the delayed
+// selection event, in-place rename, the ghosted cut mark and dragging a node onto another.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <QAbstractItemModel>
+#include <QIcon>
+#include <QPersistentModelIndex>
+#include <QPoint>
+#include <QTimer>
+#include <QTreeView>
+
+#include "linktree/uLinkTree.h"
+
+class QRubberBand;
+
+// The three tree images of the link tree, by image index.
+QIcon LinkTreeImage(int ImageIndex);
+
+// Shows a TLinkTree to Qt's views. Every before/after pair of the tree becomes one begin/end pair of the
+// model; a batch of the tree (BeginUpdate .. EndUpdate) becomes one reset. Indexes carry the node.
+class TLinkTreeModel : public QAbstractItemModel, public ILinkTreeObserver
+{
+    Q_OBJECT
+public:
+    explicit TLinkTreeModel(TLinkTree &Tree, QObject *Parent = nullptr);
+    ~TLinkTreeModel() override;
+
+    TLinkTree &Tree() const
+    {
+        return FTree;
+    }
+
+    QModelIndex IndexOf(const TLinkTreeNode *Node) const;
+    static TLinkTreeNode *NodeOf(const QModelIndex &Index);
+
+    // Between the tree's BeginUpdate and EndUpdate: the model is being reset and must not be asked.
+    bool Batching() const
+    {
+        return FBatching;
+    }
+
+    QModelIndex index(int Row, int Column, const QModelIndex &Parent = QModelIndex()) const override;
+    QModelIndex parent(const QModelIndex &Child) const override;
+    int rowCount(const QModelIndex &Parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &Parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &Index, int Role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &Index) const override;
+
+signals:
+    void NodeStateChanged(TLinkTreeNode *Node);
+    void TreeSelectionChanged(TLinkTreeNode *Node);
+    void RenameRequestedFor(TLinkTreeNode *Node);
+
+private:
+    void BeforeInsert(TLinkTreeNode *Parent, std::size_t Row) override;
+    void AfterInsert(TLinkTreeNode *Node) override;
+    void BeforeRemove(TLinkTreeNode *Node) override;
+    void AfterRemove(TLinkTreeNode *Parent, std::size_t Row) override;
+    void BeforeReset() override;
+    void AfterReset() override;
+    void NodeChanged(TLinkTreeNode *Node) override;
+    void SelectionChanged(TLinkTreeNode *Node) override;
+    void UpdateBegun() override;
+    void UpdateEnded() override;
+    void RenameRequested(TLinkTreeNode *Node) override;
+
+    TLinkTree &FTree;
+    bool FBatching = false;
+};
+
+class TZQDCTreeView : public QTreeView
+{
+    Q_OBJECT
+public:
+    // Where on a row a point lies.
+    enum class THitArea
+    {
+        Nowhere, // below the last row
+        Indent,  // the indentation with the expand button
+        Icon,    // the node's image
+        Caption, // the node's text
+        Beside,  // right of the caption
+    };
+
+    explicit TZQDCTreeView(TLinkTree &Tree, QWidget *Parent = nullptr);
+    ~TZQDCTreeView() override;
+
+    TLinkTree &Tree() const
+    {
+        return FTree;
+    }
+
+    TLinkTreeModel *Model() const
+    {
+        return FModel;
+    }
+
+    QModelIndex IndexOf(const TLinkTreeNode *Node) const
+    {
+        return FModel->IndexOf(Node);
+    }
+
+    // --- Settings --------------------------------------------------------------------------------------
+
+    bool DragDropEnabled = false; // nodes can be dragged from their icon and dropped on other nodes
+    bool CustomDragDrop = false;  // a drop goes to OnDragNodeEvent instead of the built-in move
+    bool MultiSelect = true;      // Ctrl+click, Shift+click and the rubber band select several nodes
+    bool ExpandOnDrag = true;     // a collapsed folder under a drag opens after DragExpandDelay
+    int SelectDelay = 100;        // milliseconds from the last selection change to OnSelectionChanged
+    int DragExpandDelay = 100;    // milliseconds
+    // The pointer must move this far from the press on an icon before a drag starts: the usual 5 pixels
+    // of the desktop, plus 2, so that a slightly shaky click on an icon stays a click.
+    static constexpr int DragThreshold = 7;
+
+    // --- Events ----------------------------------------------------------------------------------------
+
+    // Before the focused node moves; Node is the one about to be focused, the tree's Selected() is still
+    // the one being left.
+    std::function<void(TZQDCTreeView *Sender, TLinkTreeNode *Node, bool &AllowChange)> OnChanging;
+    std::function<void(TZQDCTreeView *Sender, TLinkTreeNode *Node)> OnChange;
+    // SelectDelay after the last change of the focus or the multi-selection, with the node last involved
+    // (none when it has gone meanwhile).
+    std::function<void(TZQDCTreeView *Sender, TLinkTreeNode *Node)> OnSelectionChanged;
+    // An in-place rename was confirmed with S; raised before the caption becomes S.
+    std::function<void(TZQDCTreeView *Sender, TLinkTreeNode *Node, std::string &S)> OnEdited;
+    std::function<void(TZQDCTreeView *Sender, TLinkTreeNode *Node)> OnDeleteNode;
+    std::function<void(TZQDCTreeView *Sender, TLinkTreeNode *Source, TLinkTreeNode *Destination)> OnDragNodeEvent;
+    // The owner's own mouse-down, drag-over and drop handling, run beside the view's.
+    std::function<void(TZQDCTreeView *Sender, QMouseEvent *Event)> OnMouseDown;
+    std::function<void(TZQDCTreeView *Sender, QObject *Source, QPoint Pos, bool &Accept)> OnDragOver;
+    std::function<void(TZQDCTreeView *Sender, QObject *Source, QPoint Pos)> OnDragDrop;
+
+    // --- Operations ------------------------------------------------------------------------------------
+
+    void DeleteNode(TLinkTreeNode *Node);
+    // DeleteNode of each listed node from the last to the first, skipping the root and nodes already gone;
+    // one batch for the view, however many nodes go.
+    void DeleteNodes(const std::vector<TLinkTreeNode *> &Nodes);
+    void ClearNodes();
+    void CutNode(TLinkTreeNode *Node);
+    void CutNodes(const std::vector<TLinkTreeNode *> &Nodes);
+    bool PasteTo(TLinkTreeNode *Destination);
+
+    // The node under a point of the viewport, and where on it the point lies.
+    THitArea HitTest(QPoint Pos, TLinkTreeNode **Node = nullptr) const;
+    QRect IconRect(const QModelIndex &Index) const;
+    QRect CaptionRect(const QModelIndex &Index) const;
+    // The node under the pointer at the last press of the left button, if it is still in the tree.
+    TLinkTreeNode *DragNode() const;
+
+protected:
+    void mousePressEvent(QMouseEvent *Event) override;
+    void mouseMoveEvent(QMouseEvent *Event) override;
+    void mouseReleaseEvent(QMouseEvent *Event) override;
+    void mouseDoubleClickEvent(QMouseEvent *Event) override;
+    void keyPressEvent(QKeyEvent *Event) override;
+    void dragEnterEvent(QDragEnterEvent *Event) override;
+    void dragMoveEvent(QDragMoveEvent *Event) override;
+    void dragLeaveEvent(QDragLeaveEvent *Event) override;
+    void dropEvent(QDropEvent *Event) override;
+
+    // Runs the drag of DragNode(); Qt's drag loop blocks until the drop.
+    virtual void BeginNodeDrag();
+
+private:
+    friend class TLinkTreeDelegate;
+    void ClickNode(TLinkTreeNode *Node, Qt::KeyboardModifiers Modifiers);
+    void SelectRun(TLinkTreeNode *From, TLinkTreeNode *To);
+    void SelectBand(const QRect &Band, Qt::KeyboardModifiers Modifiers);
+    void CaptionEdited(TLinkTreeNode *Node, const QString &Text);
+    void FollowSelection(TLinkTreeNode *Node);
+    void FollowNode(TLinkTreeNode *Node);
+    void AfterModelReset();
+    void SelectDelayElapsed();
+    void ExpandDelayElapsed();
+    TZQDCTreeView *DragSource(const QDropEvent *Event) const;
+    bool AcceptsDrag(QDropEvent *Event);
+
+    TLinkTree &FTree;
+    TLinkTreeModel *FModel;
+    QTimer FSelectTimer;
+    QPersistentModelIndex FSelectIndex; // the node last involved in a selection change
+    bool FSelectFocused = false;        // it changed inside a batch: report the focused node then
+    QTimer FExpandTimer;
+    QPersistentModelIndex FHoverIndex; // the node under a drag
+    QPersistentModelIndex FDragIndex;
+    QPersistentModelIndex FAnchorIndex; // where a Shift+click run starts
+    QPoint FPressPos;
+    bool FDragArmed = false;
+    QRubberBand *FBand = nullptr;
+    QPoint FBandOrigin;
+    bool FBanding = false;
+};
