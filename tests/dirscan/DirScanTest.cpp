@@ -1,0 +1,318 @@
+// Tests of the directory scanner on real temporary directory trees: the extension rules, the walk's events
+// and depth rules, hidden entries, unreadable directories and symbolic-link cycles.
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "dirscan/uZQDirScan.h"
+#include "tests/dirscan/ScanFixture.h"
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+// --- Extension rules ---------------------------------------------------------------------------------------
+
+struct TAcceptCase
+{
+    const char *Name;
+    std::vector<std::string> Lines;
+    const char *FileName;
+    bool Accepted;
+};
+
+const TAcceptCase AcceptCases[] = {
+    {"LowerCaseName", {".HTM", ".HTML"}, "/d/a.htm", true},
+    {"MixedCaseName", {".HTM", ".HTML"}, "/d/b.Html", true},
+    {"OtherExtension", {".HTM", ".HTML"}, "/d/c.txt", false},
+    {"NoExtension", {".HTM", ".HTML"}, "/d/README", false},
+    {"DotOnlyInDirectory", {".HTM", ".HTML"}, "/d/x.y/README", false},
+    {"ExtensionIsFromLastDot", {".HTM"}, "/d/a.htm.bak", false},
+    {"BareLinesGetADot", {"HTM", "HTML"}, "/d/a.HTML", true},
+    {"StarAcceptsEverything", {".HTM", "*"}, "/d/c.txt", true},
+    {"StarInsideALine", {"*.HTM"}, "/d/README", true},
+    {"EmptyListAcceptsNothing", {}, "/d/a.htm", false},
+    {"EmptyLineMatchesATrailingDot", {""}, "/d/name.", true},
+};
+
+class AcceptTest : public testing::TestWithParam<TAcceptCase>
+{
+};
+
+TEST_P(AcceptTest, Extension)
+{
+    TZQDirScan scan;
+    scan.SetAcceptedFiles(GetParam().Lines);
+    EXPECT_EQ(scan.IsAccepted(GetParam().FileName), GetParam().Accepted);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines,
+                         AcceptTest,
+                         testing::ValuesIn(AcceptCases),
+                         [](const auto &info) { return std::string(info.param.Name); });
+
+TEST(AcceptedFilesTest, LinesWithoutADotGetOne)
+{
+    TZQDirScan scan;
+    scan.SetAcceptedFiles({"HTM", "HTML", "XML", "", "*.HTM", ".txt"});
+    EXPECT_EQ(scan.AcceptedFiles(), (std::vector<std::string>{".HTM", ".HTML", ".XML", ".", "*.HTM", ".txt"}));
+    scan.SetAcceptedFiles({});
+    EXPECT_TRUE(scan.AcceptedFiles().empty());
+    EXPECT_FALSE(scan.IsAccepted("/d/a.htm"));
+}
+
+TEST(LevelsTest, WritingClampsToTwoThroughFifteen)
+{
+    TZQDirScan scan;
+    EXPECT_EQ(scan.Levels(), 15);
+    const std::pair<int, int> cases[] = {{1, 2}, {40, 15}, {7, 7}, {-3, 2}, {2, 2}, {15, 15}};
+    for (auto [written, read] : cases)
+    {
+        scan.SetLevels(written);
+        EXPECT_EQ(scan.Levels(), read) << "written " << written;
+    }
+}
+
+// --- The walk ----------------------------------------------------------------------------------------------
+
+class DirScanTest : public TScanFixture
+{
+protected:
+    void SetUp() override
+    {
+        TScanFixture::SetUp();
+        Scanner.SetRecursiveScan(true);
+        Scanner.SetAcceptedFiles({".HTM", ".HTML"});
+        Record(Scanner);
+    }
+
+    TZQDirScan Scanner;
+};
+
+TEST_F(DirScanTest, EmptySubdirectoryIsFoundAddedAndEnded)
+{
+    Make({"empty/"});
+    Scanner.Scan(Root);
+    EXPECT_EQ(Log,
+              (std::vector<std::string>{
+                  "dir found <root>/empty/",
+                  "dir added <root>/empty/",
+                  "dir end <root>/empty/ 0",
+                  "dir end <root>/ 0",
+              }));
+}
+
+TEST_F(DirScanTest, FilesAreReportedWithFullNamesAndCounted)
+{
+    Make({"a.htm", "c.txt", "sub/b.HTML", "sub/README"});
+    Scanner.Scan(Root);
+    EXPECT_EQ(Sorted(Log),
+              (std::vector<std::string>{
+                  "dir added <root>/sub/",
+                  "dir end <root>/ 2",
+                  "dir end <root>/sub/ 1",
+                  "dir found <root>/sub/",
+                  "file added <root>/a.htm",
+                  "file added <root>/sub/b.HTML",
+                  "file found <root>/a.htm",
+                  "file found <root>/sub/b.HTML",
+              }));
+    // A subdirectory's whole walk lies between its own found and end events.
+    EXPECT_LT(IndexOf("dir found <root>/sub/"), IndexOf("file found <root>/sub/b.HTML"));
+    EXPECT_LT(IndexOf("file added <root>/sub/b.HTML"), IndexOf("dir end <root>/sub/ 1"));
+    EXPECT_EQ(Log.back(), "dir end <root>/ 2");
+}
+
+TEST_F(DirScanTest, RefusedFileIsNotAddedButCounts)
+{
+    Make({"a.htm", "b.htm"});
+    Scanner.OnFileFound = [this](TZQDirScan *, const std::string &name, bool &canAdd)
+    {
+        Log.push_back("file found " + Short(name));
+        canAdd = name != Root + "a.htm";
+    };
+    Scanner.Scan(Root);
+    EXPECT_EQ(IndexOf("file added <root>/a.htm"), -1);
+    EXPECT_NE(IndexOf("file added <root>/b.htm"), -1);
+    EXPECT_EQ(Log.back(), "dir end <root>/ 2");
+}
+
+TEST_F(DirScanTest, RefusedDirectoryIsLeftOutWholeAndKeepsTheDepth)
+{
+    Make({"skip/a.htm", "keep/deep/b.htm"});
+    Scanner.SetLevels(3);
+    Scanner.OnDirFound = [this](TZQDirScan *, const std::string &dir, bool &canAdd)
+    {
+        Log.push_back("dir found " + Short(dir));
+        canAdd = dir != Root + "skip/";
+    };
+    Scanner.Scan(Root);
+    for (const std::string &line : Log)
+        EXPECT_TRUE(line == "dir found <root>/skip/" || line.find("skip") == std::string::npos) << line;
+    // With Levels 3, keep/deep/ is added but not walked, whatever came before it.
+    EXPECT_NE(IndexOf("dir end <root>/keep/deep/ 0"), -1);
+    EXPECT_EQ(IndexOf("file found <root>/keep/deep/b.htm"), -1);
+    EXPECT_EQ(Log.back(), "dir end <root>/ 0");
+}
+
+TEST_F(DirScanTest, HiddenEntriesAreWalkedAndAccepted)
+{
+    Make({".hidden.htm", ".secret/a.htm"});
+    Scanner.Scan(Root);
+    EXPECT_NE(IndexOf("file added <root>/.hidden.htm"), -1);
+    EXPECT_NE(IndexOf("file added <root>/.secret/a.htm"), -1);
+    EXPECT_EQ(Log.back(), "dir end <root>/ 2");
+}
+
+TEST_F(DirScanTest, DepthLimitListsFilesOfLevelsMinusOneDirectories)
+{
+    // d1/d2/.../d16, a file in each, and one in the scanned directory.
+    std::vector<std::string> paths{"f.htm"};
+    std::string dir;
+    for (int i = 1; i <= 16; ++i)
+    {
+        dir += "d" + std::to_string(i) + "/";
+        paths.push_back(dir + "f.htm");
+    }
+    Make(paths);
+
+    struct TCase
+    {
+        int Levels;
+        bool Recursive;
+        int FilesListed; // directories whose files are listed, the scanned one included
+        int DirsAdded;
+    };
+
+    for (TCase c : {TCase{15, true, 14, 14}, TCase{3, true, 2, 2}, TCase{2, true, 1, 1}, TCase{15, false, 1, 1}})
+    {
+        Log.clear();
+        Scanner.SetLevels(c.Levels);
+        Scanner.SetRecursiveScan(c.Recursive);
+        Scanner.Scan(Root);
+        int files = 0, dirs = 0;
+        for (const std::string &line : Log)
+        {
+            files += line.rfind("file added", 0) == 0;
+            dirs += line.rfind("dir added", 0) == 0;
+        }
+        EXPECT_EQ(files, c.FilesListed) << "Levels " << c.Levels;
+        EXPECT_EQ(dirs, c.DirsAdded) << "Levels " << c.Levels;
+        // The deepest directory added is ended with a count of 0: none of its files was looked at.
+        std::string deepest = "<root>/";
+        for (int i = 1; i <= c.DirsAdded; ++i)
+            deepest += "d" + std::to_string(i) + "/";
+        EXPECT_NE(IndexOf("dir end " + deepest + " 0"), -1) << "Levels " << c.Levels;
+        EXPECT_EQ(Log.back(), "dir end <root>/ " + std::to_string(c.FilesListed));
+    }
+}
+
+TEST_F(DirScanTest, UnsearchableDirectoryCountsAsEmpty)
+{
+    Make({"a.htm", "gone/b.htm", "locked/c.htm"});
+    // Root ignores permission bits, so a directory that vanishes between being found and being walked stands
+    // in for one that cannot be read.
+    fs::permissions(Root + "locked", fs::perms::none);
+    Scanner.OnDirFound = [this](TZQDirScan *, const std::string &dir, bool &)
+    {
+        Log.push_back("dir found " + Short(dir));
+        if (dir == Root + "gone/")
+            fs::remove_all(dir);
+    };
+    Scanner.Scan(Root);
+    fs::permissions(Root + "locked", fs::perms::owner_all);
+    EXPECT_NE(IndexOf("dir end <root>/gone/ 0"), -1);
+    if (geteuid() != 0)
+    {
+        EXPECT_NE(IndexOf("dir end <root>/locked/ 0"), -1);
+    }
+    EXPECT_EQ(IndexOf("file found <root>/gone/b.htm"), -1);
+
+    Log.clear();
+    Scanner.Scan(Root + "missing/");
+    EXPECT_EQ(Log, std::vector<std::string>{"dir end <root>/missing/ 0"});
+}
+
+TEST_F(DirScanTest, SymbolicLinksAreFollowedButNeverBackIntoTheWalk)
+{
+    Make({"a.htm", "sub/b.htm"});
+    fs::create_directory_symlink("..", Root + "sub/up");
+    fs::create_directory_symlink(Root, Root + "sub/absolute");
+    fs::create_directory_symlink(".", Root + "self");
+    fs::create_directory_symlink(Outside + "ext", Root + "ext");
+    fs::create_directories(Outside + "ext");
+    std::ofstream(Outside + "ext/c.htm").put('x');
+    fs::create_symlink("a.htm", Root + "alias.htm");
+    fs::create_symlink("nowhere", Root + "dangling.htm");
+    Scanner.Scan(Root);
+    EXPECT_EQ(Sorted(Log),
+              (std::vector<std::string>{
+                  "dir added <root>/ext/",
+                  "dir added <root>/sub/",
+                  "dir end <root>/ 5",
+                  "dir end <root>/ext/ 1",
+                  "dir end <root>/sub/ 1",
+                  "dir found <root>/ext/",
+                  "dir found <root>/sub/",
+                  "file added <root>/a.htm",
+                  "file added <root>/alias.htm",
+                  "file added <root>/dangling.htm",
+                  "file added <root>/ext/c.htm",
+                  "file added <root>/sub/b.htm",
+                  "file found <root>/a.htm",
+                  "file found <root>/alias.htm",
+                  "file found <root>/dangling.htm",
+                  "file found <root>/ext/c.htm",
+                  "file found <root>/sub/b.htm",
+              }));
+}
+
+TEST_F(DirScanTest, HasContentLooksForDirectoriesAndAcceptedNamesNotHiddenOnes)
+{
+    Make({"only-hidden/.a.htm",
+          "only-hidden/.dir/",
+          "only-text/c.txt",
+          "page/x.HTML",
+          "nested/inner/",
+          "empty/",
+          "holder/"});
+    fs::create_directory_symlink("../page", Root + "holder/to-page");
+    const std::pair<const char *, bool> cases[] = {
+        {"only-hidden/", false},
+        {"only-text/", false},
+        {"page/", true},
+        {"nested/", true},
+        {"empty/", false},
+        {"missing/", false},
+        {"holder/", true},
+    };
+    for (auto [dir, expected] : cases)
+        EXPECT_EQ(Scanner.HasContent(Root + dir), expected) << dir;
+}
+
+TEST_F(DirScanTest, FileInformationOfAnEntry)
+{
+    Make({"sub/"});
+    std::ofstream(Root + "page.htm") << "12345";
+    struct stat st;
+    ASSERT_EQ(::stat((Root + "page.htm").c_str(), &st), 0);
+
+    TSearchRecClass file = Scanner.MakeFileInfo(TSearchRec{"page.htm", 0}, Root);
+    EXPECT_EQ(file.Name, "page.htm");
+    EXPECT_EQ(file.FullName, Root + "page.htm");
+    EXPECT_EQ(file.Size(), 5u);
+    EXPECT_EQ(file.Time(), static_cast<std::int64_t>(st.st_mtime));
+
+    TSearchRecClass dir = Scanner.MakeFileInfo(TSearchRec{"sub", faDirectory}, Root + "sub/");
+    EXPECT_EQ(dir.Name, "sub");
+    EXPECT_EQ(dir.FullName, Root + "sub/");
+    EXPECT_EQ(dir.Attributes, static_cast<std::uint32_t>(faDirectory));
+
+    TSearchRecClass missing = Scanner.MakeFileInfo(TSearchRec{"none.htm", 0}, Root);
+    EXPECT_EQ(missing.Size(), 0u);
+    EXPECT_EQ(missing.Time(), 0);
+}
+} // namespace

@@ -1,0 +1,98 @@
+// A temporary directory tree for the scanner's tests, and a log of the scanner's events.
+#pragma once
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "dirscan/uZQDirScan.h"
+
+class TScanFixture : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "stravio-scan-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        Base = pattern;
+        Root = Base + "/root/";
+        Outside = Base + "/outside/";
+        std::filesystem::create_directories(Root);
+        std::filesystem::create_directories(Outside);
+    }
+
+    void TearDown() override
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(Base, ec);
+    }
+
+    // Creates the paths under Root: a path ending in "/" is a directory, any other a small file.
+    void Make(const std::vector<std::string> &Paths)
+    {
+        for (const std::string &path : Paths)
+        {
+            std::filesystem::path full = Root + path;
+            if (path.back() == '/')
+            {
+                std::filesystem::create_directories(full);
+                continue;
+            }
+            std::filesystem::create_directories(full.parent_path());
+            std::ofstream(full) << "<html></html>";
+        }
+    }
+
+    // Root written as "<root>/", so that expected lines stay short.
+    std::string Short(const std::string &Path) const
+    {
+        return Path.rfind(Root, 0) == 0 ? "<root>/" + Path.substr(Root.size()) : Path;
+    }
+
+    void Record(TZQDirScan &Scanner)
+    {
+        Scanner.OnDirFound = [this](TZQDirScan *, const std::string &dir, bool &)
+        {
+            Log.push_back("dir found " + Short(dir));
+        };
+        Scanner.OnDirAdded = [this](TZQDirScan *, const std::string &dir)
+        {
+            Log.push_back("dir added " + Short(dir));
+        };
+        Scanner.OnFileFound = [this](TZQDirScan *, const std::string &file, bool &)
+        {
+            Log.push_back("file found " + Short(file));
+        };
+        Scanner.OnFileAdded = [this](TZQDirScan *, const std::string &file)
+        {
+            Log.push_back("file added " + Short(file));
+        };
+        Scanner.OnDirEnd = [this](TZQDirScan *, const std::string &dir, int found)
+        {
+            Log.push_back("dir end " + Short(dir) + " " + std::to_string(found));
+        };
+    }
+
+    static std::vector<std::string> Sorted(std::vector<std::string> Lines)
+    {
+        std::sort(Lines.begin(), Lines.end());
+        return Lines;
+    }
+
+    // Position of Line in the log, -1 when it is not there.
+    long IndexOf(const std::string &Line) const
+    {
+        auto it = std::find(Log.begin(), Log.end(), Line);
+        return it == Log.end() ? -1 : static_cast<long>(it - Log.begin());
+    }
+
+    std::string Base;
+    std::string Root;    // ends in "/"
+    std::string Outside; // a directory beside Root, ends in "/"
+    std::vector<std::string> Log;
+};
