@@ -502,7 +502,8 @@ std::string ExportBookmarks(const std::string &Folder)
 
     std::vector<TFrame> Stack;
     Stack.push_back({WithSlash(Folder), ListFavoriteFolders(Folder)});
-    std::set<std::pair<dev_t, ino_t>> Visited; // a folder linked into itself is written once
+    TVisitedFolders Visited;
+    Visited.Enter(Folder);
     while (!Stack.empty())
     {
         TFrame &Top = Stack.back();
@@ -511,11 +512,7 @@ std::string ExportBookmarks(const std::string &Folder)
         {
             const std::string &Name = Top.Folders[Top.Next++];
             const std::string Path = Top.Path + Name + "/";
-            struct stat Info;
-            if (::stat(Path.c_str(), &Info) != 0)
-                continue;
-            const std::pair<dev_t, ino_t> Id{Info.st_dev, Info.st_ino};
-            if (!Visited.insert(Id).second)
+            if (!Visited.Enter(Path))
                 continue;
             Out += Indent + "<DT><H3>";
             AppendEscaped(Out, Name);
@@ -540,4 +537,10 @@ std::string ExportBookmarks(const std::string &Folder)
 void ExportBookmarkFile(const std::string &Folder, const std::string &BookmarkFile)
 {
     WriteFileAtomically(BookmarkFile, ExportBookmarks(Folder));
+}
+
+bool TVisitedFolders::Enter(const std::string &Path)
+{
+    struct stat Info;
+    return ::stat(Path.c_str(), &Info) == 0 && FSeen.emplace(Info.st_dev, Info.st_ino).second;
 }

@@ -2,8 +2,10 @@
 // Netscape-format bookmark files into shortcut files and back.
 #pragma once
 
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // The user's favorites folder: $XDG_DATA_HOME/stravio/Favorites (~/.local/share when the variable is unset).
@@ -54,3 +56,14 @@ std::string ExportBookmarks(const std::string &Folder);
 
 // Writes ExportBookmarks(Folder) to BookmarkFile atomically (EFCreateError on failure).
 void ExportBookmarkFile(const std::string &Folder, const std::string &BookmarkFile);
+
+// The folders a walk has entered, by device and inode, so that a folder linked into itself is walked once.
+class TVisitedFolders
+{
+public:
+    // False when Path was entered before or cannot be examined.
+    bool Enter(const std::string &Path);
+
+private:
+    std::set<std::pair<unsigned long long, unsigned long long>> FSeen;
+};
