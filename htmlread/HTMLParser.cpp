@@ -1,0 +1,482 @@
+// The tolerant HTML parser.
+#include "htmlread/HTMLParser.h"
+
+#include <array>
+
+namespace
+{
+void LowerAscii(std::string &S)
+{
+    for (char &c : S)
+    {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+}
+
+std::string_view TrimBlanks(std::string_view S)
+{
+    while (!S.empty() && static_cast<unsigned char>(S.front()) <= ' ')
+        S.remove_prefix(1);
+    while (!S.empty() && static_cast<unsigned char>(S.back()) <= ' ')
+        S.remove_suffix(1);
+    return S;
+}
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+enum TState : unsigned char
+{
+    sText,
+    sTag,
+    sEndTag,
+    sComment,
+    sDeclaration,
+    sDeclarationDashes,
+    sDeclarationBracket,
+    StateCount,
+};
+
+// For each state, the characters that have a rule of their own there; every other character is simply
+// counted into the token, so runs of them are skipped in one go.
+using TSpecials = std::array<std::array<bool, 256>, StateCount>;
+
+constexpr TSpecials MakeSpecials()
+{
+    TSpecials t{};
+    auto mark = [&t](TState State, std::string_view Chars)
+    {
+        for (char c : Chars)
+            t[State][static_cast<unsigned char>(c)] = true;
+    };
+    mark(sText, "<>");
+    mark(sTag, "!/<>?");
+    mark(sEndTag, "<>");
+    mark(sComment, ">");
+    mark(sDeclaration, "-<>[");
+    mark(sDeclarationDashes, "->");
+    mark(sDeclarationBracket, "]");
+    return t;
+}
+
+constexpr TSpecials Specials = MakeSpecials();
+} // namespace
+
+// --- TStack ------------------------------------------------------------------------------------------------
+
+void TStack::Push(std::string Name, TTagNode *Node, unsigned Flags)
+{
+    ++FCounts[Name];
+    FEntries.push_back({std::move(Name), Node, Flags});
+}
+
+const std::string &TStack::Top() const
+{
+    static const std::string none;
+    return FEntries.empty() ? none : FEntries.back().Name;
+}
+
+TTagNode *TStack::TopObject() const
+{
+    return FEntries.empty() ? nullptr : FEntries.back().Node;
+}
+
+unsigned TStack::TopFlags() const
+{
+    return FEntries.empty() ? 0 : FEntries.back().Flags;
+}
+
+std::string TStack::Pop()
+{
+    if (FEntries.empty())
+        return {};
+    std::string name = std::move(FEntries.back().Name);
+    FEntries.pop_back();
+    auto it = FCounts.find(name);
+    if (--it->second == 0)
+        FCounts.erase(it);
+    return name;
+}
+
+bool TStack::Contains(std::string_view Name) const
+{
+    std::string lower(Name);
+    LowerAscii(lower);
+    return FCounts.find(lower) != FCounts.end();
+}
+
+// --- One parse ---------------------------------------------------------------------------------------------
+
+class THTMLParser::TRun
+{
+public:
+    TRun(THTMLParser &Parser, std::string_view Text)
+        : FParser(Parser)
+        , FText(Text)
+    {
+    }
+
+    void Go();
+
+private:
+    std::string_view Token(std::size_t End) const
+    {
+        return FText.substr(FTokenStart, End - FTokenStart);
+    }
+
+    char At(std::size_t Pos) const
+    {
+        return Pos < FText.size() ? FText[Pos] : '\0';
+    }
+
+    void Attach(TTagNode *Node);
+    TTagNode *NewNode(TNodeKind Kind);
+    void Warn(std::string Message, std::size_t Pos);
+    void Completed(TTagNode *Node);
+
+    void TextNode(std::size_t End);
+    void StartTag(std::size_t Pos);
+    void EndTag(std::size_t Pos);
+    void Comment(std::size_t Pos);
+    void Declaration(std::size_t Pos);
+
+    THTMLParser &FParser;
+    std::string_view FText;
+    TStack FStack;
+    std::size_t FTokenStart = 0;
+    // Rows and columns are worked out only when a warning needs them, moving forward from the last one.
+    std::size_t FRowPos = 0;
+    std::size_t FRow = 1;
+    std::size_t FCol = 1;
+};
+
+void THTMLParser::TRun::Go()
+{
+    const std::size_t n = FText.size();
+    TState state = sText;
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        const auto &special = Specials[state];
+        while (i < n && !special[static_cast<unsigned char>(FText[i])])
+            ++i;
+        if (i == n)
+            break;
+        const char c = FText[i];
+        const char previous = i > 0 ? FText[i - 1] : '\0';
+        switch (state)
+        {
+        case sText:
+            if (c == '<')
+            {
+                TextNode(i);
+                FTokenStart = i + 1;
+                state = sTag;
+            }
+            else
+                Warn("Unexpected \">\" encountered", i);
+            break;
+        case sTag:
+            switch (c)
+            {
+            case '!':
+                if (previous == '<')
+                {
+                    state = (At(i + 1) == '-' && At(i + 2) == '-') ? sComment : sDeclaration;
+                    FTokenStart = i + 1;
+                }
+                break;
+            case '/':
+                // A "/" right before ">" marks the element empty; StartTag leaves it out of the token.
+                if (previous == '<')
+                {
+                    state = sEndTag;
+                    FTokenStart = i + 1;
+                }
+                break;
+            case '<':
+                Warn("Unexpected \"<\" encountered", i);
+                break;
+            case '>':
+                StartTag(i);
+                FTokenStart = i + 1;
+                state = sText;
+                break;
+            case '?':
+                if (previous == '<')
+                {
+                    state = sDeclaration;
+                    FTokenStart = i + 1;
+                }
+                break;
+            }
+            break;
+        case sEndTag:
+        case sDeclaration:
+            if (c == '<')
+            {
+                TextNode(i);
+                FTokenStart = i + 1;
+                state = sTag;
+            }
+            else if (c == '>')
+            {
+                if (state == sEndTag)
+                    EndTag(i);
+                else
+                    Declaration(i);
+                FTokenStart = i + 1;
+                state = sText;
+            }
+            else if (c == '-')
+            {
+                if (IsBlank(previous) && At(i + 1) == '-')
+                    state = sDeclarationDashes;
+            }
+            else if (c == '[')
+                state = sDeclarationBracket;
+            break;
+        case sComment:
+        {
+            std::string_view token = Token(i);
+            while (!token.empty() && static_cast<unsigned char>(token.back()) <= ' ')
+                token.remove_suffix(1);
+            if (token.ends_with("--"))
+            {
+                Comment(i);
+                FTokenStart = i + 1;
+                state = sText;
+            }
+            break;
+        }
+        case sDeclarationDashes:
+            if (c == '-')
+            {
+                if (At(i + 1) == '-')
+                    state = sDeclaration;
+            }
+            else
+                Warn("Unexpected \">\" encountered", i);
+            break;
+        case sDeclarationBracket:
+            if (At(i + 1) == '>')
+                state = sDeclaration;
+            break;
+        case StateCount:
+            break;
+        }
+    }
+    // Whatever token is left (text after the last markup, an unterminated tag) makes no node.
+}
+
+void THTMLParser::TRun::Attach(TTagNode *Node)
+{
+    THierarchyNode *parent = FStack.TopObject();
+    if (parent == nullptr)
+        parent = FParser.FRoot.get();
+    parent->AppendFresh(Node);
+}
+
+TTagNode *THTMLParser::TRun::NewNode(TNodeKind Kind)
+{
+    auto *node = new TTagNode;
+    node->NodeKind = Kind;
+    Attach(node);
+    return node;
+}
+
+void THTMLParser::TRun::Warn(std::string Message, std::size_t Pos)
+{
+    if (!FParser.OnSyntaxWarning)
+        return;
+    for (; FRowPos < Pos; ++FRowPos)
+    {
+        // At most 257 characters make a row.
+        if (FText[FRowPos] == '\n' || FCol > 256)
+        {
+            ++FRow;
+            FCol = 1;
+        }
+        else
+            ++FCol;
+    }
+    Message += " [Row:" + std::to_string(FRow) + ",Col:" + std::to_string(FCol) + "]";
+    FParser.OnSyntaxWarning(FParser, Message);
+}
+
+void THTMLParser::TRun::Completed(TTagNode *Node)
+{
+    if (FParser.OnHTMLTag)
+        FParser.OnHTMLTag(FParser, Node);
+}
+
+void THTMLParser::TRun::TextNode(std::size_t End)
+{
+    if (End == FTokenStart)
+        return;
+    TTagNode *node = NewNode(nkText);
+    node->Name = "PCDATA";
+    node->Text = Token(End);
+}
+
+void THTMLParser::TRun::StartTag(std::size_t Pos)
+{
+    const bool slashEnd = Pos > FTokenStart && FText[Pos - 1] == '/';
+    auto node = std::make_unique<TTagNode>();
+    node->NodeKind = nkTag;
+    SplitTag(Token(slashEnd ? Pos - 1 : Pos), node->Attributes, node->Name);
+    std::string key = node->Name;
+    LowerAscii(key);
+    const unsigned flags = ElementFlags(key);
+
+    // An implied end closes at most the one element on top, without an event.
+    if (!FStack.Empty())
+    {
+        if (key == FStack.Top() && (FStack.TopFlags() & efSiblingClosing))
+            FStack.Pop();
+        else if (FStack.Top() == "p" && (flags & efBlock))
+            FStack.Pop();
+    }
+    TTagNode *raw = node.release();
+    Attach(raw);
+    if ((flags & efEmpty) || slashEnd)
+    {
+        raw->Empty = true;
+        Completed(raw);
+    }
+    else
+        FStack.Push(std::move(key), raw, flags);
+}
+
+void THTMLParser::TRun::EndTag(std::size_t Pos)
+{
+    std::string name(Token(Pos));
+    LowerAscii(name);
+    if (!FStack.Contains(name))
+    {
+        Warn("End tag found without matching start tag: " + name, Pos);
+        return;
+    }
+    // Every element above the matching one closes with it, innermost first.
+    while (!FStack.Empty())
+    {
+        Completed(FStack.TopObject());
+        if (FStack.Pop() == name)
+            break;
+    }
+}
+
+void THTMLParser::TRun::Comment(std::size_t Pos)
+{
+    TTagNode *node = NewNode(nkComment);
+    std::string_view token = TrimBlanks(Token(Pos));
+    if (token.starts_with("--"))
+    {
+        node->Name = "!";
+        token.remove_prefix(2);
+        if (token.ends_with("--"))
+            token.remove_suffix(2);
+        node->Text = TrimBlanks(token);
+    }
+}
+
+void THTMLParser::TRun::Declaration(std::size_t Pos)
+{
+    std::string_view token = TrimBlanks(Token(Pos));
+    TTagNode *node = NewNode(nkNone);
+    if (token.empty())
+        return;
+    if (token.starts_with("[CDATA"))
+    {
+        node->NodeKind = nkCData;
+        node->Name = "CDATA";
+        // Drop "[CDATA" and the closing "]]", then the "[" that opens the content.
+        std::string_view inner = token.size() > 8 ? token.substr(6, token.size() - 8) : std::string_view();
+        inner = TrimBlanks(inner);
+        if (!inner.empty())
+            node->Text = inner.substr(1);
+        return;
+    }
+    node->NodeKind = nkDeclaration;
+    std::size_t blank = token.find(' ');
+    node->Name = "!";
+    node->Name += token.substr(0, blank);
+    if (blank != std::string_view::npos)
+        node->Text = token.substr(blank + 1);
+}
+
+// --- THTMLParser -------------------------------------------------------------------------------------------
+
+unsigned THTMLParser::ElementFlags(std::string_view LowerName)
+{
+    static const std::unordered_map<std::string_view, unsigned> sets = []
+    {
+        std::unordered_map<std::string_view, unsigned> m;
+        for (std::string_view name :
+             {"p",        "h1",         "h2",   "h3",      "h4", "h5",    "h6",       "ul",
+              "ol",       "dir",        "menu", "pre",     "dl", "div",   "center",   "noscript",
+              "noframes", "blockquote", "form", "isindex", "hr", "table", "fieldset", "address"})
+            m[name] |= efBlock;
+        for (std::string_view name :
+             {"p", "dt", "dd", "li", "option", "thead", "tfoot", "colgroup", "tr", "th", "td", "body", "html", "head"})
+            m[name] |= efSiblingClosing;
+        for (std::string_view name : {"basefont",
+                                      "br",
+                                      "area",
+                                      "link",
+                                      "img",
+                                      "param",
+                                      "hr",
+                                      "input",
+                                      "col",
+                                      "frame",
+                                      "isindex",
+                                      "base",
+                                      "meta"})
+            m[name] |= efEmpty;
+        return m;
+    }();
+    auto it = sets.find(LowerName);
+    return it == sets.end() ? 0 : it->second;
+}
+
+THTMLParser::THTMLParser()
+    : FRoot(std::make_unique<TTagNode>())
+{
+}
+
+THTMLParser::~THTMLParser() = default;
+
+void THTMLParser::Parse(std::string_view Text)
+{
+    if (FBusy)
+        return;
+
+    struct TBusy
+    {
+        bool &Flag;
+
+        explicit TBusy(bool &F)
+            : Flag(F)
+        {
+            Flag = true;
+        }
+
+        ~TBusy()
+        {
+            Flag = false;
+        }
+    } busy(FBusy);
+
+    FRoot->Clear();
+    TRun(*this, Text).Go();
+}
+
+void THTMLParser::Clear()
+{
+    // Handlers run inside a parse; the tree they are handed must outlive them.
+    if (!FBusy)
+        FRoot->Clear();
+}

@@ -1,0 +1,95 @@
+// The tolerant HTML parser: one pass with a small state machine and a stack of open elements, building a
+// tree of TTagNode under a root it owns. Markup is never an error; irregularities become warnings.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "htmlread/hierarchy.h"
+
+// The open elements during a parse, bottom first: lower-cased tag names paired with their nodes. Popping
+// never destroys a node; nodes belong to the tree. Contains is a lookup, not a scan, so that end tags stay
+// cheap however deep the document nests.
+class TStack
+{
+public:
+    void Push(std::string Name, TTagNode *Node, unsigned Flags = 0);
+    // The top entry's name, or empty when the stack is empty.
+    const std::string &Top() const;
+    // The top entry's node, or none.
+    TTagNode *TopObject() const;
+    // The element-set flags pushed with the top entry (0 when empty).
+    unsigned TopFlags() const;
+    // Removes the top entry and returns its name (empty when the stack is empty).
+    std::string Pop();
+    // Whether an entry has Name, lower-cased.
+    bool Contains(std::string_view Name) const;
+
+    bool Empty() const
+    {
+        return FEntries.empty();
+    }
+
+private:
+    struct TEntry
+    {
+        std::string Name;
+        TTagNode *Node;
+        unsigned Flags;
+    };
+
+    std::vector<TEntry> FEntries;
+    std::unordered_map<std::string, std::size_t> FCounts; // entries per name
+};
+
+class THTMLParser
+{
+public:
+    // The element sets a lower-case tag name belongs to.
+    enum TElementFlag : unsigned
+    {
+        efBlock = 1,          // closes an open p
+        efSiblingClosing = 2, // closes an open element of the same name
+        efEmpty = 4,          // can have no content
+    };
+
+    static unsigned ElementFlags(std::string_view LowerName);
+
+    THTMLParser();
+    virtual ~THTMLParser();
+    THTMLParser(const THTMLParser &) = delete;
+    THTMLParser &operator=(const THTMLParser &) = delete;
+
+    // Parses the whole text into the tree under Root, replacing the previous tree. Ignored while a parse runs
+    // (from an event handler).
+    void Parse(std::string_view Text);
+    // Destroys the last tree.
+    void Clear();
+
+    // The top-level nodes of the last parse are its children; its own Name is empty and its kind nkNone.
+    const TTagNode &Root() const
+    {
+        return *FRoot;
+    }
+
+    // An element has been completed: its end tag was met (or an enclosing one's), or it can have no content.
+    std::function<void(THTMLParser &Sender, TTagNode *Node)> OnHTMLTag;
+    // A warning, such as: Unexpected "<" encountered [Row:3,Col:5]
+    std::function<void(THTMLParser &Sender, const std::string &Text)> OnSyntaxWarning;
+
+protected:
+    bool Busy() const
+    {
+        return FBusy;
+    }
+
+private:
+    class TRun;
+
+    bool FBusy = false;
+    std::unique_ptr<TTagNode> FRoot;
+};

@@ -1,0 +1,391 @@
+// The link-file reader: the walk from parsed HTML to folders and links.
+#include "htmlread/URLDCMSTreeViewFiller.h"
+
+#include <cassert>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "common/FileIO.h"
+#include "common/TextCodec.h"
+
+namespace
+{
+char AsciiLower(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool IsNamed(const THierarchyNode &Node, std::string_view Lower)
+{
+    const std::string &name = Node.Name;
+    if (name.size() != Lower.size())
+        return false;
+    for (std::size_t i = 0; i < name.size(); ++i)
+    {
+        if (AsciiLower(name[i]) != Lower[i])
+            return false;
+    }
+    return true;
+}
+
+// h1 to h6, but also any other non-empty piece of "h1|h2|h3|h4|h5|h6" (a lone "h", a digit).
+bool IsHeading(const THierarchyNode &Node)
+{
+    static constexpr std::string_view headings = "h1|h2|h3|h4|h5|h6";
+    const std::string &name = Node.Name;
+    if (name.empty() || name.size() > headings.size())
+        return false;
+    char lower[headings.size()];
+    for (std::size_t i = 0; i < name.size(); ++i)
+        lower[i] = AsciiLower(name[i]);
+    return headings.find(std::string_view(lower, name.size())) != std::string_view::npos;
+}
+
+// Nodes whose plain text the walk may ask for while it goes on into their subtrees.
+bool MayNeedText(const THierarchyNode &Node)
+{
+    return IsHeading(Node) || IsNamed(Node, "a") || IsNamed(Node, "p");
+}
+
+// Raw text of a node as a title or notes: line breaks folded, references decoded, trimmed.
+std::string CleanText(std::string_view Raw)
+{
+    std::string out;
+    if (Raw.find('\r') != std::string_view::npos)
+        AppendDecodedEntities(out, FoldLineBreaks(Raw));
+    else
+        AppendDecodedEntities(out, Raw);
+    std::size_t begin = 0;
+    while (begin < out.size() && static_cast<unsigned char>(out[begin]) <= ' ')
+        ++begin;
+    std::size_t end = out.size();
+    while (end > begin && static_cast<unsigned char>(out[end - 1]) <= ' ')
+        --end;
+    out.erase(end);
+    out.erase(0, begin);
+    return out;
+}
+
+// The plain text of the nodes the walk visits. Anchors and paragraphs can nest (an unclosed anchor holds the
+// rest of a page), and collecting the text of each of them anew would cost as much as the depth of nesting
+// times the size of the page. So the outermost one collects its text once and notes where the text of every
+// nested candidate lies in it; nested ones are then a slice.
+class TNodeTexts
+{
+public:
+    // The raw text of Node. Framing: Node's subtree is about to be walked, and Leave(Node) follows.
+    std::string_view Raw(const THierarchyNode &Node, bool Framing)
+    {
+        if (FFrame)
+        {
+            if (auto it = FSpans.find(&Node); it != FSpans.end())
+                return std::string_view(FText).substr(it->second.first, it->second.second - it->second.first);
+        }
+        if (Framing && FFrame == nullptr)
+        {
+            BuildFrame(Node);
+            return FText;
+        }
+        FScratch.clear();
+        AppendNodeText(Node, FScratch);
+        return FScratch;
+    }
+
+    void Leave(const THierarchyNode &Node)
+    {
+        if (&Node != FFrame)
+            return;
+        FFrame = nullptr;
+        FSpans.clear();
+        FText.clear();
+    }
+
+private:
+    void BuildFrame(const THierarchyNode &Frame)
+    {
+        FFrame = &Frame;
+        FText.clear();
+        FSpans.clear();
+
+        struct TItem
+        {
+            const THierarchyNode *Node;
+            std::size_t Next;
+            std::size_t Begin;
+        };
+
+        std::vector<TItem> stack{{&Frame, 0, 0}};
+        while (!stack.empty())
+        {
+            TItem &top = stack.back();
+            const auto &children = top.Node->Children();
+            if (top.Next == children.size())
+            {
+                if (top.Node != &Frame && MayNeedText(*top.Node))
+                    FSpans.emplace(top.Node, std::make_pair(top.Begin, FText.size()));
+                stack.pop_back();
+                continue;
+            }
+            const THierarchyNode *child = children[top.Next++];
+            if (child->NodeKind == nkText)
+                FText += child->Text;
+            else
+                stack.push_back({child, 0, FText.size()});
+        }
+    }
+
+    const THierarchyNode *FFrame = nullptr;
+    std::string FText;
+    std::unordered_map<const THierarchyNode *, std::pair<std::size_t, std::size_t>> FSpans;
+    std::string FScratch;
+};
+
+class TWalk
+{
+public:
+    TWalk(THTMLDCMSTreeViewPArser &Reader, TLinkTree &Tree, TLinkTreeNode *Node)
+        : FReader(Reader)
+        , FTree(Tree)
+        , FParents{Node}
+    {
+    }
+
+    void Run(const THierarchyNode &Root);
+
+private:
+    struct TFrame
+    {
+        const THierarchyNode *Node;
+        std::size_t Next;
+        bool List;
+    };
+
+    // Returns whether the node's children are to be visited; List tells a definition list.
+    bool Visit(const THierarchyNode &Node, bool &List);
+    void Leave(const THierarchyNode &Node, bool List);
+    void MakeFolder(const std::string &Title);
+    void MakeLink(const THierarchyNode &Anchor);
+    void PutPending();
+
+    std::string TextOf(const THierarchyNode &Node, bool Framing)
+    {
+        return CleanText(FTexts.Raw(Node, Framing));
+    }
+
+    THTMLDCMSTreeViewPArser &FReader;
+    TLinkTree &FTree;
+    // Entry 0 is the node the text is read into; entry k the folder of the k-th open list. It grows as deep as
+    // the lists nest.
+    std::vector<TLinkTreeNode *> FParents;
+    std::size_t FLevel = 0;
+    std::string FHeadingText;
+    std::string FHeadingURL;
+    TZQURLLinkPtr FCurrent;
+    bool FPending = false;
+    TLinkTreeNode *FPendingParent = nullptr; // the folder where the pending link's anchor stood
+    TNodeTexts FTexts;
+};
+
+void TWalk::Run(const THierarchyNode &Root)
+{
+    std::vector<TFrame> stack{{&Root, 0, false}};
+    while (!stack.empty())
+    {
+        TFrame &top = stack.back();
+        if (top.Next == top.Node->Children().size())
+        {
+            const THierarchyNode *node = top.Node;
+            bool list = top.List;
+            stack.pop_back();
+            if (!stack.empty())
+                Leave(*node, list);
+            continue;
+        }
+        const THierarchyNode *child = top.Node->Children()[top.Next++];
+        bool list = false;
+        if (!Visit(*child, list))
+            continue;
+        if (child->Children().empty())
+            Leave(*child, list);
+        else
+            stack.push_back({child, 0, list});
+    }
+    // The last link of a file may have no paragraph after it.
+    PutPending();
+}
+
+bool TWalk::Visit(const THierarchyNode &Node, bool &List)
+{
+    if (IsHeading(Node))
+    {
+        PutPending();
+        FHeadingURL.clear();
+        FHeadingText = TextOf(Node, false);
+        for (const THierarchyNode *child : Node.Children())
+        {
+            if (IsNamed(*child, "a"))
+                FHeadingURL = DecodeEntities(child->AttributeValue("href"));
+        }
+        return false;
+    }
+    if (IsNamed(Node, "dl"))
+    {
+        PutPending();
+        MakeFolder(FHeadingText);
+        if (!FHeadingURL.empty())
+            FCurrent->URL = FHeadingURL;
+        ++FLevel;
+        List = true;
+        return true;
+    }
+    if (Node.NodeKind == nkTag)
+    {
+        if (IsNamed(Node, "a"))
+        {
+            PutPending();
+            MakeLink(Node);
+        }
+        else if (FPending && IsNamed(Node, "p"))
+        {
+            FCurrent->Notes = TextOf(Node, true);
+            PutPending();
+        }
+        else if (FPending && IsNamed(Node, "dd"))
+        {
+            // A description: its own text only, since the entries that follow it nest inside it.
+            std::string own;
+            for (const THierarchyNode *child : Node.Children())
+            {
+                if (child->NodeKind == nkText)
+                    own += child->Text;
+            }
+            FCurrent->Notes = CleanText(own);
+            PutPending();
+        }
+        else
+            PutPending();
+    }
+    return true;
+}
+
+void TWalk::Leave(const THierarchyNode &Node, bool List)
+{
+    if (List)
+    {
+        PutPending();
+        --FLevel;
+    }
+    FTexts.Leave(Node);
+}
+
+void TWalk::MakeFolder(const std::string &Title)
+{
+    auto record = std::make_shared<TZQURLLink>();
+    record->Title = Title;
+    FCurrent = record;
+    TLinkTreeNode *node = FTree.AddChild(FParents[FLevel], Title, std::move(record));
+    if (FParents.size() < FLevel + 2)
+        FParents.resize(FLevel + 2);
+    FParents[FLevel + 1] = node;
+    if (FReader.OnFolderRead)
+        FReader.OnFolderRead(FReader, Title, static_cast<int>(FLevel));
+}
+
+void TWalk::MakeLink(const THierarchyNode &Anchor)
+{
+    FPending = false;
+    std::string href = Anchor.AttributeValue("href");
+    if (href.empty())
+        return;
+    std::string title = TextOf(Anchor, true);
+    if (title.empty())
+        return;
+    auto record = std::make_shared<TZQURLLink>();
+    // Pages write "&amp;" in their links; the address is what that stands for.
+    record->URL = DecodeEntities(href);
+    record->Title = std::move(title);
+    record->Kind = IsReaderWebAddress(record->URL) ? 2 : 0;
+    if (FReader.OnLinkRead)
+        FReader.OnLinkRead(FReader, record->Title, record->URL);
+    FCurrent = std::move(record);
+    FPending = true;
+    FPendingParent = FParents[FLevel];
+}
+
+void TWalk::PutPending()
+{
+    if (!FPending)
+        return;
+    FPending = false;
+    FTree.AddChild(FPendingParent, FCurrent->Title, FCurrent);
+}
+
+// Lines end at CR LF, a lone CR or a lone LF; each line, the last one too, gets CR LF.
+std::string JoinLines(std::string_view Text)
+{
+    std::string out;
+    out.reserve(Text.size() + Text.size() / 32 + 2);
+    std::size_t i = 0;
+    while (i < Text.size())
+    {
+        std::size_t end = Text.find_first_of("\r\n", i);
+        if (end == std::string_view::npos)
+            end = Text.size();
+        out.append(Text.substr(i, end - i));
+        out += "\r\n";
+        if (end < Text.size() && Text[end] == '\r' && end + 1 < Text.size() && Text[end + 1] == '\n')
+            ++end;
+        i = end + 1;
+    }
+    return out;
+}
+} // namespace
+
+void THTMLDCMSTreeViewPArser::FillTree(std::string_view Text, TLinkTreeNode *Node)
+{
+    if (Busy())
+        return;
+    Parse(Text);
+    if (TreeView == nullptr)
+        return;
+    assert(Node == nullptr || &Node->Tree() == TreeView);
+
+    struct TUpdate
+    {
+        TLinkTree &Tree;
+
+        explicit TUpdate(TLinkTree &T)
+            : Tree(T)
+        {
+            Tree.BeginUpdate();
+        }
+
+        ~TUpdate()
+        {
+            Tree.EndUpdate();
+        }
+    } update(*TreeView);
+
+    if (Node == nullptr)
+        TreeView->Clear();
+    TWalk(*this, *TreeView, Node).Run(Root());
+}
+
+void ReadLinkText(std::string_view Text, TLinkTree &Tree, TLinkTreeNode *Node)
+{
+    THTMLDCMSTreeViewPArser reader;
+    reader.TreeView = &Tree;
+    reader.FillTree(Text, Node);
+}
+
+std::string LoadHTMLFileText(const std::string &FileName)
+{
+    std::string text = DecodeFileText(ReadFileBytes(FileName));
+    return JoinLines(text);
+}
+
+void ReadLinkFile(const std::string &FileName, TLinkTree &Tree, TLinkTreeNode *Node)
+{
+    ReadLinkText(LoadHTMLFileText(FileName), Tree, Node);
+}

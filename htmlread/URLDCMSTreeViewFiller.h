@@ -1,0 +1,42 @@
+// The link-file reader: parses an HTML text and maps its headings, definition lists, anchors, paragraphs
+// and descriptions onto folders and links of a TLinkTree.
+//
+// To read a text into a tree, call ReadLinkText (or ReadLinkFile for a file on disk); the reader class is
+// there for callers that keep one reader and want its events.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "htmlread/URLFiller.h"
+#include "linktree/uLinkTree.h"
+
+class THTMLDCMSTreeViewPArser : public THTMLFullPArser
+{
+public:
+    // The tree to fill; not owned. With none, FillTree only parses.
+    TLinkTree *TreeView = nullptr;
+
+    // A folder node has been added (Level: how many lists were open around it).
+    std::function<void(THTMLDCMSTreeViewPArser &Sender, const std::string &Title, int Level)> OnFolderRead;
+    // A link record has been made; it is not in the tree yet.
+    std::function<void(THTMLDCMSTreeViewPArser &Sender, const std::string &Title, const std::string &URL)> OnLinkRead;
+
+    // Parses Text (UTF-8) and, when TreeView is set, builds folders and links from it: as the last children
+    // of Node, or in place of the whole tree when Node is none (the tree is cleared without deletion
+    // events). Every node is added inside one BeginUpdate/EndUpdate; no images are set.
+    void FillTree(std::string_view Text, TLinkTreeNode *Node);
+};
+
+// Reads an HTML text (UTF-8) into Tree: replacing the whole tree when Node is none, otherwise appending the
+// text's top-level folders and links as Node's last children.
+void ReadLinkText(std::string_view Text, TLinkTree &Tree, TLinkTreeNode *Node = nullptr);
+
+// The text of an HTML file as UTF-8 by the charset rule (byte-order mark, meta charset, valid UTF-8,
+// otherwise Windows-1252), every line ended by CR LF as the editor reads link files. EFOpenError when the
+// file cannot be read.
+std::string LoadHTMLFileText(const std::string &FileName);
+
+// LoadHTMLFileText, then ReadLinkText.
+void ReadLinkFile(const std::string &FileName, TLinkTree &Tree, TLinkTreeNode *Node = nullptr);

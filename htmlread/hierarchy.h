@@ -1,0 +1,144 @@
+// The owning node tree that holds parsed HTML, and the small text routines around it: line-break folding,
+// splitting a tag into its name and attributes, and decoding character references.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What a node stands for.
+enum TNodeKind : std::int32_t
+{
+    nkNone = 0,        // a new or cleared node; an empty declaration
+    nkTag = 1,         // a start tag; Name is the tag name as written
+    nkText = 2,        // text between markup; Name "PCDATA", Text the text unchanged
+    nkComment = 3,     // Name "!", Text the comment's trimmed inside
+    nkDeclaration = 4, // Name "!" and the first word, Text the rest
+    nkCData = 5,       // Name "CDATA", Text the section's content
+};
+
+// An ordered tree node that owns its children.
+//
+// Ownership: a node that has a parent belongs to it and is destroyed with it; a node without a parent belongs
+// to whoever holds it. Destroying a node (delete, or a unique_ptr going out of scope) first takes it out of
+// its parent's list. Teardown of a subtree is iterative, so any depth of nesting is safe.
+class THierarchyNode
+{
+public:
+    THierarchyNode() = default;
+    virtual ~THierarchyNode();
+    THierarchyNode(const THierarchyNode &) = delete;
+    THierarchyNode &operator=(const THierarchyNode &) = delete;
+
+    std::string Name;
+    std::string Text;
+    std::int32_t Data = 0;
+    // One line per attribute as SplitTag made it, normally name=value.
+    std::vector<std::string> Attributes;
+    std::int32_t NodeKind = nkNone;
+
+    virtual THierarchyNode *GetParent() const;
+    // Moves the node to the end of NewParent's children. With none, the node is detached and the caller takes
+    // ownership of it (RemoveChild does the same and hands it back as a unique_ptr).
+    virtual void SetParent(THierarchyNode *NewParent);
+    // The child at 0-based Index; std::out_of_range outside 0 .. ChildCount() - 1.
+    virtual THierarchyNode *GetChild(int Index) const;
+    // Node becomes the last child (and is owned by this node).
+    virtual void AddChild(THierarchyNode *Node);
+    virtual void InsertChild(int Index, THierarchyNode *Node);
+    // A plain THierarchyNode with the given Text and Data, added as the last child.
+    virtual THierarchyNode *AddTextChild(const std::string &Text, std::int32_t Data);
+    // Detaches Node without destroying it; the caller owns what is returned (nothing when Node was not a
+    // child of this node).
+    virtual std::unique_ptr<THierarchyNode> RemoveChild(THierarchyNode *Node);
+
+    // Adds a newly made node as the last child and returns it.
+    template <class T>
+    T *AddChild(std::unique_ptr<T> Node)
+    {
+        T *node = Node.release();
+        AddChild(static_cast<THierarchyNode *>(node));
+        return node;
+    }
+
+    int ChildCount() const
+    {
+        return static_cast<int>(FChildren.size());
+    }
+
+    const std::vector<THierarchyNode *> &Children() const
+    {
+        return FChildren;
+    }
+
+    // Position in the parent's list, or -1 without a parent.
+    int GetIndex() const;
+    // Moves the node within its parent's list; std::out_of_range outside it; nothing without a parent.
+    void SetIndex(int NewIndex);
+    // Destroys every child, from the last to the first.
+    void ClearChildren();
+    // ClearChildren, empty Attributes and Text, NodeKind and Data 0, no parent (no parent's list is touched);
+    // Name stays. Meant for a node without a parent.
+    void Clear();
+
+    // The value after the first "=" of the first attribute line whose name (the part before its first "=")
+    // equals Name, ignoring ASCII case; empty when there is none.
+    std::string AttributeValue(std::string_view Name) const;
+
+protected:
+    // Appends without the checks of SetParent, for builders that know Node is fresh and parentless.
+    void AppendFresh(THierarchyNode *Node)
+    {
+        Node->FParent = this;
+        FChildren.push_back(Node);
+    }
+
+private:
+    friend class THTMLParser;
+    void Unlink();
+
+    std::vector<THierarchyNode *> FChildren; // owned
+    THierarchyNode *FParent = nullptr;
+};
+
+// A node of parsed HTML.
+class TTagNode : public THierarchyNode
+{
+public:
+    // The element can have no content: an empty element, or a start tag ending in "/>".
+    bool Empty = false;
+
+    using THierarchyNode::AddChild;
+
+    TTagNode *AddChild(std::unique_ptr<TTagNode> Node)
+    {
+        return THierarchyNode::AddChild(std::move(Node));
+    }
+
+    // The child at Index as a tag node; none when it is a plain THierarchyNode (AddTextChild makes those).
+    TTagNode *GetChild(int Index) const;
+
+    // Appends the Text of every text node under this one (this one included), in document order, nothing
+    // between them; other kinds add nothing of their own.
+    void AppendText(std::string &S) const;
+    std::string GetText() const;
+};
+
+// The text of every text node under Node in document order; works on any node.
+void AppendNodeText(const THierarchyNode &Node, std::string &S);
+
+// Every CR LF pair becomes one blank; a lone CR or LF stays.
+std::string FoldLineBreaks(std::string_view S);
+
+// Splits the inside of a start tag into Name and attribute lines, which are appended to Attributes. Quotes
+// group and are dropped, blanks after "=" are skipped, a bare line feed joins the words beside it.
+void SplitTag(std::string_view TagText, std::vector<std::string> &Attributes, std::string &Name);
+
+// The text of one reference, given the name between "&" and ";" (UTF-8).
+std::string DecodeEntity(std::string_view RefName);
+// S with its character references decoded, in one pass.
+std::string DecodeEntities(std::string_view S);
+// Appends DecodeEntities(S) to Out.
+void AppendDecodedEntities(std::string &Out, std::string_view S);
