@@ -43,7 +43,7 @@ bool CanWriteIn(const std::string &Dir, const std::string &File)
         }
         P = P.parent_path();
     }
-    return !P.empty() && access(P.c_str(), W_OK) == 0;
+    return !P.empty() && fs::is_directory(P, Ec) && access(P.c_str(), W_OK) == 0;
 }
 
 // One prepared statement, finalized on every path out.
@@ -424,6 +424,11 @@ private:
             throw ERegistryException("Registry file " + FFile + " is damaged");
         }
         FDamaged = false;
+        if (Flags & SQLITE_OPEN_READWRITE)
+        {
+            // Keeping the journal file between transactions spares a create and unlink for every change.
+            sqlite3_exec(FDb, "PRAGMA journal_mode = PERSIST; PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
+        }
         CheckSchema();
     }
 
