@@ -680,9 +680,14 @@ void TZQDCTreeView::BeginNodeDrag()
 {
     TLinkTreeNode *node = DragNode();
     auto *drag = new QDrag(this);
-    drag->setMimeData(new TNodeMimeData(this));
+    drag->setMimeData(CreateDragData());
     drag->setPixmap(LinkTreeImage(node->ImageIndex()).pixmap(16, 16));
     drag->exec(Qt::MoveAction);
+}
+
+QMimeData *TZQDCTreeView::CreateDragData()
+{
+    return new TNodeMimeData(this);
 }
 
 TZQDCTreeView *TZQDCTreeView::DragSource(const QDropEvent *Event) const

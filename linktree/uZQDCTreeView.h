@@ -15,6 +15,7 @@
 
 #include "linktree/uLinkTree.h"
 
+class QMimeData;
 class QRubberBand;
 
 // The three tree images of the link tree, by image index.
@@ -151,6 +152,8 @@ public:
     QRect CaptionRect(const QModelIndex &Index) const;
     // The node under the pointer at the last press of the left button, if it is still in the tree.
     TLinkTreeNode *DragNode() const;
+    // What a drag from this view carries: the view itself, whose DragNode() the drop moves.
+    QMimeData *CreateDragData();
 
 protected:
     void mousePressEvent(QMouseEvent *Event) override;
