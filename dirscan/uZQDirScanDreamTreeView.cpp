@@ -2,21 +2,8 @@
 // subtree turned out to hold no accepted file.
 #include "dirscan/uZQDirScanDreamTreeView.h"
 
+#include <algorithm>
 #include <cassert>
-
-namespace
-{
-// Puts the scan's depth limit back when the scan ends, however it ends.
-struct TLevelOffsetGuard
-{
-    std::function<void()> Restore;
-
-    ~TLevelOffsetGuard()
-    {
-        Restore();
-    }
-};
-} // namespace
 
 TLinkTreeNode *TZQDirScanDreamTreeView::NodeAtDepth(int Depth) const
 {
@@ -55,12 +42,21 @@ void TZQDirScanDreamTreeView::ScanIntoNode(TLinkTreeNode *Node, const std::strin
         FTreeView->RemoveChildren(Node);
         level = Node->Level();
     }
+
+    // Levels counts from Node; the stored value stays, and the offset goes when the scan ends, however it ends.
+    struct TRestoreOffset
+    {
+        TZQDirScanDreamTreeView &Scanner;
+
+        ~TRestoreOffset()
+        {
+            Scanner.SetLevelOffset(0);
+        }
+    };
+
     SetDepth(level + 1);
     SetLevelOffset(level);
-    TLevelOffsetGuard guard{[this]
-                            {
-                                SetLevelOffset(0);
-                            }};
+    TRestoreOffset restore{*this};
     StartTable(level + 1, Node);
     int found = 0;
     ScanDir(Dir, found);
@@ -88,7 +84,10 @@ void TZQDirScanDreamTreeView::Scan(const std::string &Dir)
 
 void TZQDirScanDreamTreeView::PruneCurrent()
 {
-    if (FTreeView && FCurrentNode && FCurrentNode->Count() == 0)
+    if (!FTreeView || !FCurrentNode || FCurrentNode->Count() != 0)
+        return;
+    // The node of a directory still being walked stays: the walk goes on adding under it.
+    if (std::find(FDepthTable.begin(), FDepthTable.end(), FCurrentNode) == FDepthTable.end())
     {
         FTreeView->Remove(FCurrentNode);
         FCurrentNode = nullptr;
@@ -134,6 +133,8 @@ void TZQDirScanDreamTreeView::EndDir(const std::string &Path, bool Descended, in
         return;
     }
     --FOpenDirs;
+    // The table keeps only the directories still open.
+    SetNodeAtDepth(Depth() + 1, nullptr);
     if (!FCurrentNode)
         return;
     if (FilesFound == 0)
@@ -141,10 +142,7 @@ void TZQDirScanDreamTreeView::EndDir(const std::string &Path, bool Descended, in
         if (FEmptyDirs)
             FCurrentNode->SetHasChildren(HasContent(Path));
         else
-        {
             FTreeView->Remove(FCurrentNode);
-            SetNodeAtDepth(Depth() + 1, nullptr);
-        }
     }
     FCurrentNode = NodeAtDepth(Depth());
 }

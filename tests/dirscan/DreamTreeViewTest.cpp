@@ -287,14 +287,24 @@ TEST_F(DreamTreeViewTest, SymbolicLinkCycleDoesNotMultiplyTheTree)
               "  b.htm\n");
 }
 
-TEST_F(DreamTreeViewTest, PruneCurrentRemovesAChildlessNode)
+TEST_F(DreamTreeViewTest, PruneCurrentRemovesAChildlessNodeButNotAnOpenDirectory)
 {
-    Make({"a.htm"});
-    Scanner.OnFileAdded = [this](TZQDirScan *, const std::string &)
+    Make({"a.htm", "sub/b.htm", "flat/"});
+    Scanner.OnFileAdded = [this](TZQDirScan *, const std::string &file)
+    {
+        if (file == Root + "a.htm")
+            Scanner.PruneCurrent();
+    };
+    // Asked while the walk is about to fill the directory, pruning leaves its node alone.
+    Scanner.OnDirAdded = [this](TZQDirScan *, const std::string &)
     {
         Scanner.PruneCurrent();
     };
+    Scanner.SetEmptyDirs(true);
     Scanner.ScanIntoNode(Folder, Root);
-    EXPECT_EQ(Folder->Count(), 0u);
+    EXPECT_EQ(Dump(Folder),
+              "flat\n"
+              "sub\n"
+              "  b.htm\n");
 }
 } // namespace
