@@ -7,6 +7,7 @@
 #include <system_error>
 #include <vector>
 
+#include "dirscan/uZQDirScanDreamTreeView.h"
 #include "linktree/uLinkTree.h"
 
 namespace fs = std::filesystem;
@@ -126,4 +127,62 @@ std::size_t RebaseLocalLinks(TLinkTree &Tree, const std::string &NewBase, const 
         record->URL = RelativePath(file.string(), NewBase);
     });
     return missing;
+}
+
+void ConfigureScanner(TZQDirScanDreamTreeView &Scanner, TLinkTree &Tree)
+{
+    Scanner.SetLevels(15);
+    Scanner.SetRecursiveScan(true);
+    Scanner.SetAcceptedFiles({"*.HTM", "*.HTML"});
+    Scanner.SetCompleteData(true);
+    Scanner.SetEmptyDirs(false);
+    Scanner.SetTreeView(&Tree);
+}
+
+void BindScanHandlers(TZQDirScanDreamTreeView &Scanner, std::function<std::string()> DeployDir)
+{
+    Scanner.OnDirAdded = [&Scanner](TZQDirScan *, const std::string &) {
+        TLinkTreeNode *node = Scanner.CurrentNode();
+        if (!node)
+            return;
+        node->SetImages(true);
+        node->SetRecord(nullptr);
+    };
+    Scanner.OnFileAdded = [&Scanner, DeployDir = std::move(DeployDir)](TZQDirScan *, const std::string &FileName) {
+        TLinkTreeNode *node = Scanner.CurrentNode();
+        if (!node)
+            return;
+        node->SetImages(false);
+        auto record = std::make_shared<TZQURLLink>();
+        record->FullPath = FileName;
+        record->Title = FileName.substr(FileName.rfind('/') + 1);
+        record->Kind = 0;
+        std::string base = DeployDir ? DeployDir() : std::string();
+        record->URL = RelativePath(FileName, base + "/");
+        node->SetRecord(std::move(record));
+    };
+    Scanner.OnDirEnd = [&Scanner](TZQDirScan *, const std::string &, int) {
+        TLinkTreeNode *node = Scanner.CurrentNode();
+        if (node && !IsFolder(node))
+            node->SetHasChildren(false);
+    };
+}
+
+TScanRefusal CheckScanTarget(const TLinkTreeNode *Node)
+{
+    if (!IsFolder(Node))
+        return TScanRefusal::Leaf;
+    if (Node && Node->HasChildren())
+        return TScanRefusal::NotEmpty;
+    if (!Node)
+        return TScanRefusal::NoNode;
+    return TScanRefusal::None;
+}
+
+void ScanDirectory(TZQDirScanDreamTreeView &Scanner, TLinkTreeNode *Node, const std::string &Directory)
+{
+    std::string dir = Directory;
+    if (dir.empty() || dir.back() != '/')
+        dir += '/';
+    Scanner.ScanIntoNode(Node, dir);
 }

@@ -2,11 +2,13 @@
 // local links, without a toolkit: the editor's main frame and the command-line program both run these.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
 class TLinkTree;
 class TLinkTreeNode;
+class TZQDirScanDreamTreeView;
 
 // The path of File relative to the directory Base (which ends in "/"): one "../" for each level of Base
 // that File does not share, then File's remaining directories and name. Names compare case-sensitively.
@@ -28,3 +30,29 @@ void SetImagesFromStructure(TLinkTree &Tree);
 // then changes nothing. Returns how many local links name a file that does not exist (their addresses
 // are rewritten all the same, so they stay correct relative to the new base).
 std::size_t RebaseLocalLinks(TLinkTree &Tree, const std::string &NewBase, const std::string &OldDir);
+
+// --- Scan dir ------------------------------------------------------------------------------------------------
+
+// Sets the scanner up as the editor's own: 15 levels, recursive, "*.HTM" and "*.HTML", complete data,
+// no empty directories, building in Tree.
+void ConfigureScanner(TZQDirScanDreamTreeView &Scanner, TLinkTree &Tree);
+
+// Binds the handlers that give the scanned nodes their images and records: a directory node gets the folder
+// images and no record; a file node the link images and a new record (FullPath the file, Title its name, Kind
+// 0, URL relative to the deployment directory that DeployDir returns when the file is found); a directory
+// that ends up as a link loses its has-children mark. The directory-found event stays free for a progress
+// display.
+void BindScanHandlers(TZQDirScanDreamTreeView &Scanner, std::function<std::string()> DeployDir);
+
+// Why a node cannot take a scan.
+enum class TScanRefusal
+{
+    None,
+    NoNode,
+    Leaf,     // "Cannot scan on a leaf"
+    NotEmpty, // "Scanning must be done on empty folders"
+};
+TScanRefusal CheckScanTarget(const TLinkTreeNode *Node);
+
+// Scans Directory into the empty folder Node (a "/" is appended when missing), after CheckScanTarget allowed it.
+void ScanDirectory(TZQDirScanDreamTreeView &Scanner, TLinkTreeNode *Node, const std::string &Directory);

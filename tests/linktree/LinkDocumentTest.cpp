@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "dirscan/uZQDirScanDreamTreeView.h"
 #include "linktree/uLinkDocument.h"
 #include "linktree/uLinkTree.h"
 
@@ -117,5 +118,50 @@ TEST_F(RebaseTest, MissingOldDirectoryChangesNothing)
     EXPECT_THROW(RebaseLocalLinks(Tree, (FDir / "B").string() + "/", (FDir / "none").string()),
                  fs::filesystem_error);
     EXPECT_EQ(plain->URL, "x.htm");
+}
+
+TEST(ScanTargetTest, RefusesLeavesAndFullFolders)
+{
+    TLinkTree tree;
+    TLinkTreeNode *root = tree.AddChild(nullptr, "Root");
+    TLinkTreeNode *link = tree.AddChild(root, "Link");
+    link->SetImages(false);
+    TLinkTreeNode *empty = tree.AddChild(root, "Empty");
+    EXPECT_EQ(CheckScanTarget(link), TScanRefusal::Leaf);
+    EXPECT_EQ(CheckScanTarget(root), TScanRefusal::NotEmpty);
+    EXPECT_EQ(CheckScanTarget(nullptr), TScanRefusal::NoNode);
+    EXPECT_EQ(CheckScanTarget(empty), TScanRefusal::None);
+}
+
+TEST(ScanDirectoryTest, FilesGetRecordsRelativeToDeployment)
+{
+    fs::path dir = fs::temp_directory_path() / ("stravio-docscan-" + std::to_string(::getpid()));
+    fs::create_directories(dir / "Sites" / "a");
+    fs::create_directories(dir / "Sites" / "empty");
+    fs::create_directories(dir / "Deploy");
+    std::ofstream(dir / "Sites" / "a" / "b.htm") << "b";
+    std::ofstream(dir / "Sites" / "skip.txt") << "t";
+    TLinkTree tree;
+    TLinkTreeNode *root = tree.AddChild(nullptr, "Root");
+    TZQDirScanDreamTreeView scanner;
+    ConfigureScanner(scanner, tree);
+    // The extension dialog's list, as every scan from the editor gets it.
+    scanner.SetAcceptedFiles({".HTM", ".HTML"});
+    BindScanHandlers(scanner, [&] { return (dir / "Deploy").string(); });
+    ScanDirectory(scanner, root, (dir / "Sites").string());
+    ASSERT_EQ(root->Count(), 1u);
+    TLinkTreeNode *a = root->Item(0);
+    EXPECT_EQ(a->Caption(), "a");
+    EXPECT_EQ(a->ImageIndex(), ImgClosedFolder);
+    EXPECT_EQ(a->Record(), nullptr);
+    ASSERT_EQ(a->Count(), 1u);
+    TLinkTreeNode *b = a->Item(0);
+    ASSERT_NE(b->Record(), nullptr);
+    EXPECT_EQ(b->ImageIndex(), ImgLink);
+    EXPECT_EQ(b->Record()->URL, "../Sites/a/b.htm");
+    EXPECT_EQ(b->Record()->Title, "b.htm");
+    EXPECT_EQ(b->Record()->FullPath, (dir / "Sites" / "a" / "b.htm").string());
+    EXPECT_EQ(b->Record()->Kind, 0);
+    fs::remove_all(dir);
 }
 } // namespace
