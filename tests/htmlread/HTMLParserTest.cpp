@@ -1,0 +1,198 @@
+// The tolerant parser: trees, implied ends, completion events and warnings.
+#include "htmlread/HTMLParser.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/htmlread/TreeDump.h"
+
+namespace
+{
+struct TParseResult
+{
+    std::string Tree;
+    std::string Completed; // names of the elements reported complete, in order, separated by ","
+    std::string Warnings;  // separated by "|"
+};
+
+TParseResult ParseAll(THTMLParser &Parser, std::string_view Html)
+{
+    TParseResult r;
+    Parser.OnHTMLTag = [&r](THTMLParser &, TTagNode *Node)
+    {
+        r.Completed += (r.Completed.empty() ? "" : ",") + Node->Name;
+    };
+    Parser.OnSyntaxWarning = [&r](THTMLParser &, const std::string &Text)
+    {
+        r.Warnings += (r.Warnings.empty() ? "" : "|") + Text;
+    };
+    Parser.Parse(Html);
+    r.Tree = DumpParse(Parser.Root());
+    return r;
+}
+
+struct TParseCase
+{
+    const char *Name;
+    std::string Html;
+    std::string Tree;
+    std::string Completed;
+    std::string Warnings;
+};
+
+class ParseTest : public testing::TestWithParam<TParseCase>
+{
+};
+
+TEST_P(ParseTest, BuildsTreeEventsAndWarnings)
+{
+    THTMLParser parser;
+    TParseResult r = ParseAll(parser, GetParam().Html);
+    EXPECT_EQ(r.Tree, GetParam().Tree);
+    EXPECT_EQ(r.Completed, GetParam().Completed);
+    EXPECT_EQ(r.Warnings, GetParam().Warnings);
+}
+
+const TParseCase ParseCases[] = {
+    {"ParagraphClosesParagraph", "a<p>b<p>c</p>", "\"a\"\n<p>\n  \"b\"\n<p>\n  \"c\"\n", "p", ""},
+    {"BlockClosesParagraph", "<p>x<div>y</div>", "<p>\n  \"x\"\n<div>\n  \"y\"\n", "div", ""},
+    {"HeadingClosesParagraph", "<p>x<h6>y</h6>", "<p>\n  \"x\"\n<h6>\n  \"y\"\n", "h6", ""},
+    {"ListClosesParagraph", "<p>x<ul></ul>", "<p>\n  \"x\"\n<ul>\n", "ul", ""},
+    {"AnchorStaysInParagraph", "<p>x<a>y</a></p>", "<p>\n  \"x\"\n  <a>\n    \"y\"\n", "a,p", ""},
+    {"ItemClosesItem", "<ul><li>a<li>b</ul>", "<ul>\n  <li>\n    \"a\"\n  <li>\n    \"b\"\n", "li,ul", ""},
+    {"OnlyTheTopIsClosed", "<dt><b><dt>", "<dt>\n  <b>\n    <dt>\n", "", ""},
+    {"EmptyElements",
+     "<br><x/></br>",
+     "<br />\n<x />\n",
+     "br,x",
+     "End tag found without matching start tag: br [Row:1,Col:13]"},
+    {"EmptyElementNeverHoldsContent", "<p><img src=a>x</p>", "<p>\n  <img src=a />\n  \"x\"\n", "img,p", ""},
+    {"EndTagMatchesWithoutCase", "<B>x</b>", "<B>\n  \"x\"\n", "B", ""},
+    {"EndTagNameIsNotTrimmed",
+     "<a>x</a >",
+     "<a>\n  \"x\"\n",
+     "",
+     "End tag found without matching start tag: a  [Row:1,Col:9]"},
+    {"EndTagClosesEverythingAbove",
+     "<div><b><i>x</div>y<u>",
+     "<div>\n  <b>\n    <i>\n      \"x\"\n\"y\"\n<u>\n",
+     "i,b,div",
+     ""},
+    {"CommentHoldsMarkup", "<!-- a > b < c --><i>", "!-- a > b < c\n<i>\n", "", ""},
+    {"CommentEndAfterBlanks", "<!--x-- \t><i>", "!-- x\n<i>\n", "", ""},
+    {"CData", "<![CDATA[x<y>z]]><i>", "CDATA[x<y>z]\n<i>\n", "", ""},
+    {"Doctype", "<!DOCTYPE html PUBLIC \"x\">", "!DOCTYPE html PUBLIC \"x\"\n", "", ""},
+    {"ProcessingInstruction", "<?xml version=\"1.0\"?>", "!xml version=\"1.0\"?\n", "", ""},
+    {"EmptyDeclaration", "<!>", "()\n", "", ""},
+    {"DeclarationDashes", "<!x -- > -- >", "!x -- > --\n", "", "Unexpected \">\" encountered [Row:1,Col:8]"},
+    {"DeclarationBracket", "<!x [ > ]>", "!x [ > ]\n", "", ""},
+    {"StrayGreaterInText", "a>b<i>", "\"a>b\"\n<i>\n", "", "Unexpected \">\" encountered [Row:1,Col:2]"},
+    {"LessInsideTag", "<a <b>", "<a <b>\n", "", "Unexpected \"<\" encountered [Row:1,Col:4]"},
+    {"RowsAndColumns", "x\ny\nabcd>", "", "", "Unexpected \">\" encountered [Row:3,Col:5]"},
+    {"CarriageReturnTakesAColumn", "\r\n\r>", "", "", "Unexpected \">\" encountered [Row:2,Col:2]"},
+    {"EndsWithStartTag", "x<a href=u>", "\"x\"\n<a href=u>\n", "", ""},
+    {"TextAfterLastTagDropped", "<i>tail", "<i>\n", "", ""},
+    {"UnterminatedTagDropped", "<i><b", "<i>\n", "", ""},
+    {"UnclosedStayNested", "<div><span>x<i>", "<div>\n  <span>\n    \"x\"\n    <i>\n", "", ""},
+    {"BlankTextBetweenTags", "<i>\r\n</i>", "<i>\n  \"\\r\\n\"\n", "i", ""},
+    {"LessInEndTagMakesText", "</a<b>", "\"a\"\n<b>\n", "", ""},
+};
+INSTANTIATE_TEST_SUITE_P(Parser,
+                         ParseTest,
+                         testing::ValuesIn(ParseCases),
+                         [](const auto &Info) { return std::string(Info.param.Name); });
+
+TEST(Parser, ColumnsWrapAfter256)
+{
+    THTMLParser parser;
+    std::string html(256, 'x');
+    html += "y>"; // the 257th character still on row 1, the ">" on row 2
+    EXPECT_EQ(ParseAll(parser, html).Warnings, "Unexpected \">\" encountered [Row:2,Col:1]");
+}
+
+TEST(Parser, EachParseReplacesTheTree)
+{
+    THTMLParser parser;
+    parser.Parse("<a><b>");
+    parser.Parse("<c>");
+    EXPECT_EQ(DumpParse(parser.Root()), "<c>\n");
+    parser.Clear();
+    EXPECT_EQ(parser.Root().ChildCount(), 0);
+    EXPECT_EQ(parser.Root().Name, "");
+}
+
+TEST(Parser, ParseFromAHandlerIsIgnored)
+{
+    THTMLParser parser;
+    int events = 0;
+    parser.OnHTMLTag = [&](THTMLParser &Sender, TTagNode *)
+    {
+        ++events;
+        Sender.Parse("<other>");
+        Sender.Clear();
+    };
+    parser.Parse("<br><i>x</i>");
+    EXPECT_EQ(events, 2);
+    EXPECT_EQ(DumpParse(parser.Root()), "<br />\n<i>\n  \"x\"\n");
+}
+
+TEST(Parser, StackLooksUpNamesWithoutCase)
+{
+    TStack stack;
+    TTagNode a, b;
+    EXPECT_EQ(stack.Pop(), "");
+    EXPECT_EQ(stack.TopObject(), nullptr);
+    stack.Push("dl", &a);
+    stack.Push("dt", &b);
+    stack.Push("dl", &b);
+    EXPECT_TRUE(stack.Contains("DL"));
+    EXPECT_EQ(stack.Pop(), "dl");
+    EXPECT_TRUE(stack.Contains("dl"));
+    EXPECT_EQ(stack.Top(), "dt");
+    EXPECT_EQ(stack.Pop(), "dt");
+    EXPECT_EQ(stack.Pop(), "dl");
+    EXPECT_FALSE(stack.Contains("dl"));
+}
+
+TEST(Parser, AMillionNestedElements)
+{
+    std::string html;
+    for (int i = 0; i < 1000000; ++i)
+        html += "<b>";
+    html += "x</b>";
+    THTMLParser parser;
+    int events = 0;
+    parser.OnHTMLTag = [&](THTMLParser &, TTagNode *)
+    {
+        ++events;
+    };
+    parser.Parse(html);
+    EXPECT_EQ(events, 1);
+    EXPECT_EQ(parser.Root().GetText(), "x");
+    const THierarchyNode *node = &parser.Root();
+    int depth = 0;
+    while (node->ChildCount() > 0 && node->GetChild(0)->NodeKind == nkTag)
+    {
+        node = node->GetChild(0);
+        ++depth;
+    }
+    EXPECT_EQ(depth, 1000000);
+    parser.Clear();
+}
+
+TEST(Parser, ManyUnmatchedEndTagsUnderDeepNesting)
+{
+    std::string html;
+    for (int i = 0; i < 100000; ++i)
+        html += "<b>";
+    for (int i = 0; i < 100000; ++i)
+        html += "</x>";
+    THTMLParser parser;
+    int warnings = 0;
+    parser.OnSyntaxWarning = [&](THTMLParser &, const std::string &)
+    {
+        ++warnings;
+    };
+    parser.Parse(html);
+    EXPECT_EQ(warnings, 100000);
+}
+} // namespace

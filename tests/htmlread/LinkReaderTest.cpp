@@ -1,0 +1,352 @@
+// The link-file reader: from HTML to folders and links, reading files, and real bookmark exports.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "common/Errors.h"
+#include "htmlread/URLDCMSTreeViewFiller.h"
+#include "tests/htmlread/TreeDump.h"
+
+namespace
+{
+std::string Read(std::string_view Html)
+{
+    TLinkTree tree;
+    ReadLinkText(Html, tree);
+    return DumpLinks(tree);
+}
+
+struct TWalkCase
+{
+    const char *Name;
+    std::string Html;
+    std::string Links;
+};
+
+class WalkTest : public testing::TestWithParam<TWalkCase>
+{
+};
+
+TEST_P(WalkTest, MapsHtmlOntoTheTree)
+{
+    EXPECT_EQ(Read(GetParam().Html), GetParam().Links);
+}
+
+const TWalkCase WalkCases[] = {
+    {"Empty", "", ""},
+    {"ListWithoutHeading",
+     "<dl><dt><a href=\"a.htm\">A</a><p>Notes</p></dt></dl>",
+     "\n"
+     "  A url=a.htm notes=Notes\n"},
+    {"TwoLinksInFileOrder",
+     "<dl><dt><a href=u1>One</a><p>N1</p></dt><dt><a href=u2>Two</a><p>N2</p></dt></dl>",
+     "\n"
+     "  One url=u1 notes=N1\n"
+     "  Two url=u2 notes=N2\n"},
+    {"AnchorThenTermGivesEmptyNotes",
+     "<dl><dt><a href=u1>One</a><dt><a href=u2>Two</a><p>N2</p></dl>",
+     "\n"
+     "  One url=u1\n"
+     "  Two url=u2 notes=N2\n"},
+    {"ImageInsideAnchorEndsTheLink", "<dt><a href=u>T<img src=i.png></a><p>Lost</p></dt>", "T url=u\n"},
+    {"KindFromLowerCaseHttp",
+     "<dt><a href=HTTP://x>Caps</a><p></p><dt><a href=file.htm>File</a><p></p>"
+     "<dt><a href=\"see http\">Web</a><p></p>",
+     "Caps url=HTTP://x\n"
+     "File url=file.htm\n"
+     "Web url=see http kind=2\n"},
+    {"ReferencesInTitles",
+     "<dt><a href=u>&lt;b&gt; &amp; Caf&eacute; &Agrave;&zzz;</a><p>x&#20013;</p>",
+     "<b> & Café À&zzz url=u notes=x中\n"},
+    {"AmpersandsInAddressesDecoded", "<dt><a href=\"q?a=1&amp;b=2\">Q</a><p></p>", "Q url=q?a=1&b=2\n"},
+    {"EmptyHrefOrTitleMakesNoLink",
+     "<dt><a href=\"\">NoHref</a><p>x</p><dt><a href=u> </a><p>y</p><dt><a name=top>Top</a>",
+     ""},
+    {"FoldedAndTrimmedText", "<dt><a href=u>\r\n  Two\r\nlines </a><p>\tN\r\n</p>", "Two lines url=u notes=N\n"},
+    {"HeadingAnchorGivesFolderURL",
+     "<h2><a href=\"g/i.htm\">Guides</a></h2><dl><dt><a href=s>Setup</a><p></p></dl>",
+     "Guides url=g/i.htm\n"
+     "  Setup url=s\n"},
+    {"AnchorInHeadingMakesNoLink", "<h1><a href=u>Head</a></h1>", ""},
+    {"SecondListReusesHeading",
+     "<h1>Same</h1><dl></dl><dl></dl>",
+     "Same\n"
+     "Same\n"},
+    {"HeadingNamesByPiece",
+     "<h>One</h><dl></dl><H3>Two</H3><dl></dl><h7>Not</h7><dl></dl>",
+     "One\n"
+     "Two\n"
+     "Two\n"},
+    {"NotesOnlyRightAfterAnchor",
+     "<h1>F</h1><dl><dt><a href=u>L</a><p>N</p></dl><p>Folder notes</p>",
+     "F\n"
+     "  L url=u notes=N\n"},
+    {"PendingLinkBeforeHeading",
+     "<dl><dt><a href=u>L</a><h2>G</h2><dl></dl></dl>",
+     "\n"
+     "  L url=u\n"
+     "  G\n"},
+    {"PendingLinkBeforeList",
+     "<dt><a href=u>L</a><dl></dl>",
+     "L url=u\n"
+     "\n"},
+    {"PendingLinkAtAnotherAnchor",
+     "<a href=u1>A</a><a href=u2>B</a>",
+     "A url=u1\n"
+     "B url=u2\n"},
+    {"PendingLinkAtListEndStaysInItsFolder",
+     "<h1>F</h1><dl><dt><a href=u>Last</a></dl><dt><a href=v>Top</a>",
+     "F\n"
+     "  Last url=u\n"
+     "Top url=v\n"},
+    {"DescriptionGivesNotes",
+     "<dl><dt><a href=u>T</a><dd>Desc <b>bold</b> more<dt><a href=v>V</a></dl>",
+     "\n"
+     "  T url=u notes=Desc  more\n"
+     "  V url=v\n"},
+    {"ParagraphInsideAnchor", "<a href=u>Title<p>inside</p></a>", "Titleinside url=u notes=inside\n"},
+    {"NestedAnchors",
+     "<a href=u1>one<a href=u2>two<a href=u3>three</a>",
+     "onetwothree url=u1\n"
+     "twothree url=u2\n"
+     "three url=u3\n"},
+};
+INSTANTIATE_TEST_SUITE_P(Reader,
+                         WalkTest,
+                         testing::ValuesIn(WalkCases),
+                         [](const auto &Info) { return std::string(Info.param.Name); });
+
+// The link file that the writer produces for a small tree.
+const char *const WrittenLinkFile = "<h1>Links</h1>\r\n"
+                                    "<dl>\r\n"
+                                    "<dt><a href=\"docs\\intro.htm\">Intro</a><p>First steps</p>\r\n"
+                                    "</dt>\r\n"
+                                    "<h2><a href=\"guides/index.htm\">Guides</a></h2>\r\n"
+                                    "<dl>\r\n"
+                                    "<dt><a href=\"guides\\setup.htm\">Setup</a><p></p>\r\n"
+                                    "</dt>\r\n"
+                                    "</dl>\r\n"
+                                    "<p></p>\r\n"
+                                    "<dt><a href=\"cafe.htm\">Caf&eacute;</a><p>Menu</p>\r\n"
+                                    "</dt>\r\n"
+                                    "</dl>\r\n"
+                                    "<p>Start</p>\r\n";
+
+TEST(Reader, ReadsTheWritersLinkFile)
+{
+    EXPECT_EQ(Read(WrittenLinkFile),
+              "Links\n"
+              "  Intro url=docs\\intro.htm notes=First steps\n"
+              "  Guides url=guides/index.htm\n"
+              "    Setup url=guides\\setup.htm\n"
+              "  Café url=cafe.htm notes=Menu\n");
+}
+
+TEST(Reader, ListsNestDeeperThanEighteen)
+{
+    std::string html;
+    for (int i = 0; i < 25; ++i)
+        html += "<dl>";
+    html += "<dt><a href=u>Deep</a>";
+    TLinkTree tree;
+    ReadLinkText(html, tree);
+    ASSERT_EQ(tree.Count(), 26u);
+    EXPECT_EQ(tree.NodeAt(25)->Caption(), "Deep");
+    EXPECT_EQ(tree.NodeAt(25)->Level(), 25);
+}
+
+TEST(Reader, ReadsIntoASelectedFolder)
+{
+    TLinkTree tree;
+    ReadLinkText("<h1>A</h1><dl><dt><a href=a1>A1</a><p></p></dl><h1>B</h1><dl></dl>", tree);
+    TLinkTreeNode *b = tree.Top(1);
+    ReadLinkText("<dt><a href=n>New</a><p>n</p><h1>Sub</h1><dl><dt><a href=s>S</a><p></p></dl>", tree, b);
+    ReadLinkText("<dt><a href=m>More</a>", tree, b);
+    EXPECT_EQ(DumpLinks(tree),
+              "A\n"
+              "  A1 url=a1\n"
+              "B\n"
+              "  New url=n notes=n\n"
+              "  Sub\n"
+              "    S url=s\n"
+              "  More url=m\n");
+    ReadLinkText("<dt><a href=r>Replaced</a>", tree);
+    EXPECT_EQ(DumpLinks(tree), "Replaced url=r\n");
+}
+
+TEST(Reader, RaisesFolderAndLinkEventsAndBatchesTheFill)
+{
+    struct TObserver : ILinkTreeObserver
+    {
+        std::string Log;
+        int Depth = 0;
+
+        void BeforeInsert(TLinkTreeNode *, std::size_t) override
+        {
+            Log += Depth > 0 ? "i" : "!";
+        }
+
+        void AfterInsert(TLinkTreeNode *) override {}
+
+        void BeforeRemove(TLinkTreeNode *) override
+        {
+            Log += "r";
+        }
+
+        void AfterRemove(TLinkTreeNode *, std::size_t) override {}
+
+        void BeforeReset() override
+        {
+            Log += Depth > 0 ? "c" : "!";
+        }
+
+        void AfterReset() override {}
+
+        void NodeChanged(TLinkTreeNode *) override {}
+
+        void SelectionChanged(TLinkTreeNode *) override {}
+
+        void UpdateBegun() override
+        {
+            ++Depth;
+            Log += "[";
+        }
+
+        void UpdateEnded() override
+        {
+            --Depth;
+            Log += "]";
+        }
+    } observer;
+
+    TLinkTree tree;
+    tree.AddChild(nullptr, "old");
+    tree.AddObserver(&observer);
+    THTMLDCMSTreeViewPArser reader;
+    reader.TreeView = &tree;
+    std::string events;
+    reader.OnFolderRead = [&](THTMLDCMSTreeViewPArser &, const std::string &Title, int Level)
+    {
+        events += "F(" + Title + "," + std::to_string(Level) + ")";
+    };
+    reader.OnLinkRead = [&](THTMLDCMSTreeViewPArser &, const std::string &Title, const std::string &URL)
+    {
+        events += "L(" + Title + "," + URL + ")";
+    };
+    reader.FillTree("<h1>F</h1><dl><h2>G</h2><dl><dt><a href=u>T</a><p></p></dl></dl>", nullptr);
+    EXPECT_EQ(events, "F(F,0)F(G,1)L(T,u)");
+    EXPECT_EQ(observer.Log, "[ciii]");
+    tree.RemoveObserver(&observer);
+}
+
+TEST(Reader, WithoutATreeOnlyParses)
+{
+    THTMLDCMSTreeViewPArser reader;
+    reader.FillTree("<dt><a href=u>T</a>", nullptr);
+    EXPECT_EQ(reader.Root().ChildCount(), 1);
+}
+
+TEST(Reader, AMillionNestedListsAndAnchors)
+{
+    std::string lists;
+    for (int i = 0; i < 1000000; ++i)
+        lists += "<dl>";
+    TLinkTree tree;
+    ReadLinkText(lists, tree);
+    EXPECT_EQ(tree.Count(), 1000000u);
+
+    // Every unclosed anchor holds the rest of the page; each one's title is the one text at the bottom.
+    std::string anchors;
+    for (int i = 0; i < 1000000; ++i)
+        anchors += "<a href=u>";
+    anchors += "t</a>";
+    ReadLinkText(anchors, tree);
+    ASSERT_EQ(tree.Count(), 1000000u);
+    EXPECT_EQ(tree.NodeAt(999999)->Caption(), "t");
+}
+
+// --- Files -------------------------------------------------------------------------------------------------
+
+class ReaderFiles : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        FDir = std::filesystem::temp_directory_path()
+               / ("stravio-htmlread-" + std::to_string(::getpid()) + "-"
+                  + testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(FDir);
+    }
+
+    void TearDown() override
+    {
+        std::filesystem::remove_all(FDir);
+    }
+
+    std::string Write(const std::string &Name, const std::string &Bytes)
+    {
+        std::string path = (FDir / Name).string();
+        std::ofstream(path, std::ios::binary) << Bytes;
+        return path;
+    }
+
+    std::filesystem::path FDir;
+};
+
+TEST_F(ReaderFiles, LinesEndInCRLF)
+{
+    EXPECT_EQ(LoadHTMLFileText(Write("a.html", "a\nb\r\nc\rd")), "a\r\nb\r\nc\r\nd\r\n");
+    EXPECT_EQ(LoadHTMLFileText(Write("e.html", "")), "");
+    EXPECT_EQ(LoadHTMLFileText(Write("f.html", "\n\n")), "\r\n\r\n");
+}
+
+TEST_F(ReaderFiles, CharsetRule)
+{
+    TLinkTree tree;
+    // Windows-1252 bytes, as link files written on Windows hold them.
+    ReadLinkFile(Write("w.html", "<dt><a href=x>Caf\xE9 \x80</a><p>na\xEFve</p>"), tree);
+    EXPECT_EQ(DumpLinks(tree), "Café € url=x notes=naïve\n");
+    ReadLinkFile(Write("u.html", "<dt><a href=x>Café</a><p>日本</p>"), tree);
+    EXPECT_EQ(DumpLinks(tree), "Café url=x notes=日本\n");
+    ReadLinkFile(Write("b.html", "\xEF\xBB\xBF<dt><a href=x>T</a>"), tree);
+    EXPECT_EQ(DumpLinks(tree), "T url=x\n");
+}
+
+TEST_F(ReaderFiles, MissingFileIsAnOpenError)
+{
+    TLinkTree tree;
+    std::string path = (FDir / "none.html").string();
+    try
+    {
+        ReadLinkFile(path, tree);
+        FAIL() << "no error";
+    }
+    catch (const EFOpenError &e)
+    {
+        EXPECT_EQ(std::string(e.what()), "Cannot open file " + path);
+    }
+}
+
+TEST(ReaderExport, BookmarkExportKeepsFoldersTitlesAndDescriptions)
+{
+    const char *source = std::getenv("STRAVIO_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    TLinkTree tree;
+    ReadLinkFile(std::string(source) + "/tests/htmlread/data/bookmarks.html", tree);
+    EXPECT_EQ(DumpLinks(tree),
+              "Bookmarks\n"
+              "  Bookmarks Toolbar\n"
+              "    Café Zürich url=https://example.org/caf%C3%A9?lang=de&view=map notes=Kaffee & "
+              "Kuchen – seit 1901 kind=2\n"
+              "    Nihongo 日本語 url=https://example.jp/?q=1&r=2 kind=2\n"
+              "    Tools\n"
+              "      Code Search url=https://example.com/search notes=Online code search kind=2\n"
+              "      Local notes url=file:///home/user/notes.txt\n"
+              "  Reading \"list\" <2026>\n"
+              "    Long read url=http://example.net/a?b=1&c=2 notes=Two lines of description, "
+              "folded. kind=2\n"
+              "  Unsorted url=https://example.org/last kind=2\n");
+}
+} // namespace
