@@ -1,5 +1,5 @@
 // The link-file reader: from HTML to folders and links, reading files, and real bookmark exports.
-#include <cstdlib>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 
@@ -331,10 +331,8 @@ TEST_F(ReaderFiles, MissingFileIsAnOpenError)
 
 TEST(ReaderExport, BookmarkExportKeepsFoldersTitlesAndDescriptions)
 {
-    const char *source = std::getenv("STRAVIO_SOURCE_DIR");
-    ASSERT_NE(source, nullptr);
     TLinkTree tree;
-    ReadLinkFile(std::string(source) + "/tests/htmlread/data/bookmarks.html", tree);
+    ReadLinkFile(STRAVIO_HTMLREAD_TEST_DATA "/bookmarks.html", tree);
     EXPECT_EQ(DumpLinks(tree),
               "Bookmarks\n"
               "  Bookmarks Toolbar\n"
