@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dirscan/uZQDirScanDreamTreeView.h"
+#include "htmlread/URLDCMSTreeViewFiller.h"
 #include "linktree/uLinkTree.h"
 
 namespace fs = std::filesystem;
@@ -74,25 +75,12 @@ std::string RelativePath(const std::string &File, const std::string &Base)
     return result;
 }
 
-std::string NormalizeLineEnds(std::string_view Text)
+void LoadTree(THTMLDCMSTreeViewPArser &Reader, TLinkTree &Tree, const std::string &FileName, TLinkTreeNode *Node)
 {
-    std::string out;
-    out.reserve(Text.size() + Text.size() / 32 + 2);
-    std::size_t pos = 0;
-    while (pos < Text.size())
-    {
-        std::size_t end = Text.find_first_of("\r\n", pos);
-        if (end == std::string_view::npos)
-        {
-            out.append(Text.substr(pos));
-            out.append("\r\n");
-            break;
-        }
-        out.append(Text.substr(pos, end - pos));
-        out.append("\r\n");
-        pos = end + ((Text[end] == '\r' && end + 1 < Text.size() && Text[end + 1] == '\n') ? 2 : 1);
-    }
-    return out;
+    std::string text = LoadHTMLFileText(FileName);
+    Reader.TreeView = &Tree;
+    Reader.FillTree(text, Node);
+    SetImagesFromStructure(Tree);
 }
 
 void SetImagesFromStructure(TLinkTree &Tree)

@@ -9,15 +9,19 @@
 class TLinkTree;
 class TLinkTreeNode;
 class TZQDirScanDreamTreeView;
+class THTMLDCMSTreeViewPArser;
 
 // The path of File relative to the directory Base (which ends in "/"): one "../" for each level of Base
 // that File does not share, then File's remaining directories and name. Names compare case-sensitively.
 // A path that is not absolute, or a base that is not, comes back unchanged.
 std::string RelativePath(const std::string &File, const std::string &Base);
 
-// Every line end (CR LF, LF or a lone CR) as CR LF, and a CR LF after the last line: the text of a file
-// read as a list of lines.
-std::string NormalizeLineEnds(std::string_view Text);
+// --- Open, Read from file --------------------------------------------------------------------------------
+
+// Reads the link file (or any HTML page) into Tree through Reader: in place of the whole tree when Node is
+// none, otherwise under Node; then sets every node's images from its has-children mark. EFOpenError when
+// the file cannot be read, and the tree is unchanged.
+void LoadTree(THTMLDCMSTreeViewPArser &Reader, TLinkTree &Tree, const std::string &FileName, TLinkTreeNode *Node);
 
 // After a load: every node with its has-children mark set shows the folder images, every other node the
 // link images, so folders and links are decided by structure alone.

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "common/Errors.h"
 #include "dirscan/uZQDirScanDreamTreeView.h"
+#include "htmlread/URLDCMSTreeViewFiller.h"
 #include "linktree/uLinkDocument.h"
 #include "linktree/uLinkTree.h"
 
@@ -45,14 +47,6 @@ TEST_P(RelativePathTest, Climbs)
 INSTANTIATE_TEST_SUITE_P(Cases, RelativePathTest, testing::ValuesIn(RelativeCases),
                          [](const auto &info) { return std::string(info.param.Name); });
 
-TEST(NormalizeLineEndsTest, EveryLineEndsInCrLf)
-{
-    EXPECT_EQ(NormalizeLineEnds("a\nb\r\nc\rd"), "a\r\nb\r\nc\r\nd\r\n");
-    EXPECT_EQ(NormalizeLineEnds("a\r\n"), "a\r\n");
-    EXPECT_EQ(NormalizeLineEnds(""), "");
-    EXPECT_EQ(NormalizeLineEnds("\n\n"), "\r\n\r\n");
-}
-
 TEST(SetImagesFromStructureTest, EmptyFolderBecomesLink)
 {
     TLinkTree tree;
@@ -63,6 +57,24 @@ TEST(SetImagesFromStructureTest, EmptyFolderBecomesLink)
     EXPECT_EQ(root->SelectedIndex(), ImgOpenFolder);
     EXPECT_EQ(empty->ImageIndex(), ImgLink);
     EXPECT_EQ(empty->SelectedIndex(), ImgLink);
+}
+
+TEST(LoadTreeTest, EmptyFolderComesBackAsLinkAndMissingFileChangesNothing)
+{
+    fs::path file = fs::temp_directory_path() / ("stravio-load-" + std::to_string(::getpid()) + ".html");
+    std::ofstream(file) << "<html><body><h1>Root</h1><dl><dt><h2>Empty</h2><dl></dl></dl></body></html>\r\n";
+    TLinkTree tree;
+    THTMLDCMSTreeViewPArser reader;
+    LoadTree(reader, tree, file.string(), nullptr);
+    ASSERT_NE(tree.Root(), nullptr);
+    EXPECT_EQ(tree.Root()->Caption(), "Root");
+    EXPECT_EQ(tree.Root()->ImageIndex(), ImgClosedFolder);
+    ASSERT_EQ(tree.Root()->Count(), 1u);
+    EXPECT_EQ(tree.Root()->Item(0)->ImageIndex(), ImgLink);
+    std::size_t before = tree.Count();
+    EXPECT_THROW(LoadTree(reader, tree, file.string() + ".missing", nullptr), EFOpenError);
+    EXPECT_EQ(tree.Count(), before);
+    fs::remove(file);
 }
 
 class RebaseTest : public testing::Test
