@@ -1,0 +1,208 @@
+// Benchmark of reading link files: parse plus walk into a link tree, against a reference HTML parser on the
+// same files (parse only), and the growth of inputs that could be slow by construction.
+//
+// Usage: bench_htmlread [WORK_DIR]   (default: a directory under /tmp)
+#include <gumbo.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/FileIO.h"
+#include "htmlread/URLDCMSTreeViewFiller.h"
+
+namespace
+{
+using TClock = std::chrono::steady_clock;
+
+// A link file as the writer writes it: a top folder, folders of 100 links each, every link with notes.
+std::string LinkFile(std::size_t Links)
+{
+    std::string out;
+    out.reserve(Links * 190 + 1024);
+    out += "<h1>Links</h1>\r\n<dl>\r\n";
+    for (std::size_t i = 0; i < Links; ++i)
+    {
+        std::string n = std::to_string(i);
+        if (i % 100 == 0)
+        {
+            if (i > 0)
+                out += "</dl>\r\n<p>Folder notes</p>\r\n";
+            out += "<h2>Folder " + n + "</h2>\r\n<dl>\r\n";
+        }
+        out += "<dt><a href=\"http://www.example.com/section/page-" + n + ".html\">Example page " + n +
+               " about caf&eacute;s</a><p>Notes for link " + n + ": a short description of the page.</p>\r\n</dt>\r\n";
+    }
+    if (Links > 0)
+        out += "</dl>\r\n<p></p>\r\n";
+    out += "</dl>\r\n<p>Start</p>\r\n";
+    return out;
+}
+
+long StatusKiB(const char *Field)
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    std::size_t len = std::strlen(Field);
+    while (std::getline(in, line))
+    {
+        if (line.compare(0, len, Field) == 0)
+            return std::stol(line.substr(len + 1));
+    }
+    return -1;
+}
+
+struct TFigures
+{
+    double Seconds = 0;
+    double PeakMiB = 0; // growth of the peak resident size over what the text alone took
+    std::size_t Nodes = 0;
+};
+
+// Runs Work in a child process, so that each measurement starts from a clean heap and its peak is its own.
+TFigures InChild(const std::string &File, const std::function<std::size_t(const std::string &)> &Work)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return {};
+    pid_t pid = fork();
+    if (pid == 0)
+    {
+        close(fds[0]);
+        std::string text = LoadHTMLFileText(File);
+        long base = StatusKiB("VmRSS:");
+        {
+            std::ofstream("/proc/self/clear_refs") << "5"; // resets the peak to the current size
+        }
+        auto start = TClock::now();
+        std::size_t nodes = Work(text);
+        TFigures f;
+        f.Seconds = std::chrono::duration<double>(TClock::now() - start).count();
+        f.PeakMiB = (StatusKiB("VmHWM:") - base) / 1024.0;
+        f.Nodes = nodes;
+        if (write(fds[1], &f, sizeof f) != sizeof f)
+            _exit(1);
+        _exit(0);
+    }
+    close(fds[1]);
+    TFigures f;
+    if (read(fds[0], &f, sizeof f) != sizeof f)
+        std::fprintf(stderr, "measurement failed\n");
+    close(fds[0]);
+    waitpid(pid, nullptr, 0);
+    return f;
+}
+
+std::size_t ReadIntoTree(const std::string &Text)
+{
+    TLinkTree tree;
+    THTMLDCMSTreeViewPArser reader;
+    reader.TreeView = &tree;
+    reader.FillTree(Text, nullptr);
+    return tree.Count();
+}
+
+std::size_t GumboParse(const std::string &Text)
+{
+    GumboOutput *out = gumbo_parse_with_options(&kGumboDefaultOptions, Text.data(), Text.size());
+    std::size_t top = out->root->v.element.children.length;
+    gumbo_destroy_output(&kGumboDefaultOptions, out);
+    return top;
+}
+
+// Parse plus walk of one text, best of Runs, in this process.
+double TimeRead(const std::string &Text, int Runs)
+{
+    double best = 1e30;
+    for (int i = 0; i < Runs; ++i)
+    {
+        auto start = TClock::now();
+        ReadIntoTree(Text);
+        best = std::min(best, std::chrono::duration<double>(TClock::now() - start).count());
+    }
+    return best;
+}
+
+std::string Repeat(std::string_view Piece, std::size_t Bytes)
+{
+    std::string out;
+    out.reserve(Bytes + Piece.size());
+    while (out.size() < Bytes)
+        out += Piece;
+    return out;
+}
+
+struct TKind
+{
+    const char *Name;
+    std::function<std::string(std::size_t)> Make;
+};
+} // namespace
+
+int main(int argc, char **argv)
+{
+    std::filesystem::path dir = argc > 1 ? argv[1] : std::filesystem::temp_directory_path() / "stravio-bench-htmlread";
+    std::filesystem::create_directories(dir);
+
+    std::printf("Reading link files: parse plus walk into a link tree, and the reference parser (parse only)\n\n");
+    std::printf("%10s %9s | %9s %8s %11s %9s %6s | %9s %8s %9s %6s\n", "links", "file MB", "read s", "MB/s",
+                "links/s", "peak MB", "xfile", "ref s", "MB/s", "peak MB", "xfile");
+    double ourLargest = 0, refLargest = 0, memLargest = 0;
+    double nsPerLinkSmall = 0, nsPerLinkLarge = 0;
+    for (std::size_t links : {10000u, 100000u, 1000000u})
+    {
+        std::string file = (dir / ("links-" + std::to_string(links) + ".html")).string();
+        WriteFileAtomically(file, LinkFile(links));
+        double mb = std::filesystem::file_size(file) / 1e6;
+        TFigures ours = InChild(file, ReadIntoTree);
+        TFigures ref = InChild(file, GumboParse);
+        double ourRate = mb / ours.Seconds;
+        double refRate = mb / ref.Seconds;
+        std::printf("%10zu %9.1f | %9.3f %8.1f %11.0f %9.1f %6.2f | %9.3f %8.1f %9.1f %6.2f\n", links, mb,
+                    ours.Seconds, ourRate, links / ours.Seconds, ours.PeakMiB * 1.048576,
+                    ours.PeakMiB * 1.048576 / mb, ref.Seconds, refRate, ref.PeakMiB * 1.048576,
+                    ref.PeakMiB * 1.048576 / mb);
+        double nsPerLink = ours.Seconds * 1e9 / links;
+        if (links == 10000)
+            nsPerLinkSmall = nsPerLink;
+        nsPerLinkLarge = nsPerLink;
+        ourLargest = ourRate;
+        refLargest = refRate;
+        memLargest = ours.PeakMiB * 1.048576 / mb;
+        std::filesystem::remove(file);
+    }
+    std::printf("\nGoals on the 1,000,000-link file:\n");
+    std::printf("  throughput vs reference parser: %.1fx (goal at least 15x)  %s\n", ourLargest / refLargest,
+                ourLargest / refLargest >= 15 ? "met" : "NOT met");
+    std::printf("  cost per link, 1,000,000 vs 10,000 links: %.2fx (linear: about 1x)  %s\n",
+                nsPerLinkLarge / nsPerLinkSmall, nsPerLinkLarge / nsPerLinkSmall <= 2 ? "met" : "NOT met");
+    std::printf("  peak memory, parsed tree and link tree: %.2fx the file (goal at most 4x)  %s\n", memLargest,
+                memLargest <= 4 ? "met" : "NOT met");
+
+    const TKind kinds[] = {
+        {"nested lists", [](std::size_t B) { return Repeat("<dl>", B); }},
+        {"nested elements", [](std::size_t B) { return Repeat("<b>", B) + "x</b>"; }},
+        {"nested anchors", [](std::size_t B) { return Repeat("<a href=u>", B) + "t</a>"; }},
+        {"unmatched end tags", [](std::size_t B) { return Repeat("<b>", B / 8) + Repeat("</x>", B * 7 / 8); }},
+        {"long attribute list", [](std::size_t B) { return "<a" + Repeat(" x=1", B) + " href=u>t</a>"; }},
+        {"run of &", [](std::size_t B) { return "<a href=\"" + Repeat("&", B / 2) + "\">" + Repeat("&", B / 2) + "</a>"; }},
+        {"run of &#", [](std::size_t B) { return "<a href=u>" + Repeat("&#", B) + "</a>"; }},
+    };
+    std::printf("\nInputs that could be slow by construction (parse plus walk; goal: 8 MiB at most 10x 1 MiB):\n");
+    std::printf("%-26s %10s %10s %8s\n", "kind", "1 MiB s", "8 MiB s", "ratio");
+    for (const TKind &kind : kinds)
+    {
+        double small = TimeRead(kind.Make(1 << 20), 3);
+        double large = TimeRead(kind.Make(8 << 20), 1);
+        std::printf("%-26s %10.4f %10.4f %8.2f  %s\n", kind.Name, small, large, large / small,
+                    large / small <= 10 ? "met" : "NOT met");
+    }
+    return 0;
+}

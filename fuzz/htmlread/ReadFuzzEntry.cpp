@@ -1,0 +1,113 @@
+// Properties of reading arbitrary bytes into a link tree.
+#include "fuzz/htmlread/ReadFuzzEntry.h"
+
+#include <pthread.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "common/TextCodec.h"
+#include "htmlread/URLDCMSTreeViewFiller.h"
+
+namespace
+{
+[[noreturn]] void Fail(const char *What)
+{
+    std::fprintf(stderr, "property failed: %s\n", What);
+    std::abort();
+}
+
+void Check(bool Holds, const char *What)
+{
+    if (!Holds)
+        Fail(What);
+}
+
+void CheckParsedTree(const THierarchyNode &Root, std::size_t TextSize)
+{
+    std::vector<const THierarchyNode *> stack{&Root};
+    while (!stack.empty())
+    {
+        const THierarchyNode *node = stack.back();
+        stack.pop_back();
+        Check(node->NodeKind >= nkNone && node->NodeKind <= nkCData, "node kind in range");
+        Check(node->NodeKind != nkText || node->Name == "PCDATA", "text nodes are named PCDATA");
+        Check(node->NodeKind == nkTag || node->Children().empty(), "only elements have children");
+        for (const THierarchyNode *child : node->Children())
+        {
+            Check(child->GetParent() == node, "child points at its parent");
+            stack.push_back(child);
+        }
+    }
+    Check(static_cast<const TTagNode &>(Root).GetText().size() <= TextSize, "plain text within the input");
+}
+
+bool Trimmed(const std::string &S)
+{
+    return S.empty() || (static_cast<unsigned char>(S.front()) > ' ' && static_cast<unsigned char>(S.back()) > ' ');
+}
+
+void CheckLinks(const TLinkTree &Tree)
+{
+    Tree.ForEach([](TLinkTreeNode *node) {
+        const TZQURLLinkPtr &r = node->Record();
+        Check(r != nullptr, "every node has a record");
+        Check(node->Caption() == r->Title, "caption is the title");
+        Check(Trimmed(r->Title) && Trimmed(r->Notes), "titles and notes trimmed");
+        Check(IsValidUtf8(r->Title) && IsValidUtf8(r->Notes) && IsValidUtf8(r->URL), "text stays UTF-8");
+        Check(r->Kind == 0 || (r->Kind == 2 && IsReaderWebAddress(r->URL)), "kind 2 only for http addresses");
+    });
+}
+
+// The tree below Node as text, levels counted from Node's children.
+std::string Shape(const TLinkTree &Tree, const TLinkTreeNode *Under)
+{
+    std::string out;
+    int base = Under ? Under->Level() + 1 : 0;
+    Tree.ForEach([&](TLinkTreeNode *node) {
+        if (Under && (node == Under || !Under->Contains(node)))
+            return;
+        const TZQURLLink &r = *node->Record();
+        out += std::to_string(node->Level() - base) + "|" + r.Title + "|" + r.URL + "|" + r.Notes + "|" +
+               std::to_string(r.Kind) + "\n";
+    });
+    return out;
+}
+} // namespace
+
+void FuzzParseAndWalk(const std::uint8_t *Data, std::size_t Size)
+{
+    const std::string text = DecodeFileText(std::string_view(reinterpret_cast<const char *>(Data), Size));
+    Check(IsValidUtf8(text), "decoded text is UTF-8");
+
+    TLinkTree whole;
+    THTMLDCMSTreeViewPArser reader;
+    reader.TreeView = &whole;
+    reader.FillTree(text, nullptr);
+    CheckParsedTree(reader.Root(), text.size());
+    CheckLinks(whole);
+
+    TLinkTree into;
+    TLinkTreeNode *folder = into.AddChild(nullptr, "folder", std::make_shared<TZQURLLink>());
+    ReadLinkText(text, into, folder);
+    Check(into.TopCount() == 1, "reading into a folder leaves the top level alone");
+    Check(Shape(into, folder) == Shape(whole, nullptr), "reading into a folder gives the same tree");
+}
+
+void RunOnSmallStack(const std::function<void()> &Work)
+{
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 256 * 1024);
+    pthread_t thread;
+    auto run = [](void *Arg) -> void * {
+        (*static_cast<const std::function<void()> *>(Arg))();
+        return nullptr;
+    };
+    if (pthread_create(&thread, &attr, run, const_cast<std::function<void()> *>(&Work)) != 0)
+        Fail("cannot start the worker thread");
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+}
