@@ -84,7 +84,16 @@ void OpenExisting(TRegistry &Reg, const std::string &Path, const std::string &Ke
     }
 }
 
-int Add(const std::vector<std::string> &Args, std::ostream &)
+// An administrator should know when a machine-wide change only reached this user's copy.
+void NoteRedirection(const TRegistry &Reg, std::ostream &Err)
+{
+    if (Reg.Redirected())
+    {
+        Err << "stravio-reg: no right to write the machine-wide store; the change went to this user's copy\n";
+    }
+}
+
+int Add(const std::vector<std::string> &Args, std::ostream &Err)
 {
     bool Integer = false;
     std::vector<std::string> Rest;
@@ -105,6 +114,7 @@ int Add(const std::vector<std::string> &Args, std::ostream &)
     }
     const auto [Root, Path] = SplitKey(Rest[0]);
     TRegistry Reg(Root);
+    NoteRedirection(Reg, Err);
     Reg.OpenKey(Path, true);
     if (Rest.size() == 1)
     {
@@ -170,7 +180,7 @@ int Query(const std::vector<std::string> &Args, std::ostream &Out)
     return 0;
 }
 
-int Delete(const std::vector<std::string> &Args, std::ostream &)
+int Delete(const std::vector<std::string> &Args, std::ostream &Err)
 {
     if (Args.empty() || Args.size() > 2)
     {
@@ -178,6 +188,7 @@ int Delete(const std::vector<std::string> &Args, std::ostream &)
     }
     const auto [Root, Path] = SplitKey(Args[0]);
     TRegistry Reg(Root);
+    NoteRedirection(Reg, Err);
     if (Args.size() == 1)
     {
         if (!Reg.DeleteKey(Path))
@@ -269,7 +280,7 @@ int RegToolMain(int Argc, const char *const Argv[], std::ostream &Out, std::ostr
     {
         if (Command == "add")
         {
-            return Add(Args, Out);
+            return Add(Args, Err);
         }
         if (Command == "query")
         {
@@ -277,7 +288,7 @@ int RegToolMain(int Argc, const char *const Argv[], std::ostream &Out, std::ostr
         }
         if (Command == "delete")
         {
-            return Delete(Args, Out);
+            return Delete(Args, Err);
         }
         if (Command == "export")
         {

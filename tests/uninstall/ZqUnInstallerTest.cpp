@@ -279,6 +279,22 @@ INSTANTIATE_TEST_SUITE_P(Cases,
                                            TCannotStartCase{"UnterminatedQuote", "'%s/not-a-program"}),
                          [](const auto &Info) { return std::string(Info.param.Name); });
 
+TEST_F(ZquninstTest, ErrorGoesIntoAMessageBoxOnlyWhenADisplayIsThere)
+{
+    // The box program is looked up like any other; this one records what it was asked to show.
+    const std::string Box = Temp.Path + "/box", Shown = Temp.Path + "/shown";
+    WriteExecutable(Box + "/xmessage", "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '" + Shown + "'\n");
+    const std::string Path = "PATH=" + Box + ":/usr/bin:/bin";
+
+    ExpectError(Run({""}, {Path}), "ENoApplicationName", "No Application Name defined");
+    EXPECT_FALSE(fs::exists(Shown));
+
+    ExpectError(Run({""}, {Path, "DISPLAY=:77"}), "ENoApplicationName", "No Application Name defined");
+    const std::string Args = ReadText(Shown);
+    EXPECT_NE(Args.find("-title\nApplication Error\n"), std::string::npos) << Args;
+    EXPECT_NE(Args.find("\nENoApplicationName: No Application Name defined\n"), std::string::npos) << Args;
+}
+
 TEST_F(ZquninstTest, DamagedRegistryReadsAsNoEntry)
 {
     fs::create_directories(Temp.Path + "/reg/machine");
