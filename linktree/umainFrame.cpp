@@ -1,0 +1,439 @@
+// The main frame: keeps the tree, the link editor and the preview browser in step, and runs the commands'
+// operations through the shared document sequences.
+#include "linktree/umainFrame.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QSplitter>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/uHWTController.h"
+#include "common/StringFns.h"
+#include "linktree/uLinkDocument.h"
+#include "linktree/uLinkFrame.h"
+#include "linktree/uZQDCTreeView.h"
+#include "platform/uDialogs.h"
+#include "platform/uPreviewBrowser.h"
+
+namespace
+{
+// Many nodes change at once: the view is reset once at the end instead of following each one.
+class TUpdateGuard
+{
+public:
+    explicit TUpdateGuard(TLinkTree &Tree)
+        : FTree(Tree)
+    {
+        FTree.BeginUpdate();
+    }
+
+    ~TUpdateGuard()
+    {
+        FTree.EndUpdate();
+    }
+
+private:
+    TLinkTree &FTree;
+};
+
+std::string WithSlash(std::string Directory)
+{
+    if (Directory.empty() || Directory.back() != '/')
+        Directory += '/';
+    return Directory;
+}
+} // namespace
+
+TmainFrame::TmainFrame(TJSController &Settings,
+                       IDialogs &Dialogs,
+                       std::unique_ptr<IPreviewBrowser> Browser,
+                       QWidget *Parent)
+    : QWidget(Parent)
+    , WebBrowser(std::move(Browser))
+    , FSettings(Settings)
+    , FDialogs(Dialogs)
+    , FTree(std::make_unique<TLinkTree>())
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    VertSplitter = new QSplitter(Qt::Horizontal, this);
+    VertSplitter->setHandleWidth(8);
+    layout->addWidget(VertSplitter);
+
+    LinkTreeView = new TZQDCTreeView(*FTree, VertSplitter);
+    LinkTreeView->setIndentation(19);
+    LinkTreeView->MultiSelect = true;
+    LinkTreeView->SelectDelay = 100;
+    LinkTreeView->ExpandOnDrag = true;
+    LinkTreeView->DragExpandDelay = 100;
+    LinkTreeView->setAutoScroll(false);
+    LinkTreeView->DragDropEnabled = true;
+    LinkTreeView->CustomDragDrop = true;
+
+    LeftPanel = new QWidget(VertSplitter);
+    auto *leftLayout = new QVBoxLayout(LeftPanel);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    DCSplitter = new QSplitter(Qt::Vertical, LeftPanel);
+    DCSplitter->setHandleWidth(8);
+    DCSplitter->setChildrenCollapsible(false);
+    leftLayout->addWidget(DCSplitter);
+    LinkFrame = new TLinkFrame(
+        Dialogs, [this] { return FSettings.DeployDir(); }, DCSplitter);
+
+    WebPanel = new QWidget(DCSplitter);
+    auto *webLayout = new QVBoxLayout(WebPanel);
+    webLayout->setContentsMargins(0, 0, 0, 0);
+    webLayout->setSpacing(0);
+    TopPanel = new QWidget(WebPanel);
+    TopPanel->setFixedHeight(41);
+    BackSpeedButton = new QToolButton(TopPanel);
+    BackSpeedButton->setGeometry(8, 8, 23, 22);
+    BackSpeedButton->setArrowType(Qt::LeftArrow);
+    BackSpeedButton->setToolTip("Back");
+    ForwardSpeedButton = new QToolButton(TopPanel);
+    ForwardSpeedButton->setGeometry(40, 8, 23, 22);
+    ForwardSpeedButton->setArrowType(Qt::RightArrow);
+    ForwardSpeedButton->setToolTip("Forward");
+    Edit1 = new QLineEdit(TopPanel);
+    Edit1->setGeometry(80, 8, 425, 22);
+    webLayout->addWidget(TopPanel);
+    if (!WebBrowser)
+        WebBrowser = CreateWebEnginePreviewBrowser(WebPanel);
+    webLayout->addWidget(WebBrowser->Widget(), 1);
+
+    DCSplitter->addWidget(LinkFrame);
+    DCSplitter->addWidget(WebPanel);
+    DCSplitter->setStretchFactor(1, 1);
+    DCSplitter->setSizes({200, 400});
+    VertSplitter->addWidget(LinkTreeView);
+    VertSplitter->addWidget(LeftPanel);
+    VertSplitter->setStretchFactor(1, 1);
+    VertSplitter->setSizes({200, 600});
+
+    LinkTreeView->OnChanging = [this](TZQDCTreeView *Sender, TLinkTreeNode *Node, bool &AllowChange)
+    {
+        LinkTreeViewChanging(Sender, Node, AllowChange);
+    };
+    LinkTreeView->OnChange = [this](TZQDCTreeView *Sender, TLinkTreeNode *Node)
+    {
+        LinkTreeViewChange(Sender, Node);
+    };
+    LinkTreeView->OnSelectionChanged = [this](TZQDCTreeView *Sender, TLinkTreeNode *Node)
+    {
+        LinkTreeViewSelectionChanged(Sender, Node);
+    };
+    LinkTreeView->OnEdited = [this](TZQDCTreeView *Sender, TLinkTreeNode *Node, std::string &S)
+    {
+        LinkTreeViewEdited(Sender, Node, S);
+    };
+    LinkTreeView->OnDeleteNode = [this](TZQDCTreeView *Sender, TLinkTreeNode *Node)
+    {
+        LinkTreeViewDeleteNode(Sender, Node);
+    };
+    LinkTreeView->OnDragNodeEvent = [this](TZQDCTreeView *Sender, TLinkTreeNode *Source, TLinkTreeNode *Destination)
+    {
+        LinkTreeViewDragNodeEvent(Sender, Source, Destination);
+    };
+
+    HTMLParser.TreeView = FTree.get();
+    ConfigureScanner(ZQDirScanDreamTreeView1, *FTree);
+    BindScanHandlers(ZQDirScanDreamTreeView1, [this] { return FSettings.DeployDir(); });
+
+    WebBrowser->OnBeforeNavigate = [this](const std::string &Address)
+    {
+        WebBrowserBeforeNavigate2(Address);
+    };
+    AttachNavigateComplete();
+    connect(BackSpeedButton, &QToolButton::clicked, this, &TmainFrame::BackSpeedButtonClick);
+    connect(ForwardSpeedButton, &QToolButton::clicked, this, &TmainFrame::ForwardSpeedButtonClick);
+    connect(Edit1, &QLineEdit::returnPressed, this, &TmainFrame::Edit1KeyPress);
+    connect(LinkFrame->WebBtn, &QToolButton::clicked, this, &TmainFrame::LinkFrameWebBtnClick);
+    ConnectLinkFrame();
+}
+
+TmainFrame::~TmainFrame()
+{
+    // The view and the editor refer to the tree and to this frame: they go first.
+    delete LinkTreeView;
+    delete LinkFrame;
+    WebBrowser.reset();
+}
+
+// --- Editor and tree in step -------------------------------------------------------------------------------
+
+void TmainFrame::ConnectLinkFrame()
+{
+    LinkFrame->OnLinkChanged = [this](TLinkFrame *Sender, const TZQURLLinkPtr &Link)
+    {
+        LinkChanged(Sender, Link);
+    };
+    LinkFrame->OnURLEntered = [this](TLinkFrame *Sender, const std::string &URL)
+    {
+        URLEntered(Sender, URL);
+    };
+}
+
+void TmainFrame::LinkChanged(TLinkFrame *, const TZQURLLinkPtr &Link)
+{
+    if (TLinkTreeNode *node = FTree->Selected(); node && Link)
+    {
+        node->SetRecord(Link);
+        node->SetCaption(Link->Title);
+    }
+    FCurrentLink = Link;
+}
+
+void TmainFrame::URLEntered(TLinkFrame *, const std::string &URL)
+{
+    WebBrowser->Navigate(TrimBlanks(URL));
+}
+
+void TmainFrame::PreviewLink(const TZQURLLinkPtr &Record)
+{
+    if (!FSettings.NavigateWhileAdding || !Record)
+        return;
+    FCurrentLink = Record;
+    if (Record->URL.empty())
+        return;
+    if (IsWebAddress(Record->URL))
+    {
+        LinkFrame->NewWindowCheckBox->setChecked(Record->Kind == 1);
+        if (Record->URL.find("http") == std::string::npos)
+            Record->URL = "http://" + Record->URL;
+    }
+    std::string target = Record->Kind != 0 ? Record->URL : WithSlash(FSettings.DeployDir()) + Record->URL;
+    WebBrowser->Navigate(TrimBlanks(target));
+}
+
+void TmainFrame::SelectLink(const TZQURLLinkPtr &Record)
+{
+    FCurrentLink = Record;
+    LinkFrame->ShowLink(Record);
+    PreviewLink(Record);
+}
+
+TZQURLLinkPtr TmainFrame::CreateLinkFromEditor()
+{
+    TZQURLLinkPtr record = LinkFrame->NewLinkFromEditor();
+    FCurrentLink = record;
+    PreviewLink(record);
+    return record;
+}
+
+void TmainFrame::RefreshEditor()
+{
+    if (TLinkTreeNode *node = FTree->Selected())
+    {
+        FCurrentLink = node->Record();
+        if (FCurrentLink)
+            LinkFrame->ShowLink(FCurrentLink);
+    }
+}
+
+// --- Tree handlers -----------------------------------------------------------------------------------------
+
+void TmainFrame::LinkTreeViewChanging(TZQDCTreeView *, TLinkTreeNode *, bool &)
+{
+    // The node being left is still the selected one; this is where the New Window box reaches its record.
+    TLinkTreeNode *left = FTree->Selected();
+    if (left == nullptr)
+        return;
+    FCurrentLink = left->Record();
+    if (FCurrentLink && IsWebAddress(FCurrentLink->URL))
+        FCurrentLink->Kind = LinkFrame->NewWindowCheckBox->isChecked() ? 1 : 2;
+}
+
+void TmainFrame::LinkTreeViewChange(TZQDCTreeView *, TLinkTreeNode *Node)
+{
+    if (Node && Node->Record())
+        SelectLink(Node->Record());
+}
+
+void TmainFrame::LinkTreeViewSelectionChanged(TZQDCTreeView *, TLinkTreeNode *Node)
+{
+    if (Node && Node->Record())
+    {
+        FCurrentLink = Node->Record();
+        PreviewLink(FCurrentLink);
+    }
+}
+
+void TmainFrame::LinkTreeViewEdited(TZQDCTreeView *, TLinkTreeNode *, std::string &S)
+{
+    if (!FCurrentLink)
+        return;
+    FCurrentLink->Title = S;
+    TLinkFrame::SetFieldText(LinkFrame->TitleMemo, S);
+}
+
+void TmainFrame::LinkTreeViewDeleteNode(TZQDCTreeView *, TLinkTreeNode *)
+{
+    // The node goes with the view's removal; its record lives on while anything refers to it.
+}
+
+void TmainFrame::LinkTreeViewDragNodeEvent(TZQDCTreeView *, TLinkTreeNode *Source, TLinkTreeNode *Destination)
+{
+    LinkTreeView->CutNode(Source);
+    LinkTreeView->PasteTo(FolderOf(Destination));
+}
+
+bool TmainFrame::IsRootSelected()
+{
+    return FTree->Selected() != nullptr && FTree->Selected() == FTree->Root();
+}
+
+bool TmainFrame::CanScanSelection()
+{
+    TLinkTreeNode *node = FTree->Selected();
+    return node != nullptr && IsFolder(node) && !node->HasChildren();
+}
+
+bool TmainFrame::IsFolderSelected()
+{
+    return IsFolder(FTree->Selected());
+}
+
+// --- Commands ----------------------------------------------------------------------------------------------
+
+void TmainFrame::NewTree()
+{
+    LinkTreeView->ClearNodes();
+    HTMLParser.Clear();
+    LinkFrame->ClearLink();
+    AddFolder("Folder Tree");
+}
+
+TLinkTreeNode *TmainFrame::AddFolder(const std::string &Caption)
+{
+    TZQURLLinkPtr record = CreateLinkFromEditor();
+    record->Title = Caption;
+    TLinkTreeNode *node = FTree->AddChild(FolderOf(FTree->Selected()), Caption, record);
+    node->SetImages(true);
+    FTree->SetSelected(node);
+    return node;
+}
+
+TLinkTreeNode *TmainFrame::AddLink()
+{
+    TZQURLLinkPtr record = LinkFrame->NewLinkFromEditor();
+    TLinkTreeNode *node = FTree->AddChild(FolderOf(FTree->Selected()), record->Title, record);
+    node->SetImages(false);
+    FTree->SetSelected(node);
+    return node;
+}
+
+void TmainFrame::CutSelection()
+{
+    std::vector<TLinkTreeNode *> selection = FTree->MultiSelection();
+    for (TLinkTreeNode *node : selection)
+    {
+        if (node == FTree->Root())
+            return;
+    }
+    LinkTreeView->CutNodes(selection);
+}
+
+bool TmainFrame::PasteIntoSelection()
+{
+    TLinkTreeNode *node = FTree->Selected();
+    if (node == nullptr || !IsFolder(node))
+        return false;
+    LinkTreeView->PasteTo(node);
+    return true;
+}
+
+void TmainFrame::DeleteSelection()
+{
+    LinkTreeView->DeleteNodes(FTree->MultiSelection());
+}
+
+void TmainFrame::LoadTree(const std::string &FileName, TLinkTreeNode *Node)
+{
+    TUpdateGuard batch(*FTree);
+    ::LoadTree(HTMLParser, *FTree, FileName, Node);
+}
+
+void TmainFrame::ReadFileIntoNode(const std::string &FileName)
+{
+    LoadTree(FileName, FTree->Selected());
+    if (FTree->Selected())
+        LinkFrame->SetLocalFile(FileName);
+}
+
+void TmainFrame::ScanDirectory(const std::string &Directory)
+{
+    TLinkTreeNode *node = FTree->Selected();
+    switch (CheckScanTarget(node))
+    {
+    case TScanRefusal::Leaf:
+        ShowWarning(FDialogs, "Cannot scan on a leaf");
+        return;
+    case TScanRefusal::NotEmpty:
+        ShowWarning(FDialogs, "Scanning must be done on empty folders");
+        return;
+    case TScanRefusal::NoNode:
+        return;
+    case TScanRefusal::None:
+        break;
+    }
+    ::ScanDirectory(ZQDirScanDreamTreeView1, node, Directory);
+}
+
+void TmainFrame::RebaseLocalLinks(const std::string &NewBase, const std::string &OldDir)
+{
+    // Links whose file no longer exists keep an address that is right for the new base, but only a new
+    // scan can find where their files went.
+    if (::RebaseLocalLinks(*FTree, WithSlash(NewBase), OldDir) > 0)
+        ShowWarning(FDialogs,
+                    "Some local files could not be assigned to the right relative directory. Scan the "
+                    "directories again for these files");
+    RefreshEditor();
+}
+
+// --- Browser -----------------------------------------------------------------------------------------------
+
+void TmainFrame::AttachNavigateComplete()
+{
+    WebBrowser->OnNavigateComplete = [this]
+    {
+        WebBrowserNavigateComplete2();
+    };
+}
+
+void TmainFrame::TakeURL(const std::string &Address)
+{
+    AttachNavigateComplete();
+    LinkFrame->SetURL(Address);
+}
+
+void TmainFrame::WebBrowserNavigateComplete2()
+{
+    LinkFrame->SetTitleFromBrowser(WebBrowser->LocationName());
+    WebBrowser->OnNavigateComplete = nullptr;
+}
+
+void TmainFrame::WebBrowserBeforeNavigate2(const std::string &Address)
+{
+    Edit1->setText(QString::fromStdString(Address));
+}
+
+void TmainFrame::Edit1KeyPress()
+{
+    WebBrowser->Navigate(Edit1->text().toStdString());
+}
+
+void TmainFrame::BackSpeedButtonClick()
+{
+    WebBrowser->GoBack();
+}
+
+void TmainFrame::ForwardSpeedButtonClick()
+{
+    WebBrowser->GoForward();
+}
+
+void TmainFrame::LinkFrameWebBtnClick()
+{
+    LinkFrame->SetURL(Edit1->text().toStdString());
+}

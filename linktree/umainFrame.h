@@ -1,0 +1,110 @@
+// The main frame: the link tree, the link editor and the preview browser side by side, kept in step, and
+// the operations behind most of the main window's commands.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <QWidget>
+
+#include "dirscan/uZQDirScanDreamTreeView.h"
+#include "htmlread/URLDCMSTreeViewFiller.h"
+#include "linktree/uLinkTree.h"
+#include "linktree/uZqUrlLink.h"
+
+class IDialogs;
+class IPreviewBrowser;
+class QLineEdit;
+class QSplitter;
+class QToolButton;
+class TJSController;
+class TLinkFrame;
+class TZQDCTreeView;
+
+class TmainFrame : public QWidget
+{
+    Q_OBJECT
+public:
+    // Settings are the deployment settings; Dialogs answers the warnings. Without a browser of its own the
+    // frame makes the real one.
+    TmainFrame(TJSController &Settings,
+               IDialogs &Dialogs,
+               std::unique_ptr<IPreviewBrowser> Browser = nullptr,
+               QWidget *Parent = nullptr);
+    ~TmainFrame() override;
+
+    TLinkTree &Tree()
+    {
+        return *FTree;
+    }
+
+    // --- Operations for the main window's commands ---------------------------------------------------------
+
+    void NewTree();
+    void LoadTree(const std::string &FileName, TLinkTreeNode *Node);
+    void SaveTree(const std::string &FileName, TLinkTreeNode *Node);
+    TLinkTreeNode *AddLink();
+    TLinkTreeNode *AddFolder(const std::string &Caption);
+    void CutSelection();
+    bool PasteIntoSelection();
+    void DeleteSelection();
+    void ReadFileIntoNode(const std::string &FileName);
+    void SaveNodeToFile(const std::string &FileName);
+    void ScanDirectory(const std::string &Directory);
+    // NewBase: the deployment directory now in force, ending in "/"; OldDir: the one before.
+    void RebaseLocalLinks(const std::string &NewBase, const std::string &OldDir);
+    void RefreshEditor();
+    void PublishSite(const std::string &ImagesDir, const std::string &DeployDir, const std::string &HomeFileName);
+    void PreviewSite();
+    void TakeURL(const std::string &Address);
+    void ConnectLinkFrame();
+    bool IsRootSelected();
+    bool CanScanSelection();
+    bool IsFolderSelected();
+
+    TZQURLLinkPtr FCurrentLink;
+
+    // --- Handlers ------------------------------------------------------------------------------------------
+
+    void LinkTreeViewChanging(TZQDCTreeView *Sender, TLinkTreeNode *Node, bool &AllowChange);
+    void LinkTreeViewChange(TZQDCTreeView *Sender, TLinkTreeNode *Node);
+    void LinkTreeViewSelectionChanged(TZQDCTreeView *Sender, TLinkTreeNode *Node);
+    void LinkTreeViewEdited(TZQDCTreeView *Sender, TLinkTreeNode *Node, std::string &S);
+    void LinkTreeViewDeleteNode(TZQDCTreeView *Sender, TLinkTreeNode *Node);
+    void LinkTreeViewDragNodeEvent(TZQDCTreeView *Sender, TLinkTreeNode *Source, TLinkTreeNode *Destination);
+    void WebBrowserBeforeNavigate2(const std::string &Address);
+    void WebBrowserNavigateComplete2();
+    void BackSpeedButtonClick();
+    void ForwardSpeedButtonClick();
+    void Edit1KeyPress();
+    void LinkFrameWebBtnClick();
+    void LinkChanged(TLinkFrame *Sender, const TZQURLLinkPtr &Link);
+    void URLEntered(TLinkFrame *Sender, const std::string &URL);
+    void PreviewLink(const TZQURLLinkPtr &Record);
+    void SelectLink(const TZQURLLinkPtr &Record);
+    TZQURLLinkPtr CreateLinkFromEditor();
+
+    // --- Controls and components ---------------------------------------------------------------------------
+
+    QSplitter *VertSplitter;
+    QSplitter *DCSplitter;
+    std::unique_ptr<IPreviewBrowser> WebBrowser;
+    TZQDCTreeView *LinkTreeView;
+    QWidget *LeftPanel;
+    TLinkFrame *LinkFrame;
+    THTMLDCMSTreeViewPArser HTMLParser;
+    TZQDirScanDreamTreeView ZQDirScanDreamTreeView1;
+    QWidget *WebPanel;
+    QWidget *TopPanel;
+    QLineEdit *Edit1;
+    QToolButton *BackSpeedButton;
+    QToolButton *ForwardSpeedButton;
+
+private:
+    void AttachNavigateComplete();
+
+    TJSController &FSettings;
+    IDialogs &FDialogs;
+    std::unique_ptr<TLinkTree> FTree;
+    std::string FPublishedIndex; // the main page of the last published site
+};
