@@ -67,16 +67,17 @@ constexpr TSpecials Specials = MakeSpecials();
 
 // --- TStack ------------------------------------------------------------------------------------------------
 
-void TStack::Push(std::string Name, TTagNode *Node, unsigned Flags)
+void TStack::Push(const std::string &Name, TTagNode *Node, unsigned Flags)
 {
-    ++FCounts[Name];
-    FEntries.push_back({std::move(Name), Node, Flags});
+    auto slot = FCounts.try_emplace(Name, 0).first;
+    ++slot->second;
+    FEntries.push_back({&slot->first, &slot->second, Node, Flags});
 }
 
 const std::string &TStack::Top() const
 {
     static const std::string none;
-    return FEntries.empty() ? none : FEntries.back().Name;
+    return FEntries.empty() ? none : *FEntries.back().Name;
 }
 
 TTagNode *TStack::TopObject() const
@@ -89,23 +90,23 @@ unsigned TStack::TopFlags() const
     return FEntries.empty() ? 0 : FEntries.back().Flags;
 }
 
-std::string TStack::Pop()
+const std::string &TStack::Pop()
 {
+    static const std::string none;
     if (FEntries.empty())
-        return {};
-    std::string name = std::move(FEntries.back().Name);
+        return none;
+    const TEntry top = FEntries.back();
     FEntries.pop_back();
-    auto it = FCounts.find(name);
-    if (--it->second == 0)
-        FCounts.erase(it);
-    return name;
+    --*top.Count;
+    return *top.Name;
 }
 
 bool TStack::Contains(std::string_view Name) const
 {
     std::string lower(Name);
     LowerAscii(lower);
-    return FCounts.find(lower) != FCounts.end();
+    auto it = FCounts.find(lower);
+    return it != FCounts.end() && it->second > 0;
 }
 
 // --- One parse ---------------------------------------------------------------------------------------------
@@ -347,7 +348,7 @@ void THTMLParser::TRun::StartTag(std::size_t Pos)
         Completed(raw);
     }
     else
-        FStack.Push(std::move(key), raw, flags);
+        FStack.Push(key, raw, flags);
 }
 
 void THTMLParser::TRun::EndTag(std::size_t Pos)

@@ -17,7 +17,7 @@
 class TStack
 {
 public:
-    void Push(std::string Name, TTagNode *Node, unsigned Flags = 0);
+    void Push(const std::string &Name, TTagNode *Node, unsigned Flags = 0);
     // The top entry's name, or empty when the stack is empty.
     const std::string &Top() const;
     // The top entry's node, or none.
@@ -25,7 +25,7 @@ public:
     // The element-set flags pushed with the top entry (0 when empty).
     unsigned TopFlags() const;
     // Removes the top entry and returns its name (empty when the stack is empty).
-    std::string Pop();
+    const std::string &Pop();
     // Whether an entry has Name, lower-cased.
     bool Contains(std::string_view Name) const;
 
@@ -35,15 +35,18 @@ public:
     }
 
 private:
+    // Entries point at their name's slot in FCounts: names are stored once per parse and a pop needs no
+    // lookup. Slots are never erased, so the pointers stay valid.
     struct TEntry
     {
-        std::string Name;
+        const std::string *Name;
+        std::size_t *Count;
         TTagNode *Node;
         unsigned Flags;
     };
 
     std::vector<TEntry> FEntries;
-    std::unordered_map<std::string, std::size_t> FCounts; // entries per name
+    std::unordered_map<std::string, std::size_t> FCounts; // open entries per name
 };
 
 class THTMLParser

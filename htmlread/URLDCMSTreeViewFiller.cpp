@@ -48,22 +48,35 @@ bool MayNeedText(const THierarchyNode &Node)
     return IsHeading(Node) || IsNamed(Node, "a") || IsNamed(Node, "p");
 }
 
+void TrimInPlace(std::string &S)
+{
+    std::size_t begin = 0;
+    while (begin < S.size() && static_cast<unsigned char>(S[begin]) <= ' ')
+        ++begin;
+    std::size_t end = S.size();
+    while (end > begin && static_cast<unsigned char>(S[end - 1]) <= ' ')
+        --end;
+    S.erase(end);
+    S.erase(0, begin);
+}
+
 // Raw text of a node as a title or notes: line breaks folded, references decoded, trimmed.
 std::string CleanText(std::string_view Raw)
 {
     std::string out;
     if (Raw.find('\r') != std::string_view::npos)
         AppendDecodedEntities(out, FoldLineBreaks(Raw));
-    else
+    else if (Raw.find('&') != std::string_view::npos)
         AppendDecodedEntities(out, Raw);
-    std::size_t begin = 0;
-    while (begin < out.size() && static_cast<unsigned char>(out[begin]) <= ' ')
-        ++begin;
-    std::size_t end = out.size();
-    while (end > begin && static_cast<unsigned char>(out[end - 1]) <= ' ')
-        --end;
-    out.erase(end);
-    out.erase(0, begin);
+    else
+    {
+        while (!Raw.empty() && static_cast<unsigned char>(Raw.front()) <= ' ')
+            Raw.remove_prefix(1);
+        while (!Raw.empty() && static_cast<unsigned char>(Raw.back()) <= ' ')
+            Raw.remove_suffix(1);
+        return std::string(Raw);
+    }
+    TrimInPlace(out);
     return out;
 }
 
@@ -107,34 +120,50 @@ private:
         FFrame = &Frame;
         FText.clear();
         FSpans.clear();
-
-        struct TItem
+        // Most anchors and paragraphs hold text alone: nothing nested to note.
+        bool flat = true;
+        for (const THierarchyNode *child : Frame.Children())
         {
-            const THierarchyNode *Node;
-            std::size_t Next;
-            std::size_t Begin;
-        };
-
-        std::vector<TItem> stack{{&Frame, 0, 0}};
-        while (!stack.empty())
+            if (child->NodeKind == nkText)
+                FText += child->Text;
+            else if (!child->Children().empty() || MayNeedText(*child))
+            {
+                flat = false;
+                break;
+            }
+        }
+        if (flat)
+            return;
+        FText.clear();
+        FStack.clear();
+        FStack.push_back({&Frame, 0, 0});
+        while (!FStack.empty())
         {
-            TItem &top = stack.back();
+            TItem &top = FStack.back();
             const auto &children = top.Node->Children();
             if (top.Next == children.size())
             {
                 if (top.Node != &Frame && MayNeedText(*top.Node))
                     FSpans.emplace(top.Node, std::make_pair(top.Begin, FText.size()));
-                stack.pop_back();
+                FStack.pop_back();
                 continue;
             }
             const THierarchyNode *child = children[top.Next++];
             if (child->NodeKind == nkText)
                 FText += child->Text;
             else
-                stack.push_back({child, 0, FText.size()});
+                FStack.push_back({child, 0, FText.size()});
         }
     }
 
+    struct TItem
+    {
+        const THierarchyNode *Node;
+        std::size_t Next;
+        std::size_t Begin;
+    };
+
+    std::vector<TItem> FStack;
     const THierarchyNode *FFrame = nullptr;
     std::string FText;
     std::unordered_map<const THierarchyNode *, std::pair<std::size_t, std::size_t>> FSpans;
@@ -217,6 +246,9 @@ void TWalk::Run(const THierarchyNode &Root)
 
 bool TWalk::Visit(const THierarchyNode &Node, bool &List)
 {
+    // Text, comments and the like match no rule and hold nothing.
+    if (Node.NodeKind != nkTag && Node.Children().empty())
+        return false;
     if (IsHeading(Node))
     {
         PutPending();
@@ -303,7 +335,7 @@ void TWalk::MakeLink(const THierarchyNode &Anchor)
         return;
     auto record = std::make_shared<TZQURLLink>();
     // Pages write "&amp;" in their links; the address is what that stands for.
-    record->URL = DecodeEntities(href);
+    record->URL = href.find('&') == std::string::npos ? std::move(href) : DecodeEntities(href);
     record->Title = std::move(title);
     record->Kind = IsReaderWebAddress(record->URL) ? 2 : 0;
     if (FReader.OnLinkRead)

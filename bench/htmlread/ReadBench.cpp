@@ -2,10 +2,6 @@
 // same files (parse only), and the growth of inputs that could be slow by construction.
 //
 // Usage: bench_htmlread [WORK_DIR]   (default: a directory under /tmp)
-#include <gumbo.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +13,9 @@
 
 #include "common/FileIO.h"
 #include "htmlread/URLDCMSTreeViewFiller.h"
+#include <gumbo.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace
 {
@@ -37,8 +36,9 @@ std::string LinkFile(std::size_t Links)
                 out += "</dl>\r\n<p>Folder notes</p>\r\n";
             out += "<h2>Folder " + n + "</h2>\r\n<dl>\r\n";
         }
-        out += "<dt><a href=\"http://www.example.com/section/page-" + n + ".html\">Example page " + n +
-               " about caf&eacute;s</a><p>Notes for link " + n + ": a short description of the page.</p>\r\n</dt>\r\n";
+        out += "<dt><a href=\"http://www.example.com/section/page-" + n + ".html\">Example page " + n
+               + " about caf&eacute;s</a><p>Notes for link " + n
+               + ": a short description of the page.</p>\r\n</dt>\r\n";
     }
     if (Links > 0)
         out += "</dl>\r\n<p></p>\r\n";
@@ -152,8 +152,18 @@ int main(int argc, char **argv)
     std::filesystem::create_directories(dir);
 
     std::printf("Reading link files: parse plus walk into a link tree, and the reference parser (parse only)\n\n");
-    std::printf("%10s %9s | %9s %8s %11s %9s %6s | %9s %8s %9s %6s\n", "links", "file MB", "read s", "MB/s",
-                "links/s", "peak MB", "xfile", "ref s", "MB/s", "peak MB", "xfile");
+    std::printf("%10s %9s | %9s %8s %11s %9s %6s | %9s %8s %9s %6s\n",
+                "links",
+                "file MB",
+                "read s",
+                "MB/s",
+                "links/s",
+                "peak MB",
+                "xfile",
+                "ref s",
+                "MB/s",
+                "peak MB",
+                "xfile");
     double ourLargest = 0, refLargest = 0, memLargest = 0;
     double nsPerLinkSmall = 0, nsPerLinkLarge = 0;
     for (std::size_t links : {10000u, 100000u, 1000000u})
@@ -165,9 +175,17 @@ int main(int argc, char **argv)
         TFigures ref = InChild(file, GumboParse);
         double ourRate = mb / ours.Seconds;
         double refRate = mb / ref.Seconds;
-        std::printf("%10zu %9.1f | %9.3f %8.1f %11.0f %9.1f %6.2f | %9.3f %8.1f %9.1f %6.2f\n", links, mb,
-                    ours.Seconds, ourRate, links / ours.Seconds, ours.PeakMiB * 1.048576,
-                    ours.PeakMiB * 1.048576 / mb, ref.Seconds, refRate, ref.PeakMiB * 1.048576,
+        std::printf("%10zu %9.1f | %9.3f %8.1f %11.0f %9.1f %6.2f | %9.3f %8.1f %9.1f %6.2f\n",
+                    links,
+                    mb,
+                    ours.Seconds,
+                    ourRate,
+                    links / ours.Seconds,
+                    ours.PeakMiB * 1.048576,
+                    ours.PeakMiB * 1.048576 / mb,
+                    ref.Seconds,
+                    refRate,
+                    ref.PeakMiB * 1.048576,
                     ref.PeakMiB * 1.048576 / mb);
         double nsPerLink = ours.Seconds * 1e9 / links;
         if (links == 10000)
@@ -179,21 +197,52 @@ int main(int argc, char **argv)
         std::filesystem::remove(file);
     }
     std::printf("\nGoals on the 1,000,000-link file:\n");
-    std::printf("  throughput vs reference parser: %.1fx (goal at least 15x)  %s\n", ourLargest / refLargest,
+    std::printf("  throughput vs reference parser: %.1fx (goal at least 15x)  %s\n",
+                ourLargest / refLargest,
                 ourLargest / refLargest >= 15 ? "met" : "NOT met");
     std::printf("  cost per link, 1,000,000 vs 10,000 links: %.2fx (linear: about 1x)  %s\n",
-                nsPerLinkLarge / nsPerLinkSmall, nsPerLinkLarge / nsPerLinkSmall <= 2 ? "met" : "NOT met");
-    std::printf("  peak memory, parsed tree and link tree: %.2fx the file (goal at most 4x)  %s\n", memLargest,
+                nsPerLinkLarge / nsPerLinkSmall,
+                nsPerLinkLarge / nsPerLinkSmall <= 2 ? "met" : "NOT met");
+    std::printf("  peak memory, parsed tree and link tree: %.2fx the file (goal at most 4x)  %s\n",
+                memLargest,
                 memLargest <= 4 ? "met" : "NOT met");
 
     const TKind kinds[] = {
-        {"nested lists", [](std::size_t B) { return Repeat("<dl>", B); }},
-        {"nested elements", [](std::size_t B) { return Repeat("<b>", B) + "x</b>"; }},
-        {"nested anchors", [](std::size_t B) { return Repeat("<a href=u>", B) + "t</a>"; }},
-        {"unmatched end tags", [](std::size_t B) { return Repeat("<b>", B / 8) + Repeat("</x>", B * 7 / 8); }},
-        {"long attribute list", [](std::size_t B) { return "<a" + Repeat(" x=1", B) + " href=u>t</a>"; }},
-        {"run of &", [](std::size_t B) { return "<a href=\"" + Repeat("&", B / 2) + "\">" + Repeat("&", B / 2) + "</a>"; }},
-        {"run of &#", [](std::size_t B) { return "<a href=u>" + Repeat("&#", B) + "</a>"; }},
+        {"nested lists",
+         [](std::size_t B)
+         {
+             return Repeat("<dl>", B);
+         }},
+        {"nested elements",
+         [](std::size_t B)
+         {
+             return Repeat("<b>", B) + "x</b>";
+         }},
+        {"nested anchors",
+         [](std::size_t B)
+         {
+             return Repeat("<a href=u>", B) + "t</a>";
+         }},
+        {"unmatched end tags",
+         [](std::size_t B)
+         {
+             return Repeat("<b>", B / 8) + Repeat("</x>", B * 7 / 8);
+         }},
+        {"long attribute list",
+         [](std::size_t B)
+         {
+             return "<a" + Repeat(" x=1", B) + " href=u>t</a>";
+         }},
+        {"run of &",
+         [](std::size_t B)
+         {
+             return "<a href=\"" + Repeat("&", B / 2) + "\">" + Repeat("&", B / 2) + "</a>";
+         }},
+        {"run of &#",
+         [](std::size_t B)
+         {
+             return "<a href=u>" + Repeat("&#", B) + "</a>";
+         }},
     };
     std::printf("\nInputs that could be slow by construction (parse plus walk; goal: 8 MiB at most 10x 1 MiB):\n");
     std::printf("%-26s %10s %10s %8s\n", "kind", "1 MiB s", "8 MiB s", "ratio");
@@ -201,7 +250,11 @@ int main(int argc, char **argv)
     {
         double small = TimeRead(kind.Make(1 << 20), 3);
         double large = TimeRead(kind.Make(8 << 20), 1);
-        std::printf("%-26s %10.4f %10.4f %8.2f  %s\n", kind.Name, small, large, large / small,
+        std::printf("%-26s %10.4f %10.4f %8.2f  %s\n",
+                    kind.Name,
+                    small,
+                    large,
+                    large / small,
                     large / small <= 10 ? "met" : "NOT met");
     }
     return 0;

@@ -1,8 +1,6 @@
 // Properties of reading arbitrary bytes into a link tree.
 #include "fuzz/htmlread/ReadFuzzEntry.h"
 
-#include <pthread.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -10,6 +8,7 @@
 
 #include "common/TextCodec.h"
 #include "htmlread/URLDCMSTreeViewFiller.h"
+#include <pthread.h>
 
 namespace
 {
@@ -34,7 +33,7 @@ void CheckParsedTree(const THierarchyNode &Root, std::size_t TextSize)
         stack.pop_back();
         Check(node->NodeKind >= nkNone && node->NodeKind <= nkCData, "node kind in range");
         Check(node->NodeKind != nkText || node->Name == "PCDATA", "text nodes are named PCDATA");
-        Check(node->NodeKind == nkTag || node->Children().empty(), "only elements have children");
+        Check(node == &Root || node->NodeKind == nkTag || node->Children().empty(), "only elements have children");
         for (const THierarchyNode *child : node->Children())
         {
             Check(child->GetParent() == node, "child points at its parent");
@@ -51,14 +50,16 @@ bool Trimmed(const std::string &S)
 
 void CheckLinks(const TLinkTree &Tree)
 {
-    Tree.ForEach([](TLinkTreeNode *node) {
-        const TZQURLLinkPtr &r = node->Record();
-        Check(r != nullptr, "every node has a record");
-        Check(node->Caption() == r->Title, "caption is the title");
-        Check(Trimmed(r->Title) && Trimmed(r->Notes), "titles and notes trimmed");
-        Check(IsValidUtf8(r->Title) && IsValidUtf8(r->Notes) && IsValidUtf8(r->URL), "text stays UTF-8");
-        Check(r->Kind == 0 || (r->Kind == 2 && IsReaderWebAddress(r->URL)), "kind 2 only for http addresses");
-    });
+    Tree.ForEach(
+        [](TLinkTreeNode *node)
+        {
+            const TZQURLLinkPtr &r = node->Record();
+            Check(r != nullptr, "every node has a record");
+            Check(node->Caption() == r->Title, "caption is the title");
+            Check(Trimmed(r->Title) && Trimmed(r->Notes), "titles and notes trimmed");
+            Check(IsValidUtf8(r->Title) && IsValidUtf8(r->Notes) && IsValidUtf8(r->URL), "text stays UTF-8");
+            Check(r->Kind == 0 || (r->Kind == 2 && IsReaderWebAddress(r->URL)), "kind 2 only for http addresses");
+        });
 }
 
 // The tree below Node as text, levels counted from Node's children.
@@ -66,13 +67,15 @@ std::string Shape(const TLinkTree &Tree, const TLinkTreeNode *Under)
 {
     std::string out;
     int base = Under ? Under->Level() + 1 : 0;
-    Tree.ForEach([&](TLinkTreeNode *node) {
-        if (Under && (node == Under || !Under->Contains(node)))
-            return;
-        const TZQURLLink &r = *node->Record();
-        out += std::to_string(node->Level() - base) + "|" + r.Title + "|" + r.URL + "|" + r.Notes + "|" +
-               std::to_string(r.Kind) + "\n";
-    });
+    Tree.ForEach(
+        [&](TLinkTreeNode *node)
+        {
+            if (Under && (node == Under || !Under->Contains(node)))
+                return;
+            const TZQURLLink &r = *node->Record();
+            out += std::to_string(node->Level() - base) + "|" + r.Title + "|" + r.URL + "|" + r.Notes + "|"
+                   + std::to_string(r.Kind) + "\n";
+        });
     return out;
 }
 } // namespace
@@ -102,7 +105,8 @@ void RunOnSmallStack(const std::function<void()> &Work)
     pthread_attr_init(&attr);
     pthread_attr_setstacksize(&attr, 256 * 1024);
     pthread_t thread;
-    auto run = [](void *Arg) -> void * {
+    auto run = [](void *Arg) -> void *
+    {
         (*static_cast<const std::function<void()> *>(Arg))();
         return nullptr;
     };

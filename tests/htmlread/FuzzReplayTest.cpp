@@ -1,12 +1,12 @@
 // Every saved fuzzing input and every saved crash, read again in each build on a small stack.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "fuzz/htmlread/ReadFuzzEntry.h"
 
@@ -36,8 +36,7 @@ void Replay(const std::filesystem::path &Dir, std::size_t AtLeast)
         SCOPED_TRACE(file.string());
         std::ifstream in(file, std::ios::binary);
         std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        RunOnSmallStack(
-            [&] { FuzzParseAndWalk(reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size()); });
+        RunOnSmallStack([&] { FuzzParseAndWalk(reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size()); });
     }
 }
 } // namespace

@@ -1,5 +1,4 @@
 // The link-file reader: from HTML to folders and links, reading files, and real bookmark exports.
-#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 
@@ -8,6 +7,7 @@
 #include "common/Errors.h"
 #include "htmlread/URLDCMSTreeViewFiller.h"
 #include "tests/htmlread/TreeDump.h"
+#include <unistd.h>
 
 namespace
 {
