@@ -1,0 +1,44 @@
+// A list of text lines kept in one buffer, each line followed by CR LF, so a large link file or tree
+// script costs little more than its bytes.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TTextLines
+{
+public:
+    std::size_t Count() const
+    {
+        return FStarts.size();
+    }
+
+    bool Empty() const
+    {
+        return FStarts.empty();
+    }
+
+    // Line Index without its line end.
+    std::string_view operator[](std::size_t Index) const;
+
+    // Every line followed by CR LF: the bytes of the file the lines make.
+    const std::string &Text() const
+    {
+        return FText;
+    }
+
+    void Clear();
+    // Adds one line; a line break inside Line is kept as it is.
+    void Add(std::string_view Line);
+    // Adds Text cut into lines: a line ends at CR LF, at a lone CR or at a lone LF, and a last line
+    // without a line end still counts.
+    void AddText(std::string_view Text);
+
+    std::vector<std::string> ToVector() const;
+
+private:
+    std::string FText;
+    std::vector<std::size_t> FStarts;
+};

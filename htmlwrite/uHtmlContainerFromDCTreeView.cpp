@@ -1,0 +1,241 @@
+// The link-file writer: a single iterative walk that streams the link file into HTMLLines and the tree
+// script into ScriptLines.
+#include "htmlwrite/uHtmlContainerFromDCTreeView.h"
+
+#include <memory>
+#include <vector>
+
+#include "common/StringFns.h"
+#include "common/TextCodec.h"
+#include "htmlwrite/Win1252File.h"
+#include "linktree/uLinkTree.h"
+
+namespace
+{
+
+// The script variable that holds the folder of a level: "foldersTree" for level 1, "aux1" for level 2 ...
+void AppendVariable(std::string &Out, int Level)
+{
+    if (Level <= 1)
+        Out += "foldersTree";
+    else
+    {
+        Out += "aux";
+        Out += std::to_string(Level - 1);
+    }
+}
+
+void AppendIndent(std::string &Out, int Level)
+{
+    Out.append(static_cast<std::size_t>(3) * static_cast<std::size_t>(Level), ' ');
+}
+
+} // namespace
+
+std::string ScriptURL(std::string_view URL)
+{
+    std::string folded = ReplaceAll(URL, "\r\n", " ");
+    std::size_t first = 0;
+    std::size_t last = folded.size();
+    while (first < last && static_cast<unsigned char>(folded[first]) <= 32)
+        ++first;
+    while (last > first && static_cast<unsigned char>(folded[last - 1]) <= 32)
+        --last;
+    std::string url = ReplaceAll(std::string_view(folded).substr(first, last - first), "\\", "/");
+    std::size_t http = url.find("http://");
+    if (http != std::string::npos)
+        url.erase(0, http + 7);
+    return url;
+}
+
+void AppendScriptLiteral(std::string &Out, std::string_view Value)
+{
+    Out += '"';
+    std::size_t pos = 0;
+    while (pos < Value.size())
+    {
+        std::size_t start = pos;
+        char32_t cp = NextCodePoint(Value, pos);
+        switch (cp)
+        {
+        case '\\':
+            Out += "\\\\";
+            break;
+        case '"':
+            Out += "\\\"";
+            break;
+        case '\r':
+            Out += "\\r";
+            break;
+        case '\n':
+            Out += "\\n";
+            break;
+        default:
+            // Controls, the two separators that end a line in a script, and whatever the file's code page
+            // cannot hold are escapes; everything else keeps its own character.
+            if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0) || cp == 0x2028 || cp == 0x2029 || CodePointToWin1252(cp) < 0)
+                AppendScriptEscape(Out, cp);
+            else
+                Out.append(Value.substr(start, pos - start));
+        }
+    }
+    Out += '"';
+}
+
+void AdjustKind(TZQURLLink &Record)
+{
+    if (Record.Kind == 0 && IsWebAddress(Record.URL))
+        Record.Kind = 1;
+}
+
+void THtmlContainerFromDCTreeView::AppendOpening(std::string &Out) const
+{
+    Out += HTMLLines.Text();
+}
+
+void THtmlContainerFromDCTreeView::Write(TLinkTree *Tree, TLinkTreeNode *Root)
+{
+    Clear();
+    ScriptLines.Clear();
+    HTMLLines.Clear();
+
+    if (Tree && Tree->Count() > 0)
+    {
+        // One frame per open folder; the bottom frame lists the nodes written at level 1.
+        struct TFrame
+        {
+            const TLinkTreeNode *Folder;
+            std::size_t Next;
+            int Level;
+        };
+
+        std::vector<TFrame> stack;
+        stack.push_back({Root, 0, 1});
+        std::string piece;
+        while (!stack.empty())
+        {
+            TFrame &top = stack.back();
+            const std::size_t count = top.Folder ? top.Folder->Count() : Tree->TopCount();
+            piece.clear();
+            if (top.Next < count)
+            {
+                TLinkTreeNode *node = top.Folder ? top.Folder->Item(top.Next) : Tree->Top(top.Next);
+                ++top.Next;
+                const int level = top.Level;
+                if (node->Count() > 0)
+                {
+                    WriteFolder(*node, level, piece);
+                    stack.push_back({node, 0, level + 1});
+                }
+                else if (node->Record())
+                    WriteLink(*node->Record(), level, piece);
+            }
+            else
+            {
+                if (stack.size() > 1)
+                    CloseFolder(*top.Folder, piece);
+                stack.pop_back();
+            }
+            HTMLLines.AddText(piece);
+        }
+    }
+
+    if (!FileName.empty())
+        WriteWin1252File(FileName, HTMLLines.Text(), TUnmappable::HTMLReference);
+    if (Tree)
+        AddStartupLines(*Tree);
+    else
+        ScriptLines.Add("initializeDocument()");
+}
+
+void THtmlContainerFromDCTreeView::WriteFolder(const TLinkTreeNode &Node, int Level, std::string &Out)
+{
+    std::string url;
+    if (const TZQURLLinkPtr &record = Node.Record())
+    {
+        AdjustKind(*record);
+        url = ScriptURL(record->URL);
+    }
+
+    FLine.clear();
+    if (Level == 1)
+    {
+        FLine += "foldersTree = gFld(";
+        AppendScriptLiteral(FLine, Node.Caption());
+        FLine += ',';
+        AppendScriptLiteral(FLine, FileName);
+        FLine += ')';
+    }
+    else
+    {
+        AppendIndent(FLine, Level);
+        AppendVariable(FLine, Level);
+        FLine += " = insFld(";
+        AppendVariable(FLine, Level - 1);
+        FLine += ", gFld(";
+        AppendScriptLiteral(FLine, Node.Caption());
+        FLine += ',';
+        AppendScriptLiteral(FLine, url);
+        FLine += "))";
+    }
+    ScriptLines.Add(FLine);
+
+    // The anchor is a child of the heading, so its href keeps its own encoding and the caption is encoded
+    // once, as text.
+    THTMLHeading heading(Level, url.empty() ? Node.Caption() : std::string());
+    if (!url.empty())
+        heading.Add(std::make_unique<THTMLAnchor>(std::move(url), Node.Caption()));
+    heading.AppendHTML(Out);
+    THTMLList(THTMLListKind::Definition).AppendOpening(Out);
+}
+
+void THtmlContainerFromDCTreeView::CloseFolder(const TLinkTreeNode &Node, std::string &Out)
+{
+    THTMLList(THTMLListKind::Definition).AppendClosing(Out);
+    if (const TZQURLLinkPtr &record = Node.Record())
+        THTMLParagraph(record->Notes).AppendHTML(Out);
+}
+
+void THtmlContainerFromDCTreeView::WriteLink(TZQURLLink &Record, int Level, std::string &Out)
+{
+    AdjustKind(Record);
+
+    FLine.clear();
+    AppendIndent(FLine, Level);
+    FLine += "insDoc(";
+    AppendVariable(FLine, Level - 1);
+    FLine += ",gLnk(";
+    FLine += std::to_string(Record.Kind);
+    FLine += ',';
+    AppendScriptLiteral(FLine, Record.Title);
+    FLine += ',';
+    AppendScriptLiteral(FLine, ScriptURL(Record.URL));
+    FLine += "))";
+    ScriptLines.Add(FLine);
+
+    if (Record.URL.empty() || Record.Title.empty())
+        return;
+    // The three elements of a term are rendered in a row, so they need not outlive this call.
+    THTMLListItem item(THTMLItemKind::Term, std::string());
+    THTMLAnchor anchor(Record.URL, Record.Title);
+    THTMLParagraph notes(Record.Notes);
+    item.AppendOpening(Out);
+    anchor.AppendOpening(Out);
+    anchor.AppendClosing(Out);
+    notes.AppendOpening(Out);
+    notes.AppendClosing(Out);
+    item.AppendClosing(Out);
+}
+
+void THtmlContainerFromDCTreeView::AddStartupLines(TLinkTree &Tree)
+{
+    ScriptLines.Add("initializeDocument()");
+    std::size_t index = 0;
+    Tree.ForEach(
+        [this, &index](TLinkTreeNode *Node)
+        {
+            if (index >= 1 && Node->Expanded())
+                ScriptLines.Add("clickOnNode(" + std::to_string(index) + ")");
+            ++index;
+        });
+}

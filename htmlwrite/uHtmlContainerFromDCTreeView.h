@@ -1,0 +1,54 @@
+// The link-file writer: one walk over the link tree produces the link file (headings and definition lists
+// of folders, terms of links) and the tree script that the published site's folder tree runs.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "htmlwrite/HTMLElements.h"
+#include "htmlwrite/TextLines.h"
+
+class TLinkTree;
+class TLinkTreeNode;
+class TZQURLLink;
+
+class THtmlContainerFromDCTreeView : public THTMLContainer
+{
+public:
+    // The file Write writes (nothing is written when empty); also the root folder's address in the script.
+    std::string FileName;
+    // The tree script of the last Write: one call per folder and link, then the start-up calls.
+    TTextLines ScriptLines;
+    // The link file of the last Write.
+    TTextLines HTMLLines;
+
+    // Writes the children of Root (the top-level nodes when Root is none) as level 1. A node with children
+    // is a folder; a childless node with a record is a link, one without is skipped. Adjusts the kind of
+    // every record written (a web address of kind 0 becomes kind 1). EFCreateError when FileName cannot be
+    // written; ScriptLines then lacks its start-up lines.
+    void Write(TLinkTree *Tree, TLinkTreeNode *Root = nullptr);
+
+    // The writer's markup is the link file of the last Write: the elements are rendered as the walk goes,
+    // so no element tree as large as the file is kept.
+    void AppendOpening(std::string &Out) const override;
+
+private:
+    void WriteFolder(const TLinkTreeNode &Node, int Level, std::string &Out);
+    void WriteLink(TZQURLLink &Record, int Level, std::string &Out);
+    void CloseFolder(const TLinkTreeNode &Node, std::string &Out);
+    void AddStartupLines(TLinkTree &Tree);
+
+    std::string FLine; // the script line being built
+};
+
+// The address a record's URL has in the tree script: line breaks folded to blanks, surrounding blanks and
+// controls trimmed, "\" turned into "/", and everything up to the first "http://" removed.
+std::string ScriptURL(std::string_view URL);
+
+// Appends Value as a JavaScript string literal whose value is Value itself: quotes, backslashes, line
+// breaks, controls and the line and paragraph separators are escaped, and so is every character
+// Windows-1252 lacks, so the script file holds no character it cannot store.
+void AppendScriptLiteral(std::string &Out, std::string_view Value);
+
+// A web address of kind 0 becomes kind 1; kinds 1 and 2 stay.
+void AdjustKind(TZQURLLink &Record);

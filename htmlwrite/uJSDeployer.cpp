@@ -1,0 +1,146 @@
+// The deployer: copies the folder-tree script's files and writes the frameset site's pages.
+#include "htmlwrite/uJSDeployer.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "common/FileIO.h"
+#include "htmlwrite/HTMLElements.h"
+#include "htmlwrite/Win1252File.h"
+#include "htmlwrite/uHtmlContainerFromDCTreeView.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+// Wildcards as the copy patterns use them: "*" any run, "?" one character, and "*.*" every name, with
+// or without a dot.
+bool MatchesPattern(std::string_view Name, std::string_view Pattern)
+{
+    if (Pattern == "*.*")
+        return true;
+    std::size_t n = 0, p = 0, starP = std::string_view::npos, starN = 0;
+    while (n < Name.size())
+    {
+        if (p < Pattern.size() && (Pattern[p] == '?' || Pattern[p] == Name[n]))
+        {
+            ++n;
+            ++p;
+        }
+        else if (p < Pattern.size() && Pattern[p] == '*')
+        {
+            starP = p++;
+            starN = n;
+        }
+        else if (starP != std::string_view::npos)
+        {
+            p = starP + 1;
+            n = ++starN;
+        }
+        else
+            return false;
+    }
+    while (p < Pattern.size() && Pattern[p] == '*')
+        ++p;
+    return p == Pattern.size();
+}
+
+std::string Attribute(const std::string &Value)
+{
+    std::string out;
+    AppendEncodedAttribute(out, Value);
+    return out;
+}
+
+} // namespace
+
+void TJSDeployer::Error(const std::string &Message)
+{
+    if (OnError)
+        OnError(*this, Message);
+}
+
+void TJSDeployer::CopySourceFiles()
+{
+    for (std::string entry : SourceFiles)
+    {
+        if (entry.size() >= 2 && entry.front() == '"' && entry.back() == '"')
+            entry = entry.substr(1, entry.size() - 2);
+        const std::size_t slash = entry.rfind('/');
+        const std::string folder = slash == std::string::npos ? "." : entry.substr(0, slash);
+        const std::string pattern = slash == std::string::npos ? entry : entry.substr(slash + 1);
+
+        std::error_code ec;
+        fs::directory_iterator it(folder, ec);
+        if (ec)
+        {
+            Error(folder + ": " + ec.message());
+            continue;
+        }
+        for (const fs::directory_entry &file : it)
+        {
+            const std::string name = file.path().filename().string();
+            if (!MatchesPattern(name, pattern) || !file.is_regular_file(ec))
+                continue;
+            try
+            {
+                WriteFileAtomically(DestFolder + "/" + name, ReadFileBytes(file.path().string()));
+            }
+            catch (const std::exception &e)
+            {
+                Error(e.what());
+            }
+        }
+    }
+}
+
+std::string TJSDeployer::LeftFramePage() const
+{
+    return "<html><head></head>\r\n"
+           "<script src=\"ftiens4.js\"></script>\r\n"
+           "<script src=\""
+           + Attribute(FTFileName)
+           + "\"></script><script>\r\n"
+             "</script></body></html>\r\n";
+}
+
+std::string TJSDeployer::MainPage() const
+{
+    return "<html><head></head>\r\n"
+           "<FRAMESET cols=\"200,*\">\r\n"
+           "<FRAME src=\""
+           + Attribute(LFFileName)
+           + "\" name=\"treeframe\" >\r\n"
+             "<FRAME SRC=\""
+           + Attribute(HomeFileName)
+           + "\" name=\"basefrm\">\r\n"
+             "</FRAMESET></HTML>\r\n";
+}
+
+void TJSDeployer::Deploy()
+{
+    CopySourceFiles();
+    WriteWin1252File(DestFolder + "/" + LFFileName, LeftFramePage(), TUnmappable::HTMLReference);
+    WriteWin1252File(DestFolder + "/" + IndexFileName, MainPage(), TUnmappable::HTMLReference);
+    WriteWin1252File(DestFolder + "/" + FTFileName, JSStrings.Text(), TUnmappable::ScriptEscape);
+}
+
+void PublishSite(TLinkTree &Tree,
+                 THtmlContainerFromDCTreeView &Writer,
+                 TJSDeployer &Deployer,
+                 const std::string &ImagesFolder,
+                 const std::string &DeployDir,
+                 const TSiteFileNames &Names)
+{
+    Writer.FileName = DeployDir + "/" + Names.HomeFileName;
+    Writer.Write(&Tree, nullptr);
+    Deployer.JSStrings = Writer.ScriptLines;
+    Deployer.SourceFiles = {"\"" + ImagesFolder + "/*.*\""};
+    Deployer.DestFolder = DeployDir;
+    Deployer.IndexFileName = Names.MainHtml;
+    Deployer.FTFileName = Names.JSFile;
+    Deployer.LFFileName = Names.LFFileName;
+    Deployer.HomeFileName = Names.HomeFileName;
+    Deployer.Deploy();
+}

@@ -1,0 +1,80 @@
+// Small helpers for the writer's tests: trees built node by node, temporary directories, lines joined by CR LF.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "linktree/uLinkTree.h"
+
+inline TLinkTreeNode *AddLink(TLinkTree &Tree,
+                              TLinkTreeNode *Parent,
+                              std::string Title,
+                              std::string URL,
+                              std::string Notes = {},
+                              std::uint8_t Kind = 0)
+{
+    auto record = std::make_shared<TZQURLLink>();
+    record->Title = Title;
+    record->URL = std::move(URL);
+    record->Notes = std::move(Notes);
+    record->Kind = Kind;
+    return Tree.AddChild(Parent, std::move(Title), record);
+}
+
+inline TLinkTreeNode *
+AddFolder(TLinkTree &Tree, TLinkTreeNode *Parent, std::string Caption, std::string URL, std::string Notes)
+{
+    auto record = std::make_shared<TZQURLLink>();
+    record->Title = Caption;
+    record->URL = std::move(URL);
+    record->Notes = std::move(Notes);
+    return Tree.AddChild(Parent, std::move(Caption), record);
+}
+
+// Every line followed by CR LF.
+inline std::string CrLfLines(std::initializer_list<std::string_view> Lines)
+{
+    std::string text;
+    for (std::string_view line : Lines)
+    {
+        text += line;
+        text += "\r\n";
+    }
+    return text;
+}
+
+// A fresh directory under the system's temporary directory, removed with its contents at the end.
+class TTempDir
+{
+public:
+    TTempDir()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "stravio-htmlwrite-XXXXXX").string();
+        FPath = ::mkdtemp(pattern.data());
+    }
+
+    ~TTempDir()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(FPath, ec);
+    }
+
+    TTempDir(const TTempDir &) = delete;
+    TTempDir &operator=(const TTempDir &) = delete;
+
+    std::string operator/(std::string_view Name) const
+    {
+        return FPath + "/" + std::string(Name);
+    }
+
+    const std::string &Path() const
+    {
+        return FPath;
+    }
+
+private:
+    std::string FPath;
+};

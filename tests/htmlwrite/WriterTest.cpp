@@ -1,0 +1,365 @@
+// The link-file writer: the exact link file and tree script, its rules for folders, links, kinds and
+// addresses, and its failures.
+#include <gtest/gtest.h>
+
+#include "common/Errors.h"
+#include "common/FileIO.h"
+#include "htmlwrite/uHtmlContainerFromDCTreeView.h"
+#include "tests/htmlwrite/WriterFixture.h"
+
+namespace
+{
+
+std::string ScriptText(const THtmlContainerFromDCTreeView &Writer)
+{
+    return Writer.ScriptLines.Text();
+}
+
+// The tree of the worked example: a folder with notes, a link, a subfolder with an address, a link with é.
+struct TExampleTree
+{
+    TLinkTree Tree;
+    TLinkTreeNode *Links = AddFolder(Tree, nullptr, "Links", "", "Start");
+    TLinkTreeNode *Intro = AddLink(Tree, Links, "Intro", "docs\\intro.htm", "First steps");
+    TLinkTreeNode *Guides = AddFolder(Tree, Links, "Guides", "guides\\index.htm", "");
+    TLinkTreeNode *Setup = AddLink(Tree, Guides, "Setup", "guides\\setup.htm");
+    TLinkTreeNode *Cafe = AddLink(Tree, Links, "Caf\u00e9", "cafe.htm", "Menu");
+
+    TExampleTree()
+    {
+        Links->SetExpanded(true);
+        Guides->SetExpanded(true);
+    }
+};
+
+TEST(WriterTest, WorkedExampleByteForByte)
+{
+    TTempDir dir;
+    TExampleTree example;
+    THtmlContainerFromDCTreeView writer;
+    // A file literally named with the example's backslashes, so the root line shows their escaping.
+    writer.FileName = dir / "C:\\Site\\home.html";
+    writer.Write(&example.Tree, nullptr);
+
+    const std::string file = CrLfLines({
+        "<h1>Links</h1>",
+        "<dl>",
+        "<dt><a href=\"docs\\intro.htm\">Intro</a><p>First steps</p>",
+        "</dt>",
+        "<h2><a href=\"guides/index.htm\">Guides</a></h2>",
+        "<dl>",
+        "<dt><a href=\"guides\\setup.htm\">Setup</a><p></p>",
+        "</dt>",
+        "</dl>",
+        "<p></p>",
+        "<dt><a href=\"cafe.htm\">Caf&eacute;</a><p>Menu</p>",
+        "</dt>",
+        "</dl>",
+        "<p>Start</p>",
+    });
+    EXPECT_EQ(ReadFileBytes(writer.FileName), file);
+    EXPECT_EQ(writer.HTMLLines.Text(), file);
+    EXPECT_EQ(writer.HTMLLines.Count(), 14u);
+    EXPECT_EQ(writer.HTMLLines[4], "<h2><a href=\"guides/index.htm\">Guides</a></h2>");
+    EXPECT_EQ(writer.GetHTML(), file);
+
+    EXPECT_EQ(ScriptText(writer),
+              CrLfLines({
+                  "foldersTree = gFld(\"Links\",\"" + dir.Path() + "/C:\\\\Site\\\\home.html\")",
+                  "      insDoc(foldersTree,gLnk(0,\"Intro\",\"docs/intro.htm\"))",
+                  "      aux1 = insFld(foldersTree, gFld(\"Guides\",\"guides/index.htm\"))",
+                  "         insDoc(aux1,gLnk(0,\"Setup\",\"guides/setup.htm\"))",
+                  "      insDoc(foldersTree,gLnk(0,\"Caf\u00e9\",\"cafe.htm\"))",
+                  "initializeDocument()",
+                  "clickOnNode(2)",
+              }));
+}
+
+TEST(WriterTest, EveryWriteStartsAfresh)
+{
+    TExampleTree example;
+    THtmlContainerFromDCTreeView writer;
+    writer.Write(&example.Tree, nullptr);
+    const std::string html = writer.HTMLLines.Text();
+    const std::string script = ScriptText(writer);
+    writer.Write(&example.Tree, nullptr);
+    EXPECT_EQ(writer.HTMLLines.Text(), html);
+    EXPECT_EQ(ScriptText(writer), script);
+    writer.Write(nullptr, nullptr);
+    EXPECT_EQ(writer.HTMLLines.Count(), 0u);
+    EXPECT_EQ(ScriptText(writer), "initializeDocument()\r\n");
+}
+
+TEST(WriterTest, FreshTreeWithItsEmptyRootGivesAnEmptyFile)
+{
+    TTempDir dir;
+    TLinkTree tree;
+    auto root = std::make_shared<TZQURLLink>();
+    root->Title = "Root";
+    tree.AddChild(nullptr, "Root", root);
+    THtmlContainerFromDCTreeView writer;
+    writer.FileName = dir / "home.html";
+    WriteFileAtomically(writer.FileName, "old contents");
+    writer.Write(&tree, nullptr);
+    EXPECT_EQ(ReadFileBytes(writer.FileName), "");
+    EXPECT_EQ(ScriptText(writer), CrLfLines({"   insDoc(foldersTree,gLnk(0,\"Root\",\"\"))", "initializeDocument()"}));
+}
+
+TEST(WriterTest, SaveToFileWritesChildrenOfTheNodeAndCountsTheWholeTree)
+{
+    TTempDir dir;
+    TExampleTree example;
+    example.Setup->SetExpanded(true); // index 3
+    THtmlContainerFromDCTreeView writer;
+    writer.FileName = dir / "part.html";
+
+    writer.Write(&example.Tree, example.Guides);
+    EXPECT_EQ(ReadFileBytes(writer.FileName),
+              CrLfLines({"<dt><a href=\"guides\\setup.htm\">Setup</a><p></p>", "</dt>"}));
+    EXPECT_EQ(ScriptText(writer),
+              CrLfLines({"   insDoc(foldersTree,gLnk(0,\"Setup\",\"guides/setup.htm\"))",
+                         "initializeDocument()",
+                         "clickOnNode(2)",
+                         "clickOnNode(3)"}));
+
+    writer.Write(&example.Tree, example.Setup); // a node without children
+    EXPECT_EQ(ReadFileBytes(writer.FileName), "");
+}
+
+TEST(WriterTest, FolderWithoutRecordAndLinksMissingTitleOrAddress)
+{
+    TLinkTree tree;
+    TLinkTreeNode *top = tree.AddChild(nullptr, "Bare");
+    AddLink(tree, top, "", "no-title.htm");
+    AddLink(tree, top, "No address", "");
+    tree.AddChild(top, "no record, no children");
+    THtmlContainerFromDCTreeView writer;
+    writer.Write(&tree, nullptr);
+    EXPECT_EQ(writer.HTMLLines.Text(), CrLfLines({"<h1>Bare</h1>", "<dl>", "</dl>"}));
+    EXPECT_EQ(ScriptText(writer),
+              CrLfLines({"foldersTree = gFld(\"Bare\",\"\")",
+                         "      insDoc(foldersTree,gLnk(0,\"\",\"no-title.htm\"))",
+                         "      insDoc(foldersTree,gLnk(0,\"No address\",\"\"))",
+                         "initializeDocument()"}));
+}
+
+struct TKindCase
+{
+    const char *Name;
+    const char *URL;
+    std::uint8_t Kind;
+    std::uint8_t Expected;
+};
+
+const TKindCase KindCases[] = {
+    {"WwwOfKind0BecomesKind1", "www.example.org", 0, 1},
+    {"WebOfKind0BecomesKind1", "myweb/page.htm", 0, 1},
+    {"HttpOfKind0BecomesKind1", "http://example.org/", 0, 1},
+    {"Kind2Stays", "www.example.org", 2, 2},
+    {"Kind1Stays", "local.htm", 1, 1},
+    {"LocalStays", "docs/Page.htm", 0, 0},
+    {"TestIsCaseSensitive", "WWW.EXAMPLE.ORG", 0, 0},
+};
+
+class KindTest : public testing::TestWithParam<TKindCase>
+{
+};
+
+TEST_P(KindTest, AdjustsTheRecordAndTheScript)
+{
+    TLinkTree tree;
+    TLinkTreeNode *top = AddFolder(tree, nullptr, "Top", GetParam().URL, "");
+    top->Record()->Kind = GetParam().Kind;
+    TLinkTreeNode *link = AddLink(tree, top, "L", GetParam().URL, "", GetParam().Kind);
+    THtmlContainerFromDCTreeView writer;
+    writer.Write(&tree, nullptr);
+    EXPECT_EQ(link->Record()->Kind, GetParam().Expected);
+    EXPECT_EQ(top->Record()->Kind, GetParam().Expected);
+    EXPECT_NE(writer.ScriptLines[1].find(",gLnk(" + std::to_string(GetParam().Expected) + ","), std::string::npos)
+        << writer.ScriptLines[1];
+}
+
+INSTANTIATE_TEST_SUITE_P(Writer,
+                         KindTest,
+                         testing::ValuesIn(KindCases),
+                         [](const auto &Info) { return std::string(Info.param.Name); });
+
+struct TScriptURLCase
+{
+    const char *Name;
+    const char *URL;
+    const char *Expected;
+};
+
+const TScriptURLCase ScriptURLCases[] = {
+    {"HttpPrefixRemoved", "http://example.org/a", "example.org/a"},
+    {"UpToFirstHttp", "see http://a.org/http://b", "a.org/http://b"},
+    {"HttpsKept", "https://example.org/", "https://example.org/"},
+    {"HttpCaseSensitive", "HTTP://example.org/", "HTTP://example.org/"},
+    {"BackslashesTurned", "dir\\sub\\page.htm", "dir/sub/page.htm"},
+    {"TrimmedAndLineBreaksFolded", " \t a\r\nb \r\n", "a b"},
+};
+
+class ScriptURLTest : public testing::TestWithParam<TScriptURLCase>
+{
+};
+
+TEST_P(ScriptURLTest, Rewrites)
+{
+    EXPECT_EQ(ScriptURL(GetParam().URL), GetParam().Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Writer,
+                         ScriptURLTest,
+                         testing::ValuesIn(ScriptURLCases),
+                         [](const auto &Info) { return std::string(Info.param.Name); });
+
+TEST(WriterTest, HttpPrefixStaysInLinkHRefButLeavesFolderHRefAndScript)
+{
+    TLinkTree tree;
+    TLinkTreeNode *top = AddFolder(tree, nullptr, "Top", "", "");
+    TLinkTreeNode *sub = AddFolder(tree, top, "Sub", "http://example.org/sub", "");
+    AddLink(tree, sub, "Site", "http://example.org/", "", 2);
+    THtmlContainerFromDCTreeView writer;
+    writer.Write(&tree, nullptr);
+    EXPECT_EQ(writer.HTMLLines[2], "<h2><a href=\"example.org/sub\">Sub</a></h2>");
+    EXPECT_EQ(writer.HTMLLines[4], "<dt><a href=\"http://example.org/\">Site</a><p></p>");
+    EXPECT_EQ(writer.ScriptLines[1], "      aux1 = insFld(foldersTree, gFld(\"Sub\",\"example.org/sub\"))");
+    EXPECT_EQ(writer.ScriptLines[2], "         insDoc(aux1,gLnk(2,\"Site\",\"example.org/\"))");
+}
+
+TEST(WriterTest, DeepFoldersHaveNoLevelLimit)
+{
+    TLinkTree tree;
+    TLinkTreeNode *folder = nullptr;
+    const int depth = 300;
+    for (int level = 1; level <= depth; ++level)
+        folder = AddFolder(tree, folder, "F" + std::to_string(level), "", "");
+    AddLink(tree, folder, "Deepest", "deep.htm");
+    THtmlContainerFromDCTreeView writer;
+    writer.Write(&tree, nullptr);
+
+    EXPECT_EQ(writer.HTMLLines[2 * 6], "<h7>F7</h7>");
+    EXPECT_EQ(writer.HTMLLines[2 * (depth - 1)], "<h300>F300</h300>");
+    EXPECT_EQ(writer.HTMLLines[2 * depth], "<dt><a href=\"deep.htm\">Deepest</a><p></p>");
+    EXPECT_EQ(writer.HTMLLines.Count(), 2u * depth + 2 + 2u * depth);
+    EXPECT_EQ(writer.ScriptLines[depth - 1],
+              std::string(3 * depth, ' ') + "aux299 = insFld(aux298, gFld(\"F300\",\"\"))");
+    EXPECT_EQ(writer.ScriptLines[depth],
+              std::string(3 * (depth + 1), ' ') + "insDoc(aux299,gLnk(0,\"Deepest\",\"deep.htm\"))");
+}
+
+TEST(WriterTest, WideFolderIsWrittenWhole)
+{
+    TLinkTree tree;
+    TLinkTreeNode *top = AddFolder(tree, nullptr, "Top", "", "");
+    const std::size_t links = 100000;
+    for (std::size_t i = 0; i < links; ++i)
+        AddLink(tree, top, "L" + std::to_string(i), "p" + std::to_string(i) + ".htm");
+    THtmlContainerFromDCTreeView writer;
+    writer.Write(&tree, nullptr);
+    EXPECT_EQ(writer.HTMLLines.Count(), 2 + 2 * links + 2);
+    EXPECT_EQ(writer.HTMLLines[2 + 2 * (links - 1)], "<dt><a href=\"p99999.htm\">L99999</a><p></p>");
+    EXPECT_EQ(writer.ScriptLines.Count(), 1 + links + 1);
+}
+
+TEST(WriterTest, SeveralTopLevelFoldersEachGetARootLine)
+{
+    TLinkTree tree;
+    AddLink(tree, AddFolder(tree, nullptr, "One", "", ""), "a", "a.htm");
+    AddLink(tree, AddFolder(tree, nullptr, "Two", "", ""), "b", "b.htm");
+    THtmlContainerFromDCTreeView writer;
+    writer.FileName.clear();
+    writer.Write(&tree, nullptr);
+    EXPECT_EQ(writer.ScriptLines[0], "foldersTree = gFld(\"One\",\"\")");
+    EXPECT_EQ(writer.ScriptLines[2], "foldersTree = gFld(\"Two\",\"\")");
+    EXPECT_EQ(writer.HTMLLines[0], "<h1>One</h1>");
+    EXPECT_EQ(writer.HTMLLines[6], "<h1>Two</h1>");
+}
+
+struct TLiteralCase
+{
+    const char *Name;
+    const char *Value;
+    const char *Literal;
+};
+
+const TLiteralCase LiteralCases[] = {
+    {"QuotesAndBackslashes", "say \"hi\" \\o/", "\"say \\\"hi\\\" \\\\o/\""},
+    {"LineBreaks", "a\r\nb\nc", "\"a\\r\\nb\\nc\""},
+    {"ControlsAndSeparators", "\x01\x7F\u0085\u2028\u2029", "\"\\u0001\\u007F\\u0085\\u2028\\u2029\""},
+    {"Win1252CharactersStay", "Caf\u00e9 \u20ac", "\"Caf\u00e9 \u20ac\""},
+    {"OtherCharactersEscaped", "\u4e2d\U0001F600", "\"\\u4E2D\\uD83D\\uDE00\""},
+    {"MarkupStays", "</script><b>", "\"</script><b>\""},
+};
+
+class LiteralTest : public testing::TestWithParam<TLiteralCase>
+{
+};
+
+TEST_P(LiteralTest, HoldsExactlyTheValue)
+{
+    std::string out;
+    AppendScriptLiteral(out, GetParam().Value);
+    EXPECT_EQ(out, GetParam().Literal);
+}
+
+INSTANTIATE_TEST_SUITE_P(Writer,
+                         LiteralTest,
+                         testing::ValuesIn(LiteralCases),
+                         [](const auto &Info) { return std::string(Info.param.Name); });
+
+TEST(WriterTest, HostileTextCannotInjectMarkup)
+{
+    TTempDir dir;
+    TLinkTree tree;
+    TLinkTreeNode *top = AddFolder(tree, nullptr, "<script>alert(1)</script>", "", "a & b <i>");
+    AddLink(tree, top, "<img src=x onerror=alert(2)>", "x.htm\" onclick=\"alert(3)", "Tom & \"Jerry\" \u4e2d");
+    THtmlContainerFromDCTreeView writer;
+    writer.FileName = dir / "home.html";
+    writer.Write(&tree, nullptr);
+    EXPECT_EQ(
+        ReadFileBytes(writer.FileName),
+        CrLfLines({
+            "<h1>&lt;script&gt;alert(1)&lt;/script&gt;</h1>",
+            "<dl>",
+            "<dt><a href=\"x.htm&quot; onclick=&quot;alert(3)\">&lt;img src=x onerror=alert(2)&gt;</a><p>Tom &amp; "
+            "\"Jerry\" &#20013;</p>",
+            "</dt>",
+            "</dl>",
+            "<p>a &amp; b &lt;i&gt;</p>",
+        }));
+}
+
+TEST(WriterTest, FileBytesAreWindows1252)
+{
+    TTempDir dir;
+    TLinkTree tree;
+    AddLink(tree, nullptr, "\u20ac \u0152", "caf\u00e9.htm", "line one\nline two");
+    THtmlContainerFromDCTreeView writer;
+    writer.FileName = dir / "home.html";
+    writer.Write(&tree, nullptr);
+    EXPECT_EQ(ReadFileBytes(writer.FileName),
+              "<dt><a href=\"caf\xE9.htm\">\x80 &OElig;</a><p>line one\r\nline two</p>\r\n</dt>\r\n");
+}
+
+TEST(WriterTest, MissingDirectoryFailsWithCannotCreateFile)
+{
+    TTempDir dir;
+    TExampleTree example;
+    THtmlContainerFromDCTreeView writer;
+    writer.FileName = dir / "missing/home.html";
+    try
+    {
+        writer.Write(&example.Tree, nullptr);
+        FAIL() << "no error";
+    }
+    catch (const EFCreateError &e)
+    {
+        EXPECT_EQ(std::string(e.what()), "Cannot create file " + writer.FileName);
+    }
+    EXPECT_EQ(writer.HTMLLines.Count(), 14u);
+    EXPECT_EQ(writer.ScriptLines.Count(), 5u); // no start-up lines
+}
+
+} // namespace
