@@ -539,6 +539,15 @@ void TZQDCTreeView::keyPressEvent(QKeyEvent *Event)
         FollowSelection(FTree.Selected());
 }
 
+void TZQDCTreeView::focusInEvent(QFocusEvent *Event)
+{
+    QTreeView::focusInEvent(Event);
+    // Qt puts its current index on the first row when the view gets the focus without one; the tree's
+    // focus is what counts.
+    if (!FModel->Batching() && TLinkTreeModel::NodeOf(currentIndex()) != FTree.Selected())
+        selectionModel()->setCurrentIndex(IndexOf(FTree.Selected()), QItemSelectionModel::NoUpdate);
+}
+
 void TZQDCTreeView::ClickNode(TLinkTreeNode *Node, Qt::KeyboardModifiers Modifiers)
 {
     if (MultiSelect && (Modifiers & Qt::ControlModifier))

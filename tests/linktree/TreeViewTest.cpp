@@ -289,6 +289,14 @@ TEST_F(TreeViewTest, ChangingSeesTheNodeBeingLeftAndCanRefuse)
     EXPECT_EQ(Tree.Selected(), Node("F"));
 }
 
+TEST_F(TreeViewTest, KeyboardFocusDoesNotInventASelection)
+{
+    QFocusEvent focus(QEvent::FocusIn, Qt::TabFocusReason);
+    QApplication::sendEvent(&View, &focus);
+    EXPECT_EQ(Tree.Selected(), nullptr);
+    EXPECT_FALSE(View.currentIndex().isValid());
+}
+
 TEST_F(TreeViewTest, SelectionEventComesSelectDelayAfterTheLastChange)
 {
     std::vector<std::pair<TLinkTreeNode *, qint64>> events;
