@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -61,13 +62,16 @@ long StatusKiB(const char *Field)
 
 struct TFigures
 {
-    double Seconds = 0;
-    double PeakMiB = 0; // growth of the peak resident size over what the text alone took
-    std::size_t Nodes = 0;
+    double Seconds = 0;  // the work proper
+    double Teardown = 0; // freeing what it built
+    double PeakMiB = 0;  // growth of the peak resident size over what the text alone took
 };
 
+// What a measured piece of work leaves behind, freed after the clock has stopped.
+using TResult = std::shared_ptr<void>;
+
 // Runs Work in a child process, so that each measurement starts from a clean heap and its peak is its own.
-TFigures InChild(const std::string &File, const std::function<std::size_t(const std::string &)> &Work)
+TFigures InChild(const std::string &File, const std::function<TResult(const std::string &)> &Work)
 {
     int fds[2];
     if (pipe(fds) != 0)
@@ -82,11 +86,13 @@ TFigures InChild(const std::string &File, const std::function<std::size_t(const 
             std::ofstream("/proc/self/clear_refs") << "5"; // resets the peak to the current size
         }
         auto start = TClock::now();
-        std::size_t nodes = Work(text);
+        TResult result = Work(text);
+        auto done = TClock::now();
         TFigures f;
-        f.Seconds = std::chrono::duration<double>(TClock::now() - start).count();
+        f.Seconds = std::chrono::duration<double>(done - start).count();
         f.PeakMiB = (StatusKiB("VmHWM:") - base) / 1024.0;
-        f.Nodes = nodes;
+        result.reset();
+        f.Teardown = std::chrono::duration<double>(TClock::now() - done).count();
         if (write(fds[1], &f, sizeof f) != sizeof f)
             _exit(1);
         _exit(0);
@@ -100,21 +106,49 @@ TFigures InChild(const std::string &File, const std::function<std::size_t(const 
     return f;
 }
 
-std::size_t ReadIntoTree(const std::string &Text)
+struct TRead
 {
-    TLinkTree tree;
-    THTMLDCMSTreeViewPArser reader;
-    reader.TreeView = &tree;
-    reader.FillTree(Text, nullptr);
-    return tree.Count();
+    TLinkTree Tree;
+    THTMLDCMSTreeViewPArser Reader;
+};
+
+TResult ReadIntoTree(const std::string &Text)
+{
+    auto read = std::make_shared<TRead>();
+    read->Reader.TreeView = &read->Tree;
+    read->Reader.FillTree(Text, nullptr);
+    return read;
 }
 
-std::size_t GumboParse(const std::string &Text)
+TResult GumboParse(const std::string &Text)
 {
     GumboOutput *out = gumbo_parse_with_options(&kGumboDefaultOptions, Text.data(), Text.size());
-    std::size_t top = out->root->v.element.children.length;
-    gumbo_destroy_output(&kGumboDefaultOptions, out);
-    return top;
+    return TResult(out,
+                   [](void *Out) { gumbo_destroy_output(&kGumboDefaultOptions, static_cast<GumboOutput *>(Out)); });
+}
+
+// The link tree of a generated file built directly, without any parsing: its share of time and memory.
+TResult LinkTreeAlone(const std::string &Text)
+{
+    auto tree = std::make_shared<TLinkTree>();
+    std::size_t links = 0;
+    for (std::size_t at = Text.find("<dt>"); at != std::string::npos; at = Text.find("<dt>", at + 1))
+        ++links;
+    TLinkTreeNode *top = tree->AddChild(nullptr, "Links", std::make_shared<TZQURLLink>());
+    TLinkTreeNode *folder = nullptr;
+    for (std::size_t i = 0; i < links; ++i)
+    {
+        std::string n = std::to_string(i);
+        if (i % 100 == 0)
+            folder = tree->AddChild(top, "Folder " + n, std::make_shared<TZQURLLink>());
+        auto record = std::make_shared<TZQURLLink>();
+        record->URL = "http://www.example.com/section/page-" + n + ".html";
+        record->Title = "Example page " + n + " about caf\u00e9s";
+        record->Notes = "Notes for link " + n + ": a short description of the page.";
+        record->Kind = 2;
+        tree->AddChild(folder, record->Title, record);
+    }
+    return tree;
 }
 
 // Parse plus walk of one text, best of Runs, in this process.
@@ -124,7 +158,7 @@ double TimeRead(const std::string &Text, int Runs)
     for (int i = 0; i < Runs; ++i)
     {
         auto start = TClock::now();
-        ReadIntoTree(Text);
+        TResult result = ReadIntoTree(Text);
         best = std::min(best, std::chrono::duration<double>(TClock::now() - start).count());
     }
     return best;
@@ -151,8 +185,9 @@ int main(int argc, char **argv)
     std::filesystem::path dir = argc > 1 ? argv[1] : std::filesystem::temp_directory_path() / "stravio-bench-htmlread";
     std::filesystem::create_directories(dir);
 
-    std::printf("Reading link files: parse plus walk into a link tree, and the reference parser (parse only)\n\n");
-    std::printf("%10s %9s | %9s %8s %11s %9s %6s | %9s %8s %9s %6s\n",
+    std::printf("Reading link files: parse plus walk into a link tree, beside gumbo (parse only).\n");
+    std::printf("Times leave out freeing the results (shown apart); peak is the growth over the loaded text.\n\n");
+    std::printf("%8s %7s | %7s %6s %9s %7s %5s %6s | %7s %6s %7s %5s | %6s %5s\n",
                 "links",
                 "file MB",
                 "read s",
@@ -160,9 +195,12 @@ int main(int argc, char **argv)
                 "links/s",
                 "peak MB",
                 "xfile",
-                "ref s",
+                "free s",
+                "gumbo s",
                 "MB/s",
                 "peak MB",
+                "xfile",
+                "tree s",
                 "xfile");
     double ourLargest = 0, refLargest = 0, memLargest = 0;
     double nsPerLinkSmall = 0, nsPerLinkLarge = 0;
@@ -173,31 +211,38 @@ int main(int argc, char **argv)
         double mb = std::filesystem::file_size(file) / 1e6;
         TFigures ours = InChild(file, ReadIntoTree);
         TFigures ref = InChild(file, GumboParse);
-        double ourRate = mb / ours.Seconds;
-        double refRate = mb / ref.Seconds;
-        std::printf("%10zu %9.1f | %9.3f %8.1f %11.0f %9.1f %6.2f | %9.3f %8.1f %9.1f %6.2f\n",
+        TFigures tree = InChild(file, LinkTreeAlone);
+        auto peakMB = [](const TFigures &F)
+        {
+            return F.PeakMiB * 1.048576;
+        };
+        std::printf("%8zu %7.1f | %7.3f %6.1f %9.0f %7.1f %5.2f %6.3f | %7.3f %6.1f %7.1f %5.2f | %6.3f %5.2f\n",
                     links,
                     mb,
                     ours.Seconds,
-                    ourRate,
+                    mb / ours.Seconds,
                     links / ours.Seconds,
-                    ours.PeakMiB * 1.048576,
-                    ours.PeakMiB * 1.048576 / mb,
+                    peakMB(ours),
+                    peakMB(ours) / mb,
+                    ours.Teardown,
                     ref.Seconds,
-                    refRate,
-                    ref.PeakMiB * 1.048576,
-                    ref.PeakMiB * 1.048576 / mb);
+                    mb / ref.Seconds,
+                    peakMB(ref),
+                    peakMB(ref) / mb,
+                    tree.Seconds,
+                    peakMB(tree) / mb);
         double nsPerLink = ours.Seconds * 1e9 / links;
         if (links == 10000)
             nsPerLinkSmall = nsPerLink;
         nsPerLinkLarge = nsPerLink;
-        ourLargest = ourRate;
-        refLargest = refRate;
-        memLargest = ours.PeakMiB * 1.048576 / mb;
+        ourLargest = mb / ours.Seconds;
+        refLargest = mb / ref.Seconds;
+        memLargest = peakMB(ours) / mb;
         std::filesystem::remove(file);
     }
+    std::printf("(tree: the same link tree built directly, no parsing)\n");
     std::printf("\nGoals on the 1,000,000-link file:\n");
-    std::printf("  throughput vs reference parser: %.1fx (goal at least 15x)  %s\n",
+    std::printf("  throughput vs gumbo: %.1fx (goal at least 15x)  %s\n",
                 ourLargest / refLargest,
                 ourLargest / refLargest >= 15 ? "met" : "NOT met");
     std::printf("  cost per link, 1,000,000 vs 10,000 links: %.2fx (linear: about 1x)  %s\n",
@@ -249,7 +294,7 @@ int main(int argc, char **argv)
     for (const TKind &kind : kinds)
     {
         double small = TimeRead(kind.Make(1 << 20), 3);
-        double large = TimeRead(kind.Make(8 << 20), 1);
+        double large = TimeRead(kind.Make(8 << 20), 3);
         std::printf("%-26s %10.4f %10.4f %8.2f  %s\n",
                     kind.Name,
                     small,
