@@ -1,0 +1,753 @@
+// The editor's main window: the command table with its menus and toolbar, the start-up, first-show and
+// closing steps, and the command flows that ask the user before calling the main frame.
+#include "app/uHWTForm.h"
+
+#include <cassert>
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSplitter>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "app/UOptionsDialog.h"
+#include "app/XWReg.h"
+#include "app/uDialogFilters.h"
+#include "app/uExtsForm.h"
+#include "app/uFormPlacement.h"
+#include "app/uHWTAbout.h"
+#include "app/uHWTController.h"
+#include "app/uScanningUnit.h"
+#include "common/StringFns.h"
+#include "favorites/Favorites.h"
+#include "linktree/uLinkFrame.h"
+#include "linktree/uZQDCTreeView.h"
+#include "linktree/umainFrame.h"
+#include "platform/uDialogs.h"
+#include "platform/uPreviewBrowser.h"
+
+namespace
+{
+
+// One row per command: the name, the caption of its main-menu entry, the hint, the picture (-1: none), the
+// shortcut and the handler.
+struct TCommandRow
+{
+    const char *Name;
+    const char *Caption;
+    const char *Hint;
+    int Picture;
+    QKeySequence Key;
+    void (THWTForm::*Handler)();
+};
+
+const TCommandRow CommandTable[] = {
+    {"ActionNew", "&New", "New File", 0, Qt::Key_F4, &THWTForm::ActionNewExecute},
+    {"ActionOpen", "&Open File", "Open File", 1, Qt::Key_F3, &THWTForm::ActionOpenExecute},
+    {"ActionSaveDef", "&Save", "Save", 2, Qt::Key_F2, &THWTForm::ActionSaveDefExecute},
+    {"ActionSave", "Save &As", "Save File", 2, {}, &THWTForm::ActionSaveExecute},
+    {"ActionExit", "E&xit", "Exit", 13, {}, &THWTForm::ActionExitExecute},
+    {"ActionNewLink", "New &Link", "New Link", 4, Qt::Key_F6, &THWTForm::ActionNewLinkExecute},
+    {"ActionNewFolder", "New &Folder", "New Folder", 5, Qt::Key_F7, &THWTForm::ActionNewFolderExecute},
+    {"ActionDelete", "&Delete", "Delete Node", 15, Qt::Key_Delete, &THWTForm::ActionDeleteExecute},
+    {"ActionCut", "C&ut", "Cut", 8, {}, &THWTForm::ActionCutExecute},
+    {"ActionPaste", "&Paste", "Paste", 9, {}, &THWTForm::ActionPasteExecute},
+    {"ActionRename", "Re&name", "", -1, {}, &THWTForm::ActionRenameExecute},
+    {"ActionPublish", "&Publish", "Publish", 10, {}, &THWTForm::ActionPublishExecute},
+    {"ActionPreview", "P&review", "Preview", 3, Qt::Key_F8, &THWTForm::ActionPreviewExecute},
+    {"ActionChange", "&Options", "Change Environment Options", 6, {}, &THWTForm::ActionChangeExecute},
+    {"ActionScan", "S&can dir", "Scan Directory", 14, {}, &THWTForm::ActionScanExecute},
+    {"ActionReadFromFile", "&Read from file", "Read from File to Node", 16, {}, &THWTForm::ActionReadFromFileExecute},
+    {"ActionSaveNode", "&Save to file", "Save from Node To File", 17, {}, &THWTForm::ActionSaveNodeExecute},
+    {"ActionHelp", "&Help", "Help", 11, {}, &THWTForm::ActionHelpExecute},
+    {"ActionAbout", "&About", "About", 12, {}, &THWTForm::ActionAboutExecute},
+};
+
+// The menus list command names; "-" is a separator line.
+struct TMenuRow
+{
+    const char *Caption;
+    std::vector<const char *> Commands;
+};
+
+const TMenuRow MainMenuTable[] = {
+    {"&File", {"ActionNew", "ActionOpen", "ActionSaveDef", "ActionSave", "ActionExit"}},
+    {"&Edit",
+     {"ActionNewLink",
+      "ActionNewFolder",
+      "-",
+      "ActionDelete",
+      "ActionCut",
+      "ActionPaste",
+      "-",
+      "ActionPublish",
+      "ActionPreview"}},
+    {"&Options", {}}, // a top-level entry that runs ActionChange
+    {"&Node", {"ActionScan", "ActionReadFromFile", "ActionSaveNode"}},
+    {"&Help", {"ActionHelp", "ActionAbout"}},
+};
+
+// The popup menu's entries have captions of their own.
+const std::pair<const char *, const char *> PopupTable[] = {
+    {"&Read From File", "ActionReadFromFile"},
+    {"&Save To File", "ActionSaveNode"},
+    {"Scan &Dir", "ActionScan"},
+    {"-", ""},
+    {"&Cut ", "ActionCut"},
+    {"&Paste", "ActionPaste"},
+    {"&Delete", "ActionDelete"},
+    {"-", ""},
+    {"Re&name", "ActionRename"},
+    {"New &Folder", "ActionNewFolder"},
+    {"New &Link", "ActionNewLink"},
+};
+
+const char *const ToolbarTable[] = {
+    "ActionNew",
+    "ActionOpen",
+    "ActionSaveDef",
+    "ActionPreview",
+    "ActionNewLink",
+    "ActionNewFolder",
+    "ActionChange",
+    "ActionCut",
+    "ActionPaste",
+    "ActionDelete",
+    "ActionPublish",
+    "ActionHelp",
+    "ActionAbout",
+    "ActionScan",
+    "ActionReadFromFile",
+    "ActionSaveNode",
+    "-",
+    "ActionExit",
+};
+
+// Commands that change the tree: off while a scan fills it. Cut, Delete, Read from file and Save to file have
+// rules of their own.
+const char *const TreeCommands[] = {"ActionNew",
+                                    "ActionOpen",
+                                    "ActionNewLink",
+                                    "ActionNewFolder",
+                                    "ActionRename",
+                                    "ActionChange",
+                                    "ActionScan",
+                                    "ActionExit"};
+
+const char *const HtmlFilter = "HTML Files (*.HTML, *.HTM)|*.HTML; *.HTM|All Files (*.*)|*.*";
+
+// The design sizes, which a first start shows.
+constexpr int DesignTreeWidth = 200;
+constexpr int DesignLinkFrameHeight = 138;
+constexpr int DesignUrlHeight = 60;
+constexpr int DesignTitleHeight = 27;
+constexpr int DesignNotesHeight = 33;
+
+bool HasExtension(const std::string &FileName)
+{
+    const std::size_t Slash = FileName.rfind('/');
+    return FileName.find('.', Slash == std::string::npos ? 0 : Slash + 1) != std::string::npos;
+}
+
+std::string WithSlash(std::string Dir)
+{
+    if (Dir.empty() || Dir.back() != '/')
+        Dir += '/';
+    return Dir;
+}
+
+// A splitter pane's size: what the splitter shows, or what was last asked of it while it is not laid out.
+int PaneSize(const QSplitter *Splitter, int Index)
+{
+    const QList<int> Sizes = Splitter->sizes();
+    return Index < Sizes.size() ? Sizes[Index] : 0;
+}
+
+void SetPaneSize(QSplitter *Splitter, int Index, int Size)
+{
+    QList<int> Sizes = Splitter->sizes();
+    if (Index >= Sizes.size())
+        return;
+    int Total = 0;
+    for (int S : Sizes)
+        Total += S;
+    // The pane after the one set takes up the difference, so the others keep their sizes.
+    const int Next = Index + 1 < Sizes.size() ? Index + 1 : Index - 1;
+    if (Next >= 0 && Total > 0)
+        Sizes[Next] = std::max(0, Sizes[Next] + Sizes[Index] - Size);
+    Sizes[Index] = Size;
+    Splitter->setSizes(Sizes);
+}
+
+} // namespace
+
+TEnabling EnablingRules(const TSelectionFacts &Facts, bool PasteArmed)
+{
+    TEnabling Result;
+    const bool Free = !Facts.Scanning;
+    Result.ScanButton = Free && Facts.CanScanSelection;
+    Result.ReadAndSave = Free && Facts.IsFolderSelected;
+    Result.CutAndDelete = Free && !Facts.IsRootSelected;
+    Result.TreeCommands = Free;
+    Result.Paste = Free && PasteArmed;
+    return Result;
+}
+
+// --- Construction ------------------------------------------------------------------------------------------
+
+THWTForm::THWTForm(THWTFormSetup Setup, QWidget *Parent)
+    : QMainWindow(Parent)
+    , FSetup(std::move(Setup))
+    , FSettings(*FSetup.Settings)
+    , FStore(*FSetup.WindowStore)
+    , FDialogs(*FSetup.Dialogs)
+{
+    Q_INIT_RESOURCE(commands);
+    setObjectName("HWTForm");
+    resize(812, 604);
+    HTMLOpenDialog = {"Open", QtFileFilter(HtmlFilter), ""};
+    HTMLSaveDialog = {"Save As", QtFileFilter(HtmlFilter), ""};
+
+    mainFrame1 = new TmainFrame(FSettings, FDialogs, FSetup.CreateBrowser ? FSetup.CreateBrowser() : nullptr, this);
+    mainFrame1->setObjectName("mainFrame1");
+    setCentralWidget(mainFrame1);
+    BuildCommands();
+    BuildMenus();
+    BuildPopupMenu();
+    BuildToolbar();
+
+    Favorites1 = new TFavorites(this);
+    Favorites1->AddToFavoritesCaption = "&Add to Favorites ...";
+    Favorites1->OrganizeFavoritesCaption = "&Organize Favorites ...";
+    Favorites1->ImportFavoritesCaption = "&Import Favorites ...";
+    Favorites1->ExportFavoritesCaption = "&Export Favorites ...";
+    Favorites1->Options = AddFavorites | OrganizeFavorites | ImportFavorites | ExportFavorites;
+    Favorites1->Caption = "Favorites";
+    Favorites1->MainMenu = MainMenu;
+    Favorites1->Menupos = 2;
+    Favorites1->Webbrowser = mainFrame1->WebBrowser.get();
+    Favorites1->Dialogs = &FDialogs;
+    Favorites1->FavoritesFolder = FSetup.FavoritesFolder;
+    Favorites1->OnNavigate = [this](TAbstractFavorites *, const std::string &Url, bool &Allow)
+    {
+        Favorites1Navigate(Url, Allow);
+    };
+    Favorites1->OnError = [this](const std::exception &Error)
+    {
+        HandleException(Error);
+    };
+
+    // What the main window sets on its working area, beyond the frame's own defaults.
+    TZQDCTreeView *Tree = mainFrame1->LinkTreeView;
+    Tree->DragDropEnabled = true;
+    Tree->CustomDragDrop = true;
+    Tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Tree,
+            &QWidget::customContextMenuRequested,
+            this,
+            [this, Tree](const QPoint &Pos)
+            {
+                MainPopupMenuPopup();
+                MainPopupMenu->popup(Tree->viewport()->mapToGlobal(Pos));
+            });
+    Tree->OnChange = [this](TZQDCTreeView *Sender, TLinkTreeNode *Node)
+    {
+        Run([&] { mainFrame1->LinkTreeViewChange(Sender, Node); });
+        mainFrame1LinkTreeViewChange(Node);
+    };
+    mainFrame1->LinkFrame->OpenBtn->setToolTip("From File System");
+    mainFrame1->LinkFrame->WebBtn->setToolTip("From Browser");
+    mainFrame1->ZQDirScanDreamTreeView1.OnDirFound = [this](TZQDirScan *, const std::string &DirName, bool &)
+    {
+        mainFrame1ZQDirScanDreamTreeView1DirFound(DirName);
+    };
+    ApplyDesignSizes();
+
+    FormPlacement1 = std::make_unique<TFormPlacement>("HWT2", "THWTForm", FSetup.PlacementDirs);
+    FormCreate();
+
+    // The other windows, created after the main window and hidden until used.
+    OptionsDlg = new TOptionsDlg(FSettings, FDialogs, this);
+    ExtsForm = new TExtsForm(this);
+    ScanningForm = new TScanningForm(this);
+    AboutBox = new THWTAboutBox(this);
+}
+
+THWTForm::~THWTForm() = default;
+
+void THWTForm::BuildCommands()
+{
+    for (const TCommandRow &Row : CommandTable)
+    {
+        auto *Command = new QAction(Row.Caption, this);
+        Command->setObjectName(Row.Name);
+        Command->setToolTip(Row.Hint);
+        Command->setStatusTip(Row.Hint);
+        if (Row.Picture >= 0)
+            Command->setIcon(QIcon(QString(":/commands/%1.svg").arg(Row.Picture)));
+        Command->setShortcut(Row.Key);
+        connect(
+            Command, &QAction::triggered, this, [this, Handler = Row.Handler] { Run([&] { (this->*Handler)(); }); });
+        ActionList[Row.Name] = Command;
+    }
+    // The Delete key deletes nodes only while the tree has the focus; elsewhere it edits text.
+    QAction *Delete = Action("ActionDelete");
+    Delete->setShortcutContext(Qt::WidgetShortcut);
+    mainFrame1->LinkTreeView->addAction(Delete);
+    Action("ActionPaste")->setEnabled(false);
+}
+
+void THWTForm::BuildMenus()
+{
+    MainMenu = menuBar();
+    MainMenu->setObjectName("MainMenu");
+    for (const TMenuRow &Row : MainMenuTable)
+    {
+        if (Row.Commands.empty())
+        {
+            auto *Entry = new QAction(Row.Caption, MainMenu);
+            Entry->setToolTip(Action("ActionChange")->toolTip());
+            connect(Entry, &QAction::triggered, Action("ActionChange"), &QAction::trigger);
+            connect(Action("ActionChange"), &QAction::enabledChanged, Entry, &QAction::setEnabled);
+            MainMenu->addAction(Entry);
+            continue;
+        }
+        QMenu *Menu = MainMenu->addMenu(Row.Caption);
+        Menu->setToolTipsVisible(true);
+        for (const char *Name : Row.Commands)
+        {
+            if (std::string(Name) == "-")
+                Menu->addSeparator();
+            else
+                Menu->addAction(Action(Name));
+        }
+    }
+}
+
+void THWTForm::BuildPopupMenu()
+{
+    MainPopupMenu = new QMenu(this);
+    MainPopupMenu->setObjectName("MainPopupMenu");
+    for (const auto &[Caption, Name] : PopupTable)
+    {
+        if (std::string(Caption) == "-")
+        {
+            MainPopupMenu->addSeparator();
+            continue;
+        }
+        QAction *Command = Action(Name);
+        auto *Entry = MainPopupMenu->addAction(Command->icon(), Caption);
+        Entry->setToolTip(Command->toolTip());
+        connect(Entry, &QAction::triggered, Command, &QAction::trigger);
+        // An entry is enabled with its command, except "Scan &Dir", which follows a rule of its own.
+        if (std::string(Name) != "ActionScan")
+            connect(Command, &QAction::enabledChanged, Entry, &QAction::setEnabled);
+        FPopupEntries[Name] = Entry;
+    }
+}
+
+void THWTForm::BuildToolbar()
+{
+    TopPanel = addToolBar("Toolbar");
+    TopPanel->setObjectName("TopPanel");
+    TopPanel->setMovable(false);
+    TopPanel->setFixedHeight(41);
+    TopPanel->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    for (const char *Name : ToolbarTable)
+    {
+        if (std::string(Name) == "-")
+        {
+            // Exit sits at the right end.
+            auto *Spacer = new QWidget(TopPanel);
+            Spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+            TopPanel->addWidget(Spacer);
+            continue;
+        }
+        QAction *Command = Action(Name);
+        // The Scan button follows a rule of its own, which the menu entry does not.
+        QAction *Button = Command;
+        if (std::string(Name) == "ActionScan")
+        {
+            Button = new QAction(Command->icon(), Command->toolTip(), TopPanel);
+            connect(Button, &QAction::triggered, Command, &QAction::trigger);
+        }
+        TopPanel->addAction(Button);
+        FToolButtons[Name] = Button;
+    }
+}
+
+QAction *THWTForm::Action(const std::string &Name) const
+{
+    const auto Found = ActionList.find(Name);
+    assert(Found != ActionList.end());
+    return Found->second;
+}
+
+QAction *THWTForm::PopupEntry(const std::string &Name) const
+{
+    const auto Found = FPopupEntries.find(Name);
+    return Found == FPopupEntries.end() ? nullptr : Found->second;
+}
+
+QAction *THWTForm::ToolButton(const std::string &Name) const
+{
+    const auto Found = FToolButtons.find(Name);
+    return Found == FToolButtons.end() ? nullptr : Found->second;
+}
+
+// --- Pane sizes --------------------------------------------------------------------------------------------
+
+void THWTForm::ApplyDesignSizes()
+{
+    mainFrame1->VertSplitter->setSizes({DesignTreeWidth, std::max(1, width() - DesignTreeWidth)});
+    mainFrame1->DCSplitter->setSizes({DesignLinkFrameHeight, std::max(1, height() - DesignLinkFrameHeight)});
+    mainFrame1->LinkFrame->PanelSplitter->setSizes({DesignUrlHeight, DesignTitleHeight, DesignNotesHeight});
+}
+
+void THWTForm::ReadPaneSizes(TXWReg &Store)
+{
+    QSplitter *Panels = mainFrame1->LinkFrame->PanelSplitter;
+    SetPaneSize(mainFrame1->VertSplitter,
+                0,
+                Store.ReadInteger("Forms", "LinkTreeViewWidth", PaneSize(mainFrame1->VertSplitter, 0)));
+    SetPaneSize(Panels, 0, Store.ReadInteger("Forms", "UrlPanelHeight", PaneSize(Panels, 0)));
+    SetPaneSize(Panels, 1, Store.ReadInteger("Forms", "TitlePanelHeight", PaneSize(Panels, 1)));
+    SetPaneSize(Panels, 2, Store.ReadInteger("Forms", "NotesPanelHeight", PaneSize(Panels, 2)));
+    SetPaneSize(
+        mainFrame1->DCSplitter, 0, Store.ReadInteger("Forms", "LinkFrameHeight", PaneSize(mainFrame1->DCSplitter, 0)));
+}
+
+void THWTForm::WritePaneSizes(TXWReg &Store)
+{
+    QSplitter *Panels = mainFrame1->LinkFrame->PanelSplitter;
+    Store.WriteInteger("Forms", "LinkTreeViewWidth", PaneSize(mainFrame1->VertSplitter, 0));
+    Store.WriteInteger("Forms", "LinkFrameHeight", PaneSize(mainFrame1->DCSplitter, 0));
+    Store.WriteInteger("Forms", "UrlPanelHeight", PaneSize(Panels, 0));
+    Store.WriteInteger("Forms", "TitlePanelHeight", PaneSize(Panels, 1));
+    Store.WriteInteger("Forms", "NotesPanelHeight", PaneSize(Panels, 2));
+}
+
+// --- Start, first showing, closing -------------------------------------------------------------------------
+
+void THWTForm::FormCreate()
+{
+    Run(
+        [this]
+        {
+            FStore.SetActive(true);
+            ReadPaneSizes(FStore);
+            // Only the absence of the value tells the two defaults apart.
+            const bool Stored = FStore.ReadBool("", "Favourites", true) == FStore.ReadBool("", "Favourites", false);
+            Favourites = FStore.ReadBool("", "Favourites", true);
+            HTMLOpenDialog.FileName = FStore.ReadString("", "Filename", "");
+            HTMLSaveDialog.FileName = FStore.ReadString("", "SaveFilename", "");
+            FStore.SetActive(false);
+            // A missing value shows the menu; a stored one shows it only when false.
+            if (!Stored || !Favourites)
+                BuildFavorites();
+            mainFrame1->NewTree();
+            if (!FSetup.Arguments.empty())
+            {
+                FCommandLineFile = true;
+                mainFrame1->LoadTree(FSetup.Arguments.front(), nullptr);
+            }
+        });
+    UpdateEnabling();
+}
+
+void THWTForm::BuildFavorites()
+{
+    Favorites1->BuildMenu();
+}
+
+void THWTForm::FormShow()
+{
+    ExtsForm->Bind(&mainFrame1->ZQDirScanDreamTreeView1);
+    setWindowTitle("Stravio ");
+    // A file named on the command line is the one the user asked to see.
+    if (!HTMLOpenDialog.FileName.empty() && !FCommandLineFile)
+        Run([this] { mainFrame1->LoadTree(HTMLOpenDialog.FileName, nullptr); });
+    UpdateEnabling();
+}
+
+bool THWTForm::FormClose()
+{
+    if (FScanning)
+        return false; // the scanner is still filling the tree
+    Run(
+        [this]
+        {
+            FStore.SetActive(true);
+            WritePaneSizes(FStore);
+            FStore.WriteString("", "Filename", HTMLOpenDialog.FileName);
+            FStore.WriteString("", "SaveFilename", HTMLSaveDialog.FileName);
+            FStore.SetActive(false);
+        });
+    Run([this] { FormPlacement1->Save(*this); });
+    return true;
+}
+
+void THWTForm::showEvent(QShowEvent *Event)
+{
+    QMainWindow::showEvent(Event);
+    if (FShown)
+        return;
+    FShown = true;
+    FormShow();
+}
+
+void THWTForm::closeEvent(QCloseEvent *Event)
+{
+    if (FormClose())
+        Event->accept();
+    else
+        Event->ignore();
+}
+
+void THWTForm::ShowMainWindow()
+{
+    // A first start shows the window maximized; later ones as the user left it.
+    if (FormPlacement1->Restore(*this))
+        show();
+    else
+        showMaximized();
+}
+
+// --- Errors and enabling -----------------------------------------------------------------------------------
+
+void THWTForm::HandleException(const std::exception &Error)
+{
+    FDialogs.MessageBox("Stravio", Error.what(), TMessageKind::Error, TMessageButtons::Ok);
+}
+
+void THWTForm::Run(const std::function<void()> &Command)
+{
+    try
+    {
+        Command();
+    }
+    catch (const std::exception &Error)
+    {
+        HandleException(Error);
+    }
+}
+
+void THWTForm::UpdateEnabling()
+{
+    TSelectionFacts Facts;
+    Facts.CanScanSelection = mainFrame1->CanScanSelection();
+    Facts.IsFolderSelected = mainFrame1->IsFolderSelected();
+    Facts.IsRootSelected = mainFrame1->IsRootSelected();
+    Facts.Scanning = FScanning;
+    const TEnabling Rules = EnablingRules(Facts, FPasteArmed);
+    ToolButton("ActionScan")->setEnabled(Rules.ScanButton);
+    PopupEntry("ActionScan")->setEnabled(Rules.ScanButton);
+    for (const char *Name : {"ActionReadFromFile", "ActionSaveNode"})
+        Action(Name)->setEnabled(Rules.ReadAndSave);
+    for (const char *Name : {"ActionCut", "ActionDelete"})
+        Action(Name)->setEnabled(Rules.CutAndDelete);
+    Action("ActionPaste")->setEnabled(Rules.Paste);
+    for (const char *Name : TreeCommands)
+        Action(Name)->setEnabled(Rules.TreeCommands);
+    if (Favorites1->RootItem())
+        Favorites1->RootItem()->setEnabled(Rules.TreeCommands);
+    mainFrame1->setEnabled(Rules.TreeCommands);
+}
+
+void THWTForm::mainFrame1LinkTreeViewChange(TLinkTreeNode *)
+{
+    UpdateEnabling();
+}
+
+void THWTForm::MainPopupMenuPopup()
+{
+    const bool Folder = !FScanning && mainFrame1->IsFolderSelected();
+    for (const char *Name : {"ActionReadFromFile", "ActionSaveNode"})
+        Action(Name)->setEnabled(Folder);
+}
+
+// --- Commands ----------------------------------------------------------------------------------------------
+
+void THWTForm::ActionNewExecute()
+{
+    mainFrame1->NewTree();
+    UpdateEnabling();
+}
+
+void THWTForm::ActionOpenExecute()
+{
+    const auto File = FDialogs.OpenFileName(HTMLOpenDialog.Title, HTMLOpenDialog.Filter, HTMLOpenDialog.FileName);
+    if (!File)
+        return;
+    HTMLOpenDialog.FileName = *File; // the dialog keeps the name it was closed with
+    mainFrame1->LoadTree(*File, nullptr);
+    HTMLSaveDialog.FileName = *File;
+    UpdateEnabling();
+}
+
+void THWTForm::ActionSaveDefExecute()
+{
+    if (HTMLSaveDialog.FileName.empty())
+        return ActionSaveExecute();
+    mainFrame1->SaveTree(HTMLSaveDialog.FileName, nullptr);
+}
+
+void THWTForm::ActionSaveExecute()
+{
+    const auto Chosen = FDialogs.SaveFileName(HTMLSaveDialog.Title, HTMLSaveDialog.Filter, HTMLSaveDialog.FileName);
+    if (!Chosen)
+        return;
+    std::string File = *Chosen;
+    if (!HasExtension(File) && AskConfirmation(FDialogs, "Do you want to add the .htm extension?"))
+        File += ".htm";
+    mainFrame1->SaveTree(File, nullptr);
+    HTMLOpenDialog.FileName = File;
+    HTMLSaveDialog.FileName = File;
+}
+
+void THWTForm::ActionExitExecute()
+{
+    if (AskConfirmation(FDialogs, "Are you sure you want to leave?"))
+        close();
+}
+
+void THWTForm::ActionNewLinkExecute()
+{
+    mainFrame1->AddLink();
+    UpdateEnabling();
+}
+
+void THWTForm::ActionNewFolderExecute()
+{
+    mainFrame1->AddFolder("New Folder");
+    UpdateEnabling();
+}
+
+void THWTForm::ActionDeleteExecute()
+{
+    mainFrame1->DeleteSelection();
+    UpdateEnabling();
+}
+
+void THWTForm::ActionCutExecute()
+{
+    mainFrame1->CutSelection();
+    FPasteArmed = true;
+    UpdateEnabling();
+}
+
+void THWTForm::ActionPasteExecute()
+{
+    if (mainFrame1->PasteIntoSelection())
+        FPasteArmed = false;
+    UpdateEnabling();
+}
+
+void THWTForm::ActionRenameExecute()
+{
+    TLinkTree &Tree = mainFrame1->Tree();
+    if (TLinkTreeNode *Node = Tree.Selected())
+        Tree.BeginRename(Node);
+}
+
+void THWTForm::Publish()
+{
+    mainFrame1->PublishSite(FSetup.ProgramDir + "hwtimages", FSettings.DeployDir(), FSettings.HomeFileName);
+}
+
+void THWTForm::ActionPublishExecute()
+{
+    Publish();
+}
+
+void THWTForm::ActionPreviewExecute()
+{
+    Publish();
+    mainFrame1->PreviewSite();
+}
+
+void THWTForm::ActionChangeExecute()
+{
+    if (OptionsDlg->Execute())
+        mainFrame1->RebaseLocalLinks(WithSlash(FSettings.DeployDir()), FSettings.OldDeployDir);
+}
+
+void THWTForm::ActionScanExecute()
+{
+    const auto Dir = FDialogs.ExistingDirectory("Scan Directory", "");
+    if (!Dir)
+        return;
+    const bool Accepted = ExtsForm->Execute();
+    QApplication::processEvents();
+    if (!Accepted)
+        return;
+
+    // The progress window repaints while the scan runs, so nothing may change the tree meanwhile.
+    struct TScanGuard
+    {
+        THWTForm &Form;
+
+        explicit TScanGuard(THWTForm &F)
+            : Form(F)
+        {
+            Form.FScanning = true;
+            Form.UpdateEnabling();
+        }
+
+        ~TScanGuard()
+        {
+            Form.FScanning = false;
+            Form.ScanningForm->close();
+            Form.UpdateEnabling();
+        }
+    } Guard(*this);
+
+    ScanningForm->show();
+    mainFrame1->ScanDirectory(*Dir);
+}
+
+void THWTForm::mainFrame1ZQDirScanDreamTreeView1DirFound(const std::string &DirName)
+{
+    ScanningForm->ShowDir(DirName);
+    QApplication::processEvents();
+}
+
+void THWTForm::ActionReadFromFileExecute()
+{
+    const auto File = FDialogs.OpenFileName(HTMLOpenDialog.Title, HTMLOpenDialog.Filter, HTMLOpenDialog.FileName);
+    if (!File)
+        return;
+    HTMLOpenDialog.FileName = *File;
+    mainFrame1->ReadFileIntoNode(*File);
+    UpdateEnabling();
+}
+
+void THWTForm::ActionSaveNodeExecute()
+{
+    const auto File = FDialogs.SaveFileName(HTMLSaveDialog.Title, HTMLSaveDialog.Filter, HTMLSaveDialog.FileName);
+    if (!File)
+        return;
+    HTMLSaveDialog.FileName = *File;
+    mainFrame1->SaveNodeToFile(*File);
+}
+
+void THWTForm::ActionHelpExecute()
+{
+    ShellOpen(FSetup.ProgramDir + "hwt.html");
+}
+
+void THWTForm::ActionAboutExecute()
+{
+    AboutBox->show();
+    AboutBox->raise();
+}
+
+void THWTForm::Favorites1Navigate(const std::string &Url, bool &)
+{
+    Run([&] { mainFrame1->TakeURL(Url); });
+}

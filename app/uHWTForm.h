@@ -1,0 +1,175 @@
+// The editor's main window: the working area, the command table with its menus and toolbar, the file and
+// folder dialogs, the Favorites menu, and the start-up, first-show and closing steps.
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QMainWindow>
+
+#include "platform/uRegistry.h"
+
+class IDialogs;
+class IPreviewBrowser;
+class QMenu;
+class QMenuBar;
+class QToolBar;
+class TExtsForm;
+class TFavorites;
+class TFormPlacement;
+class THWTAboutBox;
+class TJSController;
+class TLinkTreeNode;
+class TmainFrame;
+class TOptionsDlg;
+class TScanningForm;
+class TXWReg;
+
+// What the main window is given by the program start (and by tests).
+struct THWTFormSetup
+{
+    TJSController *Settings = nullptr; // the deployment settings
+    TXWReg *WindowStore = nullptr;     // the window settings store
+    IDialogs *Dialogs = nullptr;       // every message box and file dialog
+    // The preview browser; none: the frame makes the real one.
+    std::function<std::unique_ptr<IPreviewBrowser>()> CreateBrowser;
+    TRegistryDirs PlacementDirs = TRegistryDirs::FromEnvironment(); // the user's store for the placement
+    std::string ProgramDir;                                         // ends in "/": hwtimages and hwt.html
+    std::vector<std::string> Arguments;                             // the command line after the program name
+    std::string FavoritesFolder;                                    // empty: the user's own
+};
+
+// A file dialog's lasting state: the name it was last closed with, which it offers the next time.
+struct TFileDialog
+{
+    std::string Title;
+    std::string Filter; // in Qt's form
+    std::string FileName;
+};
+
+// What the enabling rules look at, and what they decide.
+struct TSelectionFacts
+{
+    bool CanScanSelection = false;
+    bool IsFolderSelected = false;
+    bool IsRootSelected = false;
+    bool Scanning = false;
+};
+
+struct TEnabling
+{
+    bool ScanButton = false;   // the popup entry "Scan &Dir" and the toolbar's Scan button
+    bool ReadAndSave = false;  // Read from file and Save to file everywhere
+    bool CutAndDelete = false; // Cut and Delete everywhere
+    bool TreeCommands = false; // every other command that changes the tree (off while a scan fills it)
+    bool Paste = false;
+};
+
+TEnabling EnablingRules(const TSelectionFacts &Facts, bool PasteArmed);
+
+class THWTForm : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit THWTForm(THWTFormSetup Setup, QWidget *Parent = nullptr);
+    ~THWTForm() override;
+
+    // --- Parts ---------------------------------------------------------------------------------------------
+
+    TmainFrame *mainFrame1;
+    QToolBar *TopPanel;
+    QMenuBar *MainMenu;
+    QMenu *MainPopupMenu;
+    std::map<std::string, QAction *> ActionList; // by command name
+    TFileDialog HTMLOpenDialog;
+    TFileDialog HTMLSaveDialog;
+    TFavorites *Favorites1;
+    std::unique_ptr<TFormPlacement> FormPlacement1;
+    TOptionsDlg *OptionsDlg = nullptr;
+    TExtsForm *ExtsForm = nullptr;
+    TScanningForm *ScanningForm = nullptr;
+    THWTAboutBox *AboutBox = nullptr;
+    bool Favourites = true; // the stored "Favourites" value
+
+    QAction *Action(const std::string &Name) const;
+    // The popup entries and toolbar buttons that stand for a command, by the command's name.
+    QAction *PopupEntry(const std::string &Name) const;
+    QAction *ToolButton(const std::string &Name) const;
+
+    // --- Commands ------------------------------------------------------------------------------------------
+
+    void ActionNewExecute();
+    void ActionOpenExecute();
+    void ActionSaveDefExecute();
+    void ActionSaveExecute();
+    void ActionExitExecute();
+    void ActionNewLinkExecute();
+    void ActionNewFolderExecute();
+    void ActionDeleteExecute();
+    void ActionCutExecute();
+    void ActionPasteExecute();
+    void ActionRenameExecute();
+    void ActionPublishExecute();
+    void ActionPreviewExecute();
+    void ActionChangeExecute();
+    void ActionScanExecute();
+    void ActionReadFromFileExecute();
+    void ActionSaveNodeExecute();
+    void ActionHelpExecute();
+    void ActionAboutExecute();
+
+    // --- Handlers ------------------------------------------------------------------------------------------
+
+    void FormCreate();
+    void FormShow();
+    // False when the window must stay open (a scan is filling the tree).
+    bool FormClose();
+    void mainFrame1LinkTreeViewChange(TLinkTreeNode *Node);
+    void MainPopupMenuPopup();
+    void mainFrame1ZQDirScanDreamTreeView1DirFound(const std::string &DirName);
+    void Favorites1Navigate(const std::string &Url, bool &Allow);
+
+    // Shows the window where the user left it (maximized at the first start); the first showing runs FormShow.
+    void ShowMainWindow();
+    // Runs the enabling rules on the current selection.
+    void UpdateEnabling();
+    // The application's one top-level handler: the message in an error box; the editor goes on.
+    void HandleException(const std::exception &Error);
+    // Runs a command; a failure goes to HandleException.
+    void Run(const std::function<void()> &Command);
+
+    bool Scanning() const
+    {
+        return FScanning;
+    }
+
+protected:
+    void showEvent(QShowEvent *Event) override;
+    void closeEvent(QCloseEvent *Event) override;
+
+private:
+    void BuildCommands();
+    void BuildMenus();
+    void BuildPopupMenu();
+    void BuildToolbar();
+    void ApplyDesignSizes();
+    void ReadPaneSizes(TXWReg &Store);
+    void WritePaneSizes(TXWReg &Store);
+    void BuildFavorites();
+    void Publish();
+
+    THWTFormSetup FSetup;
+    TJSController &FSettings;
+    TXWReg &FStore;
+    IDialogs &FDialogs;
+    std::map<std::string, QAction *> FPopupEntries;
+    std::map<std::string, QAction *> FToolButtons;
+    bool FPasteArmed = false;
+    bool FScanning = false;
+    bool FShown = false;
+    bool FCommandLineFile = false;
+};

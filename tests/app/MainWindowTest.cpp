@@ -1,0 +1,731 @@
+// Tests of the main window with its real working area, dialogs and stores in temporary directories; the
+// message boxes and file dialogs are answered through the dialog seam.
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+
+#include "app/UOptionsDialog.h"
+#include "app/XWReg.h"
+#include "app/uExtsForm.h"
+#include "app/uFormPlacement.h"
+#include "app/uHWTAbout.h"
+#include "app/uHWTController.h"
+#include "app/uHWTForm.h"
+#include "app/uScanningUnit.h"
+#include "common/FileIO.h"
+#include "common/StringFns.h"
+#include "favorites/Favorites.h"
+#include "linktree/uLinkFrame.h"
+#include "linktree/uZQDCTreeView.h"
+#include "linktree/umainFrame.h"
+#include "platform/uDialogs.h"
+#include "platform/uFakePreviewBrowser.h"
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+std::string Outline(const TLinkTree &Tree)
+{
+    std::string Out;
+    Tree.ForEach(
+        [&Out](TLinkTreeNode *Node)
+        { Out += std::string(2 * Node->Level(), ' ') + Node->Caption() + (IsFolder(Node) ? "/" : "") + "\n"; });
+    return Out;
+}
+
+// Answers the next modal dialog once it is up.
+void WhenModal(std::function<void(QWidget *Dialog)> Answer)
+{
+    auto Poll = std::make_shared<std::function<void()>>();
+    *Poll = [Answer = std::move(Answer), Poll]
+    {
+        if (QWidget *Dialog = QApplication::activeModalWidget())
+            return Answer(Dialog);
+        QTimer::singleShot(5, *Poll);
+    };
+    QTimer::singleShot(0, *Poll);
+}
+
+class MainWindowTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        FDir = fs::temp_directory_path()
+               / ("stravio-mainwindow-" + std::to_string(::getpid()) + "-"
+                  + testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(FDir);
+        fs::create_directories(FDir / "program/hwtimages");
+        fs::create_directories(FDir / "deploy");
+        fs::create_directories(FDir / "files");
+        std::ofstream(FDir / "program/hwtimages/ftiens4.js") << "// tree script\n";
+        FDirs = TRegistryDirs::Below((FDir / "registry").string());
+        FDirs.MachineWritable = true;
+        FStore = CreateEditorStore(FDirs);
+        FSettings = std::make_unique<TJSController>((FDir / "deploy").string());
+        SetShellOpenHook([this](const std::string &Target) { FOpened.push_back(Target); });
+    }
+
+    void TearDown() override
+    {
+        FForm.reset();
+        SetShellOpenHook(nullptr);
+        fs::remove_all(FDir);
+    }
+
+    THWTForm &Start(std::vector<std::string> Arguments = {}, bool Show = true)
+    {
+        FForm.reset();
+        THWTFormSetup Setup;
+        Setup.Settings = FSettings.get();
+        Setup.WindowStore = FStore.get();
+        Setup.Dialogs = &FDialogs;
+        Setup.CreateBrowser = [this]
+        {
+            auto Browser = std::make_unique<TFakePreviewBrowser>();
+            FBrowser = Browser.get();
+            return Browser;
+        };
+        Setup.PlacementDirs = FDirs;
+        Setup.ProgramDir = (FDir / "program").string() + "/";
+        Setup.Arguments = std::move(Arguments);
+        Setup.FavoritesFolder = (FDir / "favorites").string();
+        FForm = std::make_unique<THWTForm>(std::move(Setup));
+        if (Show)
+        {
+            FForm->show();
+            QApplication::processEvents();
+        }
+        return *FForm;
+    }
+
+    TLinkTree &Tree()
+    {
+        return FForm->mainFrame1->Tree();
+    }
+
+    std::string File(const std::string &Name) const
+    {
+        return (FDir / "files" / Name).string();
+    }
+
+    // A link file with one folder holding one link, written through the editor itself.
+    std::string SampleFile(const std::string &Name)
+    {
+        Start({}, false);
+        FForm->ActionNewFolderExecute();
+        FForm->mainFrame1->LinkFrame->TitleMemo->setPlainText("Sample link");
+        FForm->ActionNewLinkExecute();
+        FForm->mainFrame1->SaveTree(File(Name), nullptr);
+        FForm.reset();
+        return File(Name);
+    }
+
+    void Remember(const std::string &Name, const std::string &Value)
+    {
+        FStore->SetActive(true);
+        FStore->WriteString("", Name, Value);
+        FStore->SetActive(false);
+    }
+
+    std::string Stored(const std::string &Section, const std::string &Name)
+    {
+        FStore->SetActive(true);
+        return FStore->ReadString(Section, Name, "<none>");
+    }
+
+    int StoredInteger(const std::string &Name)
+    {
+        FStore->SetActive(true);
+        return FStore->ReadInteger("Forms", Name, -1);
+    }
+
+    std::vector<std::string> MessageTexts() const
+    {
+        std::vector<std::string> Texts;
+        for (const auto &Message : FDialogs.Messages)
+            Texts.push_back(Message.Text);
+        return Texts;
+    }
+
+    fs::path FDir;
+    TRegistryDirs FDirs;
+    std::unique_ptr<TXWReg> FStore;
+    std::unique_ptr<TJSController> FSettings;
+    TScriptedDialogs FDialogs;
+    TFakePreviewBrowser *FBrowser = nullptr;
+    std::unique_ptr<THWTForm> FForm;
+    std::vector<std::string> FOpened;
+};
+
+// --- Start and closing -------------------------------------------------------------------------------------
+
+TEST_F(MainWindowTest, FirstStartWithAnEmptyStore)
+{
+    THWTForm &Form = Start();
+    EXPECT_EQ(Form.windowTitle(), "Stravio ");
+    EXPECT_EQ(Outline(Tree()), "Folder Tree/\n");
+    EXPECT_TRUE(FDialogs.Messages.empty());
+    EXPECT_TRUE(FDialogs.FileQuestions.empty());
+    EXPECT_EQ(Form.mainFrame1->VertSplitter->sizes().value(0), 200);
+    EXPECT_EQ(Form.mainFrame1->DCSplitter->sizes().value(0), 138);
+    EXPECT_EQ(Form.mainFrame1->LinkFrame->PanelSplitter->sizes().value(0), 60);
+    EXPECT_EQ(Form.HTMLOpenDialog.FileName, "");
+    EXPECT_EQ(Form.HTMLSaveDialog.FileName, "");
+    EXPECT_FALSE(Form.Action("ActionPaste")->isEnabled());
+}
+
+TEST_F(MainWindowTest, ARememberedFileThatIsGoneGivesOneErrorOnShowing)
+{
+    const std::string Gone = File("gone.htm");
+    Remember("Filename", Gone);
+    THWTForm &Form = Start({}, false);
+    EXPECT_TRUE(FDialogs.Messages.empty()); // nothing is read before the first showing
+    Form.show();
+    QApplication::processEvents();
+    ASSERT_EQ(FDialogs.Messages.size(), 1u);
+    EXPECT_EQ(FDialogs.Messages[0].Text, "Cannot open file " + Gone);
+    EXPECT_EQ(FDialogs.Messages[0].Kind, TMessageKind::Error);
+    EXPECT_EQ(Outline(Tree()), "Folder Tree/\n");
+}
+
+TEST_F(MainWindowTest, TheRememberedFileIsReopened)
+{
+    const std::string Sample = SampleFile("sample.htm");
+    Remember("Filename", Sample);
+    Start();
+    EXPECT_EQ(Outline(Tree()), "Folder Tree/\n  New Folder/\n    Sample link\n");
+    EXPECT_TRUE(FDialogs.Messages.empty());
+}
+
+TEST_F(MainWindowTest, ACommandLineFileIsNotReplacedByTheRememberedOne)
+{
+    const std::string Sample = SampleFile("sample.htm");
+    Remember("Filename", File("other.htm"));
+    Remember("SaveFilename", File("saved.htm"));
+    THWTForm &Form = Start({Sample});
+    EXPECT_EQ(Outline(Tree()), "Folder Tree/\n  New Folder/\n    Sample link\n");
+    EXPECT_TRUE(FDialogs.Messages.empty());
+    EXPECT_EQ(Form.HTMLOpenDialog.FileName, File("other.htm"));
+    EXPECT_EQ(Form.HTMLSaveDialog.FileName, File("saved.htm"));
+}
+
+TEST_F(MainWindowTest, ClosingStoresSizesAndNamesAndTheNextStartRestoresThem)
+{
+    THWTForm &Form = Start();
+    Form.HTMLOpenDialog.FileName = File("open.htm");
+    Form.HTMLSaveDialog.FileName = File("save.htm");
+    Form.mainFrame1->VertSplitter->setSizes({250, 400});
+    Form.resize(700, 500);
+    Form.close(); // the close box asks nothing
+    EXPECT_TRUE(FDialogs.Messages.empty());
+    EXPECT_EQ(Stored("", "Filename"), File("open.htm"));
+    EXPECT_EQ(Stored("", "SaveFilename"), File("save.htm"));
+    EXPECT_EQ(StoredInteger("LinkTreeViewWidth"), 250);
+    for (const char *Name : {"LinkFrameHeight", "UrlPanelHeight", "TitlePanelHeight", "NotesPanelHeight"})
+        EXPECT_GT(StoredInteger(Name), 0) << Name;
+
+    THWTForm &Again = Start({}, false);
+    EXPECT_EQ(Again.HTMLSaveDialog.FileName, File("save.htm"));
+    EXPECT_TRUE(Again.FormPlacement1->Restore(Again));
+    EXPECT_EQ(Again.size(), QSize(700, 500));
+    Again.show();
+    QApplication::processEvents();
+    EXPECT_EQ(Again.mainFrame1->VertSplitter->sizes().value(0), 250);
+}
+
+TEST_F(MainWindowTest, ASettingsStoreThatCannotBeWrittenIsReportedAndTheWindowStillCloses)
+{
+    THWTForm &Form = Start();
+    fs::remove_all(FDir / "registry");
+    std::ofstream(FDir / "registry") << "a file where the store's directory should be";
+    EXPECT_TRUE(Form.close());
+    EXPECT_FALSE(Form.isVisible());
+    ASSERT_FALSE(FDialogs.Messages.empty());
+    EXPECT_EQ(FDialogs.Messages[0].Kind, TMessageKind::Error);
+}
+
+TEST_F(MainWindowTest, ExitAsksAndCancelLeavesEverythingAsItWas)
+{
+    THWTForm &Form = Start();
+    FDialogs.MessageAnswers = {false};
+    Form.Action("ActionExit")->trigger();
+    EXPECT_TRUE(Form.isVisible());
+    ASSERT_EQ(FDialogs.Messages.size(), 1u);
+    EXPECT_EQ(FDialogs.Messages[0].Title, "Confirmation");
+    EXPECT_EQ(FDialogs.Messages[0].Text, "Are you sure you want to leave?");
+    EXPECT_EQ(FDialogs.Messages[0].Buttons, TMessageButtons::OkCancel);
+    EXPECT_EQ(Stored("", "Filename"), "<none>");
+
+    FDialogs.MessageAnswers = {true};
+    Form.Action("ActionExit")->trigger();
+    EXPECT_FALSE(Form.isVisible());
+    EXPECT_EQ(Stored("", "Filename"), "");
+}
+
+// --- Files -------------------------------------------------------------------------------------------------
+
+TEST_F(MainWindowTest, SaveWritesToTheSaveNameOrAsksLikeSaveAs)
+{
+    THWTForm &Form = Start();
+    Form.HTMLSaveDialog.FileName = File("known.htm");
+    Form.Action("ActionSaveDef")->trigger();
+    EXPECT_TRUE(fs::exists(File("known.htm")));
+    EXPECT_TRUE(FDialogs.FileQuestions.empty());
+
+    Form.HTMLSaveDialog.FileName.clear();
+    FDialogs.FileAnswers = {File("asked.htm")};
+    Form.Action("ActionSaveDef")->trigger();
+    ASSERT_EQ(FDialogs.FileQuestions.size(), 1u);
+    EXPECT_EQ(FDialogs.FileQuestions[0].What, "save");
+    EXPECT_EQ(FDialogs.FileQuestions[0].Filter, "HTML Files (*.HTML *.HTM);;All Files (*)");
+    EXPECT_TRUE(fs::exists(File("asked.htm")));
+    EXPECT_EQ(Form.HTMLSaveDialog.FileName, File("asked.htm"));
+    EXPECT_EQ(Form.HTMLOpenDialog.FileName, File("asked.htm"));
+    EXPECT_EQ(FBrowser->Navigations.back(), File("asked.htm")); // the written file is shown
+}
+
+struct TSaveAsCase
+{
+    const char *Name;
+    std::string Chosen;
+    std::deque<bool> Answers; // to the extension question
+    std::string Written;
+    bool Asked;
+};
+
+class SaveAsTest : public MainWindowTest, public testing::WithParamInterface<TSaveAsCase>
+{
+};
+
+TEST_P(SaveAsTest, AsksForTheExtensionOnlyWhenTheNameHasNone)
+{
+    THWTForm &Form = Start();
+    Form.HTMLSaveDialog.FileName = File("previous.htm");
+    FDialogs.FileAnswers = {File(GetParam().Chosen)};
+    FDialogs.MessageAnswers = GetParam().Answers;
+    Form.Action("ActionSave")->trigger();
+    EXPECT_EQ(FDialogs.FileQuestions.at(0).Directory, File("previous.htm")); // preset with the save name
+    EXPECT_EQ(FDialogs.Messages.size(), GetParam().Asked ? 1u : 0u);
+    if (GetParam().Asked)
+        EXPECT_EQ(FDialogs.Messages[0].Text, "Do you want to add the .htm extension?");
+    EXPECT_TRUE(fs::is_regular_file(File(GetParam().Written)));
+    EXPECT_EQ(Form.HTMLOpenDialog.FileName, File(GetParam().Written));
+    EXPECT_EQ(Form.HTMLSaveDialog.FileName, File(GetParam().Written));
+}
+
+const TSaveAsCase SaveAsCases[] = {
+    {"WithExtension", "links.html", {}, "links.html", false},
+    {"WithoutExtensionOk", "links", {true}, "links.htm", true},
+    {"WithoutExtensionCancel", "plain", {false}, "plain", true},
+    {"DotInDirectoryOnly", "sub.d/plain", {true}, "sub.d/plain.htm", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Names,
+                         SaveAsTest,
+                         testing::ValuesIn(SaveAsCases),
+                         [](const auto &Info) { return std::string(Info.param.Name); });
+
+TEST_F(MainWindowTest, OpenAndReadFromFileChangeTheRememberedNames)
+{
+    const std::string Sample = SampleFile("sample.htm");
+    THWTForm &Form = Start();
+    Form.HTMLSaveDialog.FileName = File("before.htm");
+
+    FDialogs.FileAnswers = {std::nullopt};
+    Form.Action("ActionOpen")->trigger(); // cancelled
+    EXPECT_EQ(Outline(Tree()), "Folder Tree/\n");
+
+    FDialogs.FileAnswers = {Sample};
+    Form.Action("ActionOpen")->trigger();
+    EXPECT_EQ(Outline(Tree()), "Folder Tree/\n  New Folder/\n    Sample link\n");
+    EXPECT_EQ(Form.HTMLOpenDialog.FileName, Sample);
+    EXPECT_EQ(Form.HTMLSaveDialog.FileName, Sample); // Save writes back to the opened file
+
+    // Read from file into the selected folder: the open name changes, the save name does not.
+    Form.HTMLSaveDialog.FileName = File("whole.htm");
+    Tree().SetSelected(Tree().Root()->Item(0));
+    FDialogs.FileAnswers = {Sample};
+    Form.Action("ActionReadFromFile")->trigger();
+    EXPECT_EQ(FDialogs.FileQuestions.back().What, "open");
+    EXPECT_EQ(Outline(Tree()),
+              "Folder Tree/\n  New Folder/\n    Sample link\n    Folder Tree/\n      New Folder/\n"
+              "        Sample link\n");
+    EXPECT_EQ(Form.HTMLOpenDialog.FileName, Sample);
+    EXPECT_EQ(Form.HTMLSaveDialog.FileName, File("whole.htm"));
+
+    // Save to file: the save name changes, so a later Save writes the whole tree there; no extension question.
+    FDialogs.FileAnswers = {File("part")};
+    Form.Action("ActionSaveNode")->trigger();
+    EXPECT_TRUE(fs::exists(File("part")));
+    EXPECT_EQ(Form.HTMLSaveDialog.FileName, File("part"));
+    EXPECT_TRUE(FDialogs.Messages.empty());
+}
+
+TEST_F(MainWindowTest, AFailingCommandShowsItsMessageAndTheEditorGoesOn)
+{
+    THWTForm &Form = Start();
+    const std::string Bad = File("no/such/dir/x.htm");
+    Form.HTMLSaveDialog.FileName = Bad;
+    Form.Action("ActionSaveDef")->trigger();
+    ASSERT_EQ(FDialogs.Messages.size(), 1u);
+    EXPECT_EQ(FDialogs.Messages[0].Text, "Cannot create file " + Bad);
+    EXPECT_EQ(FDialogs.Messages[0].Kind, TMessageKind::Error);
+    Form.Action("ActionNewFolder")->trigger();
+    EXPECT_EQ(Outline(Tree()), "Folder Tree/\n  New Folder/\n");
+}
+
+// --- Editing commands and enabling -------------------------------------------------------------------------
+
+struct TEnablingCase
+{
+    const char *Name;
+    TSelectionFacts Facts;
+    bool PasteArmed;
+    TEnabling Expected;
+};
+
+class EnablingRulesTest : public testing::TestWithParam<TEnablingCase>
+{
+};
+
+TEST_P(EnablingRulesTest, Decide)
+{
+    const TEnabling Got = EnablingRules(GetParam().Facts, GetParam().PasteArmed);
+    const TEnabling &Want = GetParam().Expected;
+    EXPECT_EQ(Got.ScanButton, Want.ScanButton);
+    EXPECT_EQ(Got.ReadAndSave, Want.ReadAndSave);
+    EXPECT_EQ(Got.CutAndDelete, Want.CutAndDelete);
+    EXPECT_EQ(Got.TreeCommands, Want.TreeCommands);
+    EXPECT_EQ(Got.Paste, Want.Paste);
+}
+
+// Facts: CanScanSelection, IsFolderSelected, IsRootSelected, Scanning.
+// Decisions: ScanButton, ReadAndSave, CutAndDelete, TreeCommands, Paste.
+const TEnablingCase EnablingCases[] = {
+    {"EmptyRoot", {true, true, true, false}, false, {true, true, false, true, false}},
+    {"FolderWithChildren", {false, true, false, false}, true, {false, true, true, true, true}},
+    {"Link", {false, false, false, false}, false, {false, false, true, true, false}},
+    {"NothingSelected", {false, true, false, false}, false, {false, true, true, true, false}},
+    {"WhileScanning", {true, true, false, true}, true, {false, false, false, false, false}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rules,
+                         EnablingRulesTest,
+                         testing::ValuesIn(EnablingCases),
+                         [](const auto &Info) { return std::string(Info.param.Name); });
+
+TEST_F(MainWindowTest, SelectionChangesApplyTheRulesToEntriesAndButtons)
+{
+    THWTForm &Form = Start();
+    // The root is selected after a new tree.
+    EXPECT_FALSE(Form.Action("ActionCut")->isEnabled());
+    EXPECT_FALSE(Form.PopupEntry("ActionDelete")->isEnabled());
+    EXPECT_TRUE(Form.ToolButton("ActionScan")->isEnabled());
+    EXPECT_TRUE(Form.Action("ActionReadFromFile")->isEnabled());
+
+    Form.Action("ActionNewLink")->trigger();
+    EXPECT_TRUE(Form.Action("ActionCut")->isEnabled());
+    EXPECT_TRUE(Form.PopupEntry("ActionDelete")->isEnabled());
+    EXPECT_FALSE(Form.ToolButton("ActionScan")->isEnabled());
+    EXPECT_FALSE(Form.PopupEntry("ActionScan")->isEnabled());
+    EXPECT_TRUE(Form.Action("ActionScan")->isEnabled()); // the Node menu's entry is never disabled
+    EXPECT_FALSE(Form.Action("ActionSaveNode")->isEnabled());
+    EXPECT_FALSE(Form.PopupEntry("ActionReadFromFile")->isEnabled());
+
+    Tree().SetSelected(Tree().Root());
+    EXPECT_FALSE(Form.ToolButton("ActionScan")->isEnabled()); // the root has a child now
+    EXPECT_TRUE(Form.Action("ActionSaveNode")->isEnabled());
+}
+
+TEST_F(MainWindowTest, CutArmsPasteAndASuccessfulPasteDisarmsIt)
+{
+    THWTForm &Form = Start();
+    Form.Action("ActionCut")->setEnabled(true);
+    Form.ActionCutExecute(); // the root: nothing is cut, Paste is armed all the same
+    EXPECT_TRUE(Form.Action("ActionPaste")->isEnabled());
+    EXPECT_EQ(Tree().PendingNode(), nullptr);
+
+    TLinkTreeNode *Folder = FForm->mainFrame1->AddFolder("Target");
+    Tree().SetSelected(Tree().Root());
+    TLinkTreeNode *Link = FForm->mainFrame1->AddLink();
+    Tree().SetSelected(Link);
+    Form.Action("ActionCut")->trigger();
+    Tree().SetSelected(Link); // a link: the paste is refused and Paste stays armed
+    Form.Action("ActionPaste")->trigger();
+    EXPECT_TRUE(Form.Action("ActionPaste")->isEnabled());
+    Tree().SetSelected(Folder);
+    Form.Action("ActionPaste")->trigger();
+    EXPECT_FALSE(Form.Action("ActionPaste")->isEnabled());
+    EXPECT_EQ(Outline(Tree()), "Folder Tree/\n  Target/\n    \n");
+}
+
+TEST_F(MainWindowTest, TheDeleteKeyDeletesOnlyWhileTheTreeHasTheFocus)
+{
+    THWTForm &Form = Start();
+    QApplication::setActiveWindow(&Form);
+    Form.Action("ActionNewFolder")->trigger();
+    QPlainTextEdit *Title = Form.mainFrame1->LinkFrame->TitleMemo;
+    Title->setFocus();
+    Title->setPlainText("Named");
+    Title->moveCursor(QTextCursor::Start);
+    QTest::keyClick(Title, Qt::Key_Delete);
+    EXPECT_EQ(Title->toPlainText(), "amed");
+    EXPECT_EQ(Tree().Count(), 2u);
+
+    Form.mainFrame1->LinkTreeView->setFocus();
+    QTest::keyClick(Form.mainFrame1->LinkTreeView, Qt::Key_Delete);
+    EXPECT_EQ(Outline(Tree()), "Folder Tree/\n");
+}
+
+TEST_F(MainWindowTest, MenusToolbarAndPopupInTheirOrder)
+{
+    THWTForm &Form = Start();
+    std::vector<std::string> Top;
+    for (QAction *Menu : Form.MainMenu->actions())
+        Top.push_back(Menu->text().toStdString());
+    EXPECT_EQ(Top, (std::vector<std::string>{"&File", "Favorites", "&Edit", "&Options", "&Node", "&Help"}));
+
+    auto Entries = [](const QMenu *Menu)
+    {
+        std::vector<std::string> Texts;
+        for (const QAction *Entry : Menu->actions())
+            Texts.push_back(Entry->isSeparator() ? "-" : Entry->text().toStdString());
+        return Texts;
+    };
+    EXPECT_EQ(Entries(Form.MainMenu->actions()[2]->menu<QMenu *>()),
+              (std::vector<std::string>{
+                  "New &Link", "New &Folder", "-", "&Delete", "C&ut", "&Paste", "-", "&Publish", "P&review"}));
+    EXPECT_EQ(Entries(Form.MainPopupMenu),
+              (std::vector<std::string>{"&Read From File",
+                                        "&Save To File",
+                                        "Scan &Dir",
+                                        "-",
+                                        "&Cut ",
+                                        "&Paste",
+                                        "&Delete",
+                                        "-",
+                                        "Re&name",
+                                        "New &Folder",
+                                        "New &Link"}));
+    std::vector<std::string> Tips;
+    for (QAction *Button : Form.TopPanel->actions())
+        if (!Button->toolTip().isEmpty() && !Button->icon().isNull())
+            Tips.push_back(Button->toolTip().toStdString());
+    EXPECT_EQ(Tips,
+              (std::vector<std::string>{"New File",
+                                        "Open File",
+                                        "Save",
+                                        "Preview",
+                                        "New Link",
+                                        "New Folder",
+                                        "Change Environment Options",
+                                        "Cut",
+                                        "Paste",
+                                        "Delete Node",
+                                        "Publish",
+                                        "Help",
+                                        "About",
+                                        "Scan Directory",
+                                        "Read from File to Node",
+                                        "Save from Node To File",
+                                        "Exit"}));
+    EXPECT_EQ(Form.Action("ActionPreview")->shortcut(), QKeySequence(Qt::Key_F8));
+    EXPECT_EQ(Form.Action("ActionSaveDef")->shortcut(), QKeySequence(Qt::Key_F2));
+}
+
+TEST_F(MainWindowTest, AStoredTrueFavouritesValueLeavesTheMenuOut)
+{
+    FStore->SetActive(true);
+    FStore->WriteBool("", "Favourites", true);
+    THWTForm &Form = Start();
+    EXPECT_EQ(Form.MainMenu->actions().size(), 5);
+    EXPECT_EQ(Form.Favorites1->RootItem(), nullptr);
+}
+
+TEST_F(MainWindowTest, AChosenFavoriteGoesIntoTheLinkEditorAndTheBrowser)
+{
+    fs::create_directories(FDir / "favorites");
+    {
+        std::ofstream(FDir / "favorites/Example.url") << "[InternetShortcut]\nURL=http://example.org/\n";
+    }
+    THWTForm &Form = Start();
+    Form.Action("ActionNewLink")->trigger();
+    QMenu *Favorites = Form.Favorites1->RootItem()->menu<QMenu *>();
+    QAction *Example = Favorites->actions().last();
+    ASSERT_EQ(Example->text(), "Example");
+    Example->trigger();
+    EXPECT_EQ(FBrowser->Navigations.back(), "http://example.org/");
+    EXPECT_EQ(Form.mainFrame1->LinkFrame->URLMemo->toPlainText(), "http://example.org/");
+}
+
+// --- Scan and Options --------------------------------------------------------------------------------------
+
+class ScanTest : public MainWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        fs::create_directories(FDir / "site/sub");
+        std::ofstream(FDir / "site/a.htm") << "<html></html>";
+        std::ofstream(FDir / "site/sub/b.html") << "<html></html>";
+        std::ofstream(FDir / "site/notes.txt") << "text";
+    }
+
+    std::string Site() const
+    {
+        return (FDir / "site").string();
+    }
+};
+
+TEST_F(ScanTest, CancellingTheFolderDialogEndsBeforeTheExtensionDialog)
+{
+    THWTForm &Form = Start();
+    FDialogs.FileAnswers = {std::nullopt};
+    Form.Action("ActionScan")->trigger();
+    EXPECT_EQ(FDialogs.FileQuestions.size(), 1u);
+    EXPECT_EQ(FDialogs.FileQuestions[0].What, "directory");
+    EXPECT_FALSE(Form.ExtsForm->isVisible());
+    EXPECT_EQ(Outline(Tree()), "Folder Tree/\n");
+}
+
+TEST_F(ScanTest, ScanFillsTheEmptyFolderAndShowsProgress)
+{
+    THWTForm &Form = Start();
+    std::vector<std::string> Found;
+    bool NewWhileScanning = true, Closed = true;
+    Form.mainFrame1->ZQDirScanDreamTreeView1.OnDirFound = [&](TZQDirScan *, const std::string &Dir, bool &)
+    {
+        Form.mainFrame1ZQDirScanDreamTreeView1DirFound(Dir);
+        Found.push_back(Form.ScanningForm->DirLabel->text().toStdString());
+        NewWhileScanning = Form.Action("ActionNew")->isEnabled();
+        Closed = Form.close();
+    };
+    FDialogs.FileAnswers = {Site()};
+    WhenModal(
+        [&](QWidget *Dialog)
+        {
+            EXPECT_EQ(Dialog, Form.ExtsForm);
+            Form.ExtsForm->OkBitBtn->click();
+        });
+    Form.Action("ActionScan")->trigger();
+    EXPECT_EQ(Outline(Tree()), "Folder Tree/\n  sub/\n    b.html\n  a.htm\n");
+    EXPECT_FALSE(Found.empty());
+    EXPECT_FALSE(NewWhileScanning);
+    EXPECT_FALSE(Closed);
+    EXPECT_TRUE(Form.isVisible());
+    EXPECT_FALSE(Form.ScanningForm->isVisible());
+    EXPECT_TRUE(Form.Action("ActionNew")->isEnabled());
+}
+
+TEST_F(ScanTest, ExtensionDialogCancelOrCloseBoxStartsNoScanAfterAnEarlierOk)
+{
+    THWTForm &Form = Start();
+    FDialogs.FileAnswers = {(FDir / "empty").string()};
+    fs::create_directories(FDir / "empty");
+    WhenModal([&](QWidget *) { Form.ExtsForm->OkBitBtn->click(); });
+    Form.Action("ActionScan")->trigger();
+    EXPECT_TRUE(Form.ExtsForm->Result());
+
+    for (int Round = 0; Round < 2; ++Round)
+    {
+        FDialogs.FileAnswers = {Site()};
+        WhenModal(
+            [&](QWidget *)
+            {
+                if (Round == 0)
+                    Form.ExtsForm->CancelBitBtn->click();
+                else
+                    Form.ExtsForm->close();
+            });
+        Form.Action("ActionScan")->trigger();
+        EXPECT_EQ(Outline(Tree()), "Folder Tree/\n") << Round;
+    }
+}
+
+TEST_F(ScanTest, ScanOnALinkOrAFullFolderEndsWithTheWarning)
+{
+    THWTForm &Form = Start();
+    Form.Action("ActionNewLink")->trigger();
+    for (const char *Warning : {"Cannot scan on a leaf", "Scanning must be done on empty folders"})
+    {
+        FDialogs.Messages.clear();
+        FDialogs.FileAnswers = {Site()};
+        WhenModal([&](QWidget *) { Form.ExtsForm->OkBitBtn->click(); });
+        Form.Action("ActionScan")->trigger();
+        EXPECT_EQ(MessageTexts(), std::vector<std::string>{Warning});
+        EXPECT_EQ(FDialogs.Messages.at(0).Title, "Warning");
+        Tree().SetSelected(Tree().Root()); // next round: the root, which has the link
+    }
+}
+
+TEST_F(MainWindowTest, OptionsOkRebasesLocalLinksAndCancelLeavesThem)
+{
+    fs::create_directories(FDir / "deploy/pages");
+    std::ofstream(FDir / "deploy/pages/p.htm") << "<html></html>";
+    THWTForm &Form = Start();
+    TLinkTreeNode *Link = Form.mainFrame1->AddLink();
+    Link->Record()->URL = "pages/p.htm";
+    Link->Record()->Kind = 0;
+
+    WhenModal(
+        [&](QWidget *)
+        {
+            Form.OptionsDlg->DirectoryEdit->setText(QString::fromStdString((FDir / "elsewhere").string()));
+            Form.OptionsDlg->CancelBtn->click();
+        });
+    Form.Action("ActionChange")->trigger();
+    EXPECT_EQ(Link->Record()->URL, "pages/p.htm");
+
+    fs::create_directories(FDir / "new");
+    WhenModal(
+        [&](QWidget *)
+        {
+            Form.OptionsDlg->DirectoryEdit->setText(QString::fromStdString((FDir / "new").string()));
+            Form.OptionsDlg->OKBtn->click();
+        });
+    Form.Action("ActionChange")->trigger();
+    EXPECT_EQ(FSettings->DeployDir(), (FDir / "new").string());
+    EXPECT_EQ(Link->Record()->URL, "../deploy/pages/p.htm");
+    EXPECT_TRUE(FDialogs.Messages.empty());
+}
+
+// --- Publish, Preview, Help, About ---------------------------------------------------------------------------
+
+TEST_F(MainWindowTest, PublishPreviewHelpAndAbout)
+{
+    THWTForm &Form = Start();
+    Form.Action("ActionPreview")->trigger();
+    EXPECT_TRUE(FDialogs.Messages.empty()) << (FDialogs.Messages.empty() ? "" : FDialogs.Messages[0].Text);
+    EXPECT_TRUE(fs::exists(FDir / "deploy" / FSettings->HomeFileName));
+    EXPECT_TRUE(fs::exists(FDir / "deploy" / FSettings->MainHtml));
+    EXPECT_TRUE(fs::exists(FDir / "deploy/ftiens4.js"));
+    ASSERT_EQ(FOpened.size(), 1u);
+    EXPECT_NE(FOpened[0].find(FSettings->MainHtml), std::string::npos);
+
+    Form.Action("ActionHelp")->trigger();
+    EXPECT_EQ(FOpened.back(), (FDir / "program/hwt.html").string());
+
+    Form.Action("ActionAbout")->trigger();
+    EXPECT_TRUE(Form.AboutBox->isVisible());
+    EXPECT_FALSE(Form.AboutBox->isModal());
+}
+
+} // namespace
