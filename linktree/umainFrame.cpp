@@ -137,6 +137,10 @@ TmainFrame::TmainFrame(TJSController &Settings,
     };
 
     HTMLParser.TreeView = FTree.get();
+    JSDeployer.OnError = [this](TJSDeployer &, const std::string &Message)
+    {
+        FDeployErrors.push_back(Message);
+    };
     ConfigureScanner(ZQDirScanDreamTreeView1, *FTree);
     BindScanHandlers(ZQDirScanDreamTreeView1, [this] { return FSettings.DeployDir(); });
 
@@ -352,6 +356,48 @@ void TmainFrame::LoadTree(const std::string &FileName, TLinkTreeNode *Node)
 {
     TUpdateGuard batch(*FTree);
     ::LoadTree(HTMLParser, *FTree, FileName, Node);
+}
+
+void TmainFrame::SaveTree(const std::string &FileName, TLinkTreeNode *Node)
+{
+    FWriter.FileName = FileName;
+    FWriter.Write(FTree.get(), Node);
+    WebBrowser->Navigate(FileName);
+}
+
+void TmainFrame::SaveNodeToFile(const std::string &FileName)
+{
+    SaveTree(FileName, FTree->Selected());
+    if (!FCurrentLink)
+        CreateLinkFromEditor();
+    LinkFrame->SetLocalFile(FileName);
+}
+
+void TmainFrame::PublishSite(const std::string &ImagesDir,
+                             const std::string &DeployDir,
+                             const std::string &HomeFileName)
+{
+    TSiteFileNames names;
+    names.MainHtml = FSettings.MainHtml;
+    names.JSFile = FSettings.JSFile;
+    names.LFFileName = FSettings.LFFileName;
+    names.HomeFileName = HomeFileName;
+    FDeployErrors.clear();
+    ::PublishSite(*FTree, FWriter, JSDeployer, ImagesDir, DeployDir, names);
+    WebBrowser->Navigate(DeployDir + "/" + HomeFileName);
+    // The pages are written; files of the script's folder that could not be copied are told in one box.
+    if (!FDeployErrors.empty())
+    {
+        std::string text = "Some files could not be copied into the site:";
+        for (const std::string &message : FDeployErrors)
+            text += "\n" + message;
+        ShowWarning(FDialogs, text);
+    }
+}
+
+void TmainFrame::PreviewSite()
+{
+    ShellOpen(JSDeployer.DestFolder + "/" + JSDeployer.IndexFileName);
 }
 
 void TmainFrame::ReadFileIntoNode(const std::string &FileName)

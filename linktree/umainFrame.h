@@ -9,6 +9,8 @@
 
 #include "dirscan/uZQDirScanDreamTreeView.h"
 #include "htmlread/URLDCMSTreeViewFiller.h"
+#include "htmlwrite/uHtmlContainerFromDCTreeView.h"
+#include "htmlwrite/uJSDeployer.h"
 #include "linktree/uLinkTree.h"
 #include "linktree/uZqUrlLink.h"
 
@@ -64,6 +66,11 @@ public:
 
     TZQURLLinkPtr FCurrentLink;
 
+    const THtmlContainerFromDCTreeView &Writer() const
+    {
+        return FWriter;
+    }
+
     // --- Handlers ------------------------------------------------------------------------------------------
 
     void LinkTreeViewChanging(TZQDCTreeView *Sender, TLinkTreeNode *Node, bool &AllowChange);
@@ -93,6 +100,7 @@ public:
     QWidget *LeftPanel;
     TLinkFrame *LinkFrame;
     THTMLDCMSTreeViewPArser HTMLParser;
+    TJSDeployer JSDeployer;
     TZQDirScanDreamTreeView ZQDirScanDreamTreeView1;
     QWidget *WebPanel;
     QWidget *TopPanel;
@@ -106,5 +114,6 @@ private:
     TJSController &FSettings;
     IDialogs &FDialogs;
     std::unique_ptr<TLinkTree> FTree;
-    std::string FPublishedIndex; // the main page of the last published site
+    THtmlContainerFromDCTreeView FWriter;
+    std::vector<std::string> FDeployErrors; // the copy failures of the running Publish
 };

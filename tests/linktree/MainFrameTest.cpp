@@ -15,6 +15,7 @@
 #include <QToolButton>
 
 #include "app/uHWTController.h"
+#include "common/StringFns.h"
 #include "linktree/uLinkFrame.h"
 #include "linktree/uZQDCTreeView.h"
 #include "linktree/umainFrame.h"
@@ -296,6 +297,66 @@ TEST_F(MainFrameTest, LoadingAFileWhoseOnlyFolderIsEmptyShowsItAsALink)
     std::string tree = DumpTree(Tree());
     EXPECT_NE(tree.find("Empty\n"), std::string::npos) << tree;
     EXPECT_EQ(tree.find("Empty/"), std::string::npos) << tree;
+}
+
+TEST_F(MainFrameTest, SaveToFilePointsTheFolderAtTheWrittenFile)
+{
+    TLinkTreeNode *folder = Frame.AddFolder("Saved");
+    NewLink("A", "http://a.org");
+    NewLink("B", "http://b.org");
+    Tree().SetSelected(folder);
+    fs::path file = Dir / "Deploy" / "sub" / "saved.htm";
+    fs::create_directories(file.parent_path());
+    Frame.SaveNodeToFile(file.string());
+    ASSERT_TRUE(fs::exists(file));
+    EXPECT_EQ(Browser->Navigations.back(), file.string());
+    EXPECT_EQ(folder->Record()->URL, "sub/saved.htm");
+    EXPECT_EQ(folder->Record()->FullPath, file.string());
+    EXPECT_EQ(folder->Record()->Kind, 0);
+
+    // What was written reads back as the folder's children.
+    Tree().SetSelected(Tree().Root());
+    TLinkTreeNode *copy = Frame.AddFolder("Copy");
+    Frame.ReadFileIntoNode(file.string());
+    std::string tree = DumpTree(Tree());
+    EXPECT_NE(tree.find("  Copy/\n    A\n    B\n"), std::string::npos) << tree;
+    EXPECT_EQ(copy->Record()->URL, "sub/saved.htm");
+
+    // A file that cannot be created: the error reaches the caller and the browser stays where it was.
+    std::size_t navigations = Browser->Navigations.size();
+    EXPECT_ANY_THROW(Frame.SaveTree((Dir / "no" / "such" / "dir.htm").string(), nullptr));
+    EXPECT_EQ(Browser->Navigations.size(), navigations);
+}
+
+TEST_F(MainFrameTest, PublishWritesTheWholeSiteAndPreviewOpensIt)
+{
+    NewLink("Alpha", "http://alpha.org");
+    Write(Dir / "hwtimages" / "ftiens4.js", "// folder tree");
+    Write(Dir / "hwtimages" / "ftv2folderopen.gif", "GIF89a");
+    std::string deploy = Settings.DeployDir();
+    Frame.PublishSite((Dir / "hwtimages").string(), deploy, "home.html");
+    for (const char *name :
+         {"index.html", "leftframe.html", "tree.js", "home.html", "ftiens4.js", "ftv2folderopen.gif"})
+        EXPECT_TRUE(fs::exists(fs::path(deploy) / name)) << name;
+    std::ifstream script(fs::path(deploy) / "tree.js");
+    std::string text((std::istreambuf_iterator<char>(script)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("Alpha"), std::string::npos);
+    EXPECT_NE(text.find("alpha.org"), std::string::npos);
+    EXPECT_EQ(Browser->Navigations.back(), deploy + "/home.html");
+    EXPECT_TRUE(Dialogs.Messages.empty());
+
+    std::vector<std::string> opened;
+    SetShellOpenHook([&](const std::string &Target) { opened.push_back(Target); });
+    Frame.PreviewSite();
+    SetShellOpenHook(nullptr);
+    EXPECT_EQ(opened, std::vector<std::string>{deploy + "/index.html"});
+
+    // Without the script's folder the pages are still written, and the user is told what was missing.
+    fs::remove(fs::path(deploy) / "index.html");
+    Frame.PublishSite((Dir / "nowhere").string(), deploy, "home.html");
+    EXPECT_TRUE(fs::exists(fs::path(deploy) / "index.html"));
+    ASSERT_EQ(Dialogs.Messages.size(), 1u);
+    EXPECT_EQ(Dialogs.Messages[0].Title, "Warning");
 }
 
 TEST_F(MainFrameTest, RebaseMovesLocalLinksToTheNewDeploymentDirectory)

@@ -2,6 +2,7 @@
 // back through the navigate-complete path into the current link.
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -19,14 +20,19 @@ namespace fs = std::filesystem;
 
 namespace
 {
+bool WaitFor(const std::function<bool()> &Done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!Done() && clock.elapsed() < 30000)
+        QTest::qWait(20);
+    return Done();
+}
+
 TEST(WebPreviewTest, SavedLinkFileReportsItsTitle)
 {
     fs::path dir = fs::temp_directory_path() / ("stravio-webpreview-" + std::to_string(::getpid()));
     fs::create_directories(dir);
-    fs::path file = dir / "links.htm";
-    std::ofstream(file, std::ios::binary) << "<html><head><title>Saved Links</title></head>\r\n"
-                                             "<body><h1>Saved Links</h1><dl><dt><a href=\"http://a.org\">A</a>"
-                                             "</dl></body></html>\r\n";
     TJSController settings(dir.string());
     TScriptedDialogs dialogs;
     {
@@ -35,6 +41,7 @@ TEST(WebPreviewTest, SavedLinkFileReportsItsTitle)
         frame.show();
         frame.NewTree();
         TLinkTreeNode *link = frame.AddLink();
+        link->Record()->URL = "http://a.org";
         std::vector<std::string> before;
         frame.WebBrowser->OnBeforeNavigate = [&](const std::string &Address)
         {
@@ -42,18 +49,25 @@ TEST(WebPreviewTest, SavedLinkFileReportsItsTitle)
             frame.WebBrowserBeforeNavigate2(Address);
         };
 
-        frame.WebBrowser->Navigate(file.string());
-        QElapsedTimer clock;
-        clock.start();
-        while (link->Record()->Title != "Saved Links" && clock.elapsed() < 30000)
-            QTest::qWait(20);
-        EXPECT_EQ(link->Record()->Title, "Saved Links");
-        EXPECT_EQ(link->Caption(), "Saved Links");
-        EXPECT_EQ(frame.WebBrowser->LocationName(), "Saved Links");
-        EXPECT_EQ(frame.WebBrowser->LocationURL(), "file://" + file.string());
+        // Save shows the written link file; the first completed navigation reports its title to the link.
+        fs::path saved = dir / "links.htm";
+        frame.SaveTree(saved.string(), nullptr);
+        ASSERT_TRUE(WaitFor([&] { return !frame.WebBrowser->OnNavigateComplete; }));
+        EXPECT_EQ(frame.WebBrowser->LocationURL(), "file://" + saved.string());
+        EXPECT_FALSE(frame.WebBrowser->LocationName().empty());
+        EXPECT_EQ(link->Record()->Title, frame.WebBrowser->LocationName());
         ASSERT_FALSE(before.empty());
-        EXPECT_EQ(before.front(), "file://" + file.string());
-        // The handler detached itself after the navigation it saw.
+        EXPECT_EQ(before.front(), "file://" + saved.string());
+
+        // A page taken in as a favourite attaches the handler again, and its own title comes through.
+        fs::path titled = dir / "titled.htm";
+        std::ofstream(titled, std::ios::binary) << "<html><head><title>Saved Links</title></head>"
+                                                   "<body><h1>Saved Links</h1></body></html>\r\n";
+        frame.TakeURL(titled.string());
+        frame.WebBrowser->Navigate(titled.string());
+        EXPECT_TRUE(WaitFor([&] { return link->Record()->Title == "Saved Links"; }));
+        EXPECT_EQ(link->Caption(), "Saved Links");
+        EXPECT_EQ(link->Record()->URL, titled.string());
         EXPECT_FALSE(frame.WebBrowser->OnNavigateComplete);
     }
     fs::remove_all(dir);
