@@ -9,6 +9,7 @@
 
 #include "dirscan/uZQDirScanDreamTreeView.h"
 #include "htmlread/URLDCMSTreeViewFiller.h"
+#include "htmlwrite/uHtmlContainerFromDCTreeView.h"
 #include "linktree/uLinkTree.h"
 
 namespace fs = std::filesystem;
@@ -75,12 +76,27 @@ std::string RelativePath(const std::string &File, const std::string &Base)
     return result;
 }
 
+TLinkTreeNode *NewRootFolder(TLinkTree &Tree)
+{
+    auto record = std::make_shared<TZQURLLink>();
+    record->Title = "Folder Tree";
+    TLinkTreeNode *root = Tree.AddChild(nullptr, record->Title, record);
+    root->SetImages(true);
+    return root;
+}
+
 void LoadTree(THTMLDCMSTreeViewPArser &Reader, TLinkTree &Tree, const std::string &FileName, TLinkTreeNode *Node)
 {
     std::string text = LoadHTMLFileText(FileName);
     Reader.TreeView = &Tree;
     Reader.FillTree(text, Node);
     SetImagesFromStructure(Tree);
+}
+
+void SaveTree(THtmlContainerFromDCTreeView &Writer, TLinkTree &Tree, const std::string &FileName, TLinkTreeNode *Node)
+{
+    Writer.FileName = FileName;
+    Writer.Write(&Tree, Node);
 }
 
 void SetImagesFromStructure(TLinkTree &Tree)

@@ -10,11 +10,16 @@ class TLinkTree;
 class TLinkTreeNode;
 class TZQDirScanDreamTreeView;
 class THTMLDCMSTreeViewPArser;
+class THtmlContainerFromDCTreeView;
 
 // The path of File relative to the directory Base (which ends in "/"): one "../" for each level of Base
 // that File does not share, then File's remaining directories and name. Names compare case-sensitively.
 // A path that is not absolute, or a base that is not, comes back unchanged.
 std::string RelativePath(const std::string &File, const std::string &Base);
+
+// Adds the folder that New makes, "Folder Tree" with a record of that title and the folder images, as the
+// last top-level node, and returns it.
+TLinkTreeNode *NewRootFolder(TLinkTree &Tree);
 
 // --- Open, Read from file --------------------------------------------------------------------------------
 
@@ -22,6 +27,13 @@ std::string RelativePath(const std::string &File, const std::string &Base);
 // none, otherwise under Node; then sets every node's images from its has-children mark. EFOpenError when
 // the file cannot be read, and the tree is unchanged.
 void LoadTree(THTMLDCMSTreeViewPArser &Reader, TLinkTree &Tree, const std::string &FileName, TLinkTreeNode *Node);
+
+// --- Save, Save As, Save to file ------------------------------------------------------------------------
+
+// Writes the link file through Writer: the whole tree when Node is none, otherwise Node's children with their
+// subtrees; the writer keeps the tree script lines of this write. EFCreateError when it cannot be written.
+// Publishing is PublishSite of htmlwrite/uJSDeployer.h, which runs this write for the home page.
+void SaveTree(THtmlContainerFromDCTreeView &Writer, TLinkTree &Tree, const std::string &FileName, TLinkTreeNode *Node);
 
 // After a load: every node with its has-children mark set shows the folder images, every other node the
 // link images, so folders and links are decided by structure alone.

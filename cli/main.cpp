@@ -1,0 +1,27 @@
+// stravio: converts, publishes, scans and dumps link files without the editor's window.
+#include <exception>
+#include <iostream>
+
+#include "cli/uCliCommands.h"
+
+int main(int argc, char **argv)
+{
+    std::ios::sync_with_stdio(false);
+    std::vector<std::string> args(argv + 1, argv + argc);
+    try
+    {
+        return RunCommandLine(args, std::cout, std::cerr);
+    }
+    catch (const EUsageError &error)
+    {
+        std::cout.flush();
+        std::cerr << "stravio: " << error.what() << '\n' << UsageLine << '\n';
+        return 2;
+    }
+    catch (const std::exception &error)
+    {
+        std::cout.flush();
+        std::cerr << error.what() << '\n';
+        return 1;
+    }
+}
