@@ -1,0 +1,79 @@
+// Publishes the sample site of the browser tests: publish_sample_site SITE_DIR IMAGES_DIR.
+#include <exception>
+#include <filesystem>
+#include <iostream>
+
+#include "common/FileIO.h"
+#include "htmlwrite/uHtmlContainerFromDCTreeView.h"
+#include "htmlwrite/uJSDeployer.h"
+#include "linktree/uLinkTree.h"
+
+namespace
+{
+
+TLinkTreeNode *Add(TLinkTree &Tree,
+                   TLinkTreeNode *Parent,
+                   const std::string &Title,
+                   const std::string &URL,
+                   std::uint8_t Kind = 0,
+                   const std::string &Notes = {})
+{
+    auto record = std::make_shared<TZQURLLink>();
+    record->Title = Title;
+    record->URL = URL;
+    record->Kind = Kind;
+    record->Notes = Notes;
+    return Tree.AddChild(Parent, Title, record);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 3)
+    {
+        std::cerr << "usage: publish_sample_site SITE_DIR IMAGES_DIR\n";
+        return 2;
+    }
+    const std::string site = argv[1];
+    try
+    {
+        std::filesystem::create_directories(site + "/pages");
+        WriteFileAtomically(site + "/pages/local.html", "<title>Local</title><p id=marker>local page</p>");
+        WriteFileAtomically(site + "/pages/inside.html", "<title>Inside</title><p id=marker>inside page</p>");
+
+        TLinkTree tree;
+        TLinkTreeNode *root = Add(tree, nullptr, "Sample links", "", 0, "Links of the browser test");
+        Add(tree, root, "Local page", "pages\\local.html");
+        TLinkTreeNode *closed = Add(tree, root, "Closed folder", "");
+        Add(tree, closed, "Inside page", "pages/inside.html");
+        // Written without "http://" in the tree script; the folder tree puts it back.
+        Add(tree, root, "Web in a new window", "http://www.example.com/new.html", 1);
+        Add(tree, root, "Web in the content frame", "https://secure.example.com/same.html", 2);
+        Add(tree,
+            root,
+            "<img src=x onerror=\"top.pwned=1\"><script>top.pwned=2</script>",
+            "pages/local.html",
+            0,
+            "<script>top.pwned=3</script>");
+        Add(tree, root, "\u4e2d\u6587 Caf\u00e9 \"quoted\" \\", "pages/local.html");
+        TLinkTreeNode *open = Add(tree, root, "Open folder", "");
+        Add(tree, open, "Shown at start", "pages/inside.html");
+        root->SetExpanded(true);
+        open->SetExpanded(true);
+
+        THtmlContainerFromDCTreeView writer;
+        TJSDeployer deployer;
+        deployer.OnError = [](TJSDeployer &, const std::string &Message)
+        {
+            std::cerr << Message << '\n';
+        };
+        PublishSite(tree, writer, deployer, argv[2], site);
+    }
+    catch (const std::exception &e)
+    {
+        std::cerr << e.what() << '\n';
+        return 1;
+    }
+    return 0;
+}
