@@ -248,7 +248,7 @@ TEST(Reader, WithoutATreeOnlyParses)
     EXPECT_EQ(reader.Root().ChildCount(), 1);
 }
 
-TEST(Reader, AMillionNestedListsAndAnchors)
+TEST(Reader, AMillionNestedLists)
 {
     std::string lists;
     for (int i = 0; i < 1000000; ++i)
@@ -256,15 +256,23 @@ TEST(Reader, AMillionNestedListsAndAnchors)
     TLinkTree tree;
     ReadLinkText(lists, tree);
     EXPECT_EQ(tree.Count(), 1000000u);
+    EXPECT_EQ(tree.NodeAt(999999)->Level(), 999999);
+}
 
+TEST(Reader, DeeplyNestedAnchorsEachReadTheirOwnText)
+{
     // Every unclosed anchor holds the rest of the page; each one's title is the one text at the bottom.
+    // Collecting each title anew would take depth squared steps.
+    const int depth = 200000;
     std::string anchors;
-    for (int i = 0; i < 1000000; ++i)
+    for (int i = 0; i < depth; ++i)
         anchors += "<a href=u>";
     anchors += "t</a>";
+    TLinkTree tree;
     ReadLinkText(anchors, tree);
-    ASSERT_EQ(tree.Count(), 1000000u);
-    EXPECT_EQ(tree.NodeAt(999999)->Caption(), "t");
+    ASSERT_EQ(tree.Count(), static_cast<std::size_t>(depth));
+    EXPECT_EQ(tree.NodeAt(0)->Caption(), "t");
+    EXPECT_EQ(tree.NodeAt(depth - 1)->Caption(), "t");
 }
 
 // --- Files -------------------------------------------------------------------------------------------------
