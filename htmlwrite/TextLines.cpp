@@ -28,8 +28,10 @@ void TTextLines::AddText(std::string_view Text)
     std::size_t pos = 0;
     while (pos < Text.size())
     {
-        std::size_t end = Text.find_first_of("\r\n", pos);
-        if (end == std::string_view::npos)
+        std::size_t end = pos;
+        while (end < Text.size() && Text[end] != '\r' && Text[end] != '\n')
+            ++end;
+        if (end == Text.size())
         {
             Add(Text.substr(pos));
             return;

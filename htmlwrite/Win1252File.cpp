@@ -31,10 +31,13 @@ void AppendAsWin1252(std::string &Out, std::string_view Utf8, TUnmappable How)
     std::size_t pos = 0;
     while (pos < Utf8.size())
     {
-        auto byte = static_cast<unsigned char>(Utf8[pos]);
-        if (byte < 0x80)
+        std::size_t run = pos;
+        while (run < Utf8.size() && static_cast<unsigned char>(Utf8[run]) < 0x80)
+            ++run;
+        if (run > pos)
         {
-            Out += Utf8[pos++];
+            Out.append(Utf8.substr(pos, run - pos));
+            pos = run;
             continue;
         }
         char32_t cp = NextCodePoint(Utf8, pos);

@@ -30,6 +30,12 @@ void AppendIndent(std::string &Out, int Level)
     Out.append(static_cast<std::size_t>(3) * static_cast<std::size_t>(Level), ' ');
 }
 
+// Printable ASCII other than the two characters a literal escapes.
+bool IsPlainScriptByte(char C)
+{
+    return C >= 0x20 && C < 0x7F && C != '"' && C != '\\';
+}
+
 } // namespace
 
 std::string ScriptURL(std::string_view URL)
@@ -55,6 +61,13 @@ void AppendScriptLiteral(std::string &Out, std::string_view Value)
     while (pos < Value.size())
     {
         std::size_t start = pos;
+        while (pos < Value.size() && IsPlainScriptByte(Value[pos]))
+            ++pos;
+        if (pos > start)
+        {
+            Out.append(Value.substr(start, pos - start));
+            continue;
+        }
         char32_t cp = NextCodePoint(Value, pos);
         switch (cp)
         {
