@@ -268,9 +268,10 @@ TZQDCTreeView::TZQDCTreeView(TLinkTree &Tree, QWidget *Parent)
     : QTreeView(Parent)
     , FTree(Tree)
     , FModel(new TLinkTreeModel(Tree, this))
+    , FDelegate(new TLinkTreeDelegate(this))
 {
     setModel(FModel);
-    setItemDelegate(new TLinkTreeDelegate(this));
+    setItemDelegate(FDelegate);
     setHeaderHidden(true);
     setUniformRowHeights(true);
     setSelectionMode(QAbstractItemView::NoSelection);
@@ -334,29 +335,6 @@ TZQDCTreeView::~TZQDCTreeView()
 
 // --- Operations ----------------------------------------------------------------------------------------
 
-namespace
-{
-// One reset of the view for a change of many nodes: row by row, the view would lay out its rows again
-// for every one of them.
-class TUpdateGuard
-{
-public:
-    explicit TUpdateGuard(TLinkTree &Tree)
-        : FTree(Tree)
-    {
-        FTree.BeginUpdate();
-    }
-
-    ~TUpdateGuard()
-    {
-        FTree.EndUpdate();
-    }
-
-private:
-    TLinkTree &FTree;
-};
-} // namespace
-
 void TZQDCTreeView::DeleteNode(TLinkTreeNode *Node)
 {
     FTree.DeleteNode(Node);
@@ -369,7 +347,7 @@ void TZQDCTreeView::DeleteNodes(const std::vector<TLinkTreeNode *> &Nodes)
         FTree.DeleteNodes(Nodes);
         return;
     }
-    TUpdateGuard batch(FTree);
+    TTreeUpdate batch(FTree);
     FTree.DeleteNodes(Nodes);
 }
 
@@ -392,7 +370,7 @@ bool TZQDCTreeView::PasteTo(TLinkTreeNode *Destination)
 {
     if (FTree.PendingNode() == nullptr && FTree.PendingList().size() > 1)
     {
-        TUpdateGuard batch(FTree);
+        TTreeUpdate batch(FTree);
         return FTree.PasteTo(Destination);
     }
     return FTree.PasteTo(Destination);
@@ -405,7 +383,7 @@ QRect TZQDCTreeView::IconRect(const QModelIndex &Index) const
     QStyleOptionViewItem option;
     initViewItemOption(&option);
     option.rect = visualRect(Index);
-    static_cast<TLinkTreeDelegate *>(itemDelegate())->Option(&option, Index);
+    FDelegate->Option(&option, Index);
     return style()->subElementRect(QStyle::SE_ItemViewItemDecoration, &option, this);
 }
 
@@ -414,7 +392,7 @@ QRect TZQDCTreeView::CaptionRect(const QModelIndex &Index) const
     QStyleOptionViewItem option;
     initViewItemOption(&option);
     option.rect = visualRect(Index);
-    static_cast<TLinkTreeDelegate *>(itemDelegate())->Option(&option, Index);
+    FDelegate->Option(&option, Index);
     QRect text = style()->subElementRect(QStyle::SE_ItemViewItemText, &option, this);
     // The text rectangle reaches the right edge of the row; only the caption itself counts.
     int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;

@@ -17,6 +17,7 @@
 
 class QMimeData;
 class QRubberBand;
+class TLinkTreeDelegate;
 
 // The three tree images of the link tree, by image index.
 QIcon LinkTreeImage(int ImageIndex);
@@ -71,6 +72,28 @@ private:
 
     TLinkTree &FTree;
     bool FBatching = false;
+};
+
+// Many nodes change at once: the view is reset once at the end instead of following each change.
+class TTreeUpdate
+{
+public:
+    explicit TTreeUpdate(TLinkTree &Tree)
+        : FTree(Tree)
+    {
+        FTree.BeginUpdate();
+    }
+
+    ~TTreeUpdate()
+    {
+        FTree.EndUpdate();
+    }
+
+    TTreeUpdate(const TTreeUpdate &) = delete;
+    TTreeUpdate &operator=(const TTreeUpdate &) = delete;
+
+private:
+    TLinkTree &FTree;
 };
 
 class TZQDCTreeView : public QTreeView
@@ -186,6 +209,7 @@ private:
 
     TLinkTree &FTree;
     TLinkTreeModel *FModel;
+    TLinkTreeDelegate *FDelegate;
     QTimer FSelectTimer;
     QPersistentModelIndex FSelectIndex; // the node last involved in a selection change
     bool FSelectFocused = false;        // it changed inside a batch: report the focused node then

@@ -18,25 +18,6 @@
 
 namespace
 {
-// Many nodes change at once: the view is reset once at the end instead of following each one.
-class TUpdateGuard
-{
-public:
-    explicit TUpdateGuard(TLinkTree &Tree)
-        : FTree(Tree)
-    {
-        FTree.BeginUpdate();
-    }
-
-    ~TUpdateGuard()
-    {
-        FTree.EndUpdate();
-    }
-
-private:
-    TLinkTree &FTree;
-};
-
 std::string WithSlash(std::string Directory)
 {
     if (Directory.empty() || Directory.back() != '/')
@@ -354,7 +335,7 @@ void TmainFrame::DeleteSelection()
 
 void TmainFrame::LoadTree(const std::string &FileName, TLinkTreeNode *Node)
 {
-    TUpdateGuard batch(*FTree);
+    TTreeUpdate batch(*FTree);
     ::LoadTree(HTMLParser, *FTree, FileName, Node);
 }
 
