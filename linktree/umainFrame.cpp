@@ -36,6 +36,12 @@ TmainFrame::TmainFrame(TJSController &Settings,
     , FDialogs(Dialogs)
     , FTree(std::make_unique<TLinkTree>())
 {
+    CreateControls();
+    BindEvents();
+}
+
+void TmainFrame::CreateControls()
+{
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     VertSplitter = new QSplitter(Qt::Horizontal, this);
@@ -60,7 +66,7 @@ TmainFrame::TmainFrame(TJSController &Settings,
     DCSplitter->setChildrenCollapsible(false);
     leftLayout->addWidget(DCSplitter);
     LinkFrame = new TLinkFrame(
-        Dialogs, [this] { return FSettings.DeployDir(); }, DCSplitter);
+        FDialogs, [this] { return FSettings.DeployDir(); }, DCSplitter);
 
     WebPanel = new QWidget(DCSplitter);
     auto *webLayout = new QVBoxLayout(WebPanel);
@@ -91,7 +97,10 @@ TmainFrame::TmainFrame(TJSController &Settings,
     VertSplitter->addWidget(LeftPanel);
     VertSplitter->setStretchFactor(1, 1);
     VertSplitter->setSizes({200, 600});
+}
 
+void TmainFrame::BindEvents()
+{
     LinkTreeView->OnChanging = [this](TZQDCTreeView *Sender, TLinkTreeNode *Node, bool &AllowChange)
     {
         LinkTreeViewChanging(Sender, Node, AllowChange);

@@ -109,6 +109,8 @@ public:
     QToolButton *ForwardSpeedButton;
 
 private:
+    void CreateControls();
+    void BindEvents();
     void AttachNavigateComplete();
 
     TJSController &FSettings;
