@@ -11,7 +11,8 @@ target_link_libraries(stravio_app_gui PUBLIC stravio_options stravio_app_core st
                                              stravio_platform_gui Qt6::Widgets)
 
 # The main window needs the working area of the link tree's folder.
-if(TARGET stravio_favorites AND TARGET stravio_linktree_gui AND EXISTS ${CMAKE_SOURCE_DIR}/linktree/umainFrame.cpp)
+# (The favorites folder joins the build after this one; its target is resolved when the build is generated.)
+if(TARGET stravio_linktree_gui AND EXISTS ${CMAKE_SOURCE_DIR}/linktree/umainFrame.cpp)
     add_library(stravio_app_mainwindow STATIC
         uHWTForm.cpp
         icons/commands.qrc

@@ -141,13 +141,6 @@ const char *const TreeCommands[] = {"ActionNew",
 
 const char *const HtmlFilter = "HTML Files (*.HTML, *.HTM)|*.HTML; *.HTM|All Files (*.*)|*.*";
 
-// The design sizes, which a first start shows.
-constexpr int DesignTreeWidth = 200;
-constexpr int DesignLinkFrameHeight = 138;
-constexpr int DesignUrlHeight = 60;
-constexpr int DesignTitleHeight = 27;
-constexpr int DesignNotesHeight = 33;
-
 bool HasExtension(const std::string &FileName)
 {
     const std::size_t Slash = FileName.rfind('/');
@@ -161,26 +154,19 @@ std::string WithSlash(std::string Dir)
     return Dir;
 }
 
-// A splitter pane's size: what the splitter shows, or what was last asked of it while it is not laid out.
-int PaneSize(const QSplitter *Splitter, int Index)
-{
-    const QList<int> Sizes = Splitter->sizes();
-    return Index < Sizes.size() ? Sizes[Index] : 0;
-}
-
-void SetPaneSize(QSplitter *Splitter, int Index, int Size)
+// The first pane of a splitter gets Size; the last pane takes what is left, the others keep theirs.
+void SetFirstPane(QSplitter *Splitter, int Size)
 {
     QList<int> Sizes = Splitter->sizes();
-    if (Index >= Sizes.size())
+    if (Sizes.size() < 2)
         return;
-    int Total = 0;
-    for (int S : Sizes)
-        Total += S;
-    // The pane after the one set takes up the difference, so the others keep their sizes.
-    const int Next = Index + 1 < Sizes.size() ? Index + 1 : Index - 1;
-    if (Next >= 0 && Total > 0)
-        Sizes[Next] = std::max(0, Sizes[Next] + Sizes[Index] - Size);
-    Sizes[Index] = Size;
+    const int Room = (Splitter->orientation() == Qt::Horizontal ? Splitter->width() : Splitter->height())
+                     - Splitter->handleWidth() * (static_cast<int>(Sizes.size()) - 1);
+    int Others = 0;
+    for (int I = 1; I + 1 < Sizes.size(); ++I)
+        Others += Sizes[I];
+    Sizes.front() = Size;
+    Sizes.back() = std::max(1, Room - Size - Others);
     Splitter->setSizes(Sizes);
 }
 
@@ -266,7 +252,7 @@ THWTForm::THWTForm(THWTFormSetup Setup, QWidget *Parent)
     {
         mainFrame1ZQDirScanDreamTreeView1DirFound(DirName);
     };
-    ApplyDesignSizes();
+    ApplyPaneSizes();
 
     FormPlacement1 = std::make_unique<TFormPlacement>("HWT2", "THWTForm", FSetup.PlacementDirs);
     FormCreate();
@@ -402,34 +388,55 @@ QAction *THWTForm::ToolButton(const std::string &Name) const
 
 // --- Pane sizes --------------------------------------------------------------------------------------------
 
-void THWTForm::ApplyDesignSizes()
+void THWTForm::ApplyPaneSizes()
 {
-    mainFrame1->VertSplitter->setSizes({DesignTreeWidth, std::max(1, width() - DesignTreeWidth)});
-    mainFrame1->DCSplitter->setSizes({DesignLinkFrameHeight, std::max(1, height() - DesignLinkFrameHeight)});
-    mainFrame1->LinkFrame->PanelSplitter->setSizes({DesignUrlHeight, DesignTitleHeight, DesignNotesHeight});
+    SetFirstPane(mainFrame1->VertSplitter, FPaneSizes.LinkTreeViewWidth);
+    QSplitter *Panels = mainFrame1->LinkFrame->PanelSplitter;
+    const int Room = Panels->height() - 2 * Panels->handleWidth();
+    const int Title = Room > 0 ? std::max(1, Room - FPaneSizes.UrlPanelHeight - FPaneSizes.NotesPanelHeight)
+                               : FPaneSizes.TitlePanelHeight;
+    Panels->setSizes({FPaneSizes.UrlPanelHeight, Title, FPaneSizes.NotesPanelHeight});
+    SetFirstPane(mainFrame1->DCSplitter, FPaneSizes.LinkFrameHeight);
+}
+
+THWTForm::TPaneSizes THWTForm::CurrentPaneSizes() const
+{
+    // Before the first showing the splitters have not laid anything out yet.
+    if (!FShown)
+        return FPaneSizes;
+    const QList<int> Panels = mainFrame1->LinkFrame->PanelSplitter->sizes();
+    TPaneSizes Sizes;
+    Sizes.LinkTreeViewWidth = mainFrame1->VertSplitter->sizes().value(0);
+    Sizes.UrlPanelHeight = Panels.value(0);
+    Sizes.TitlePanelHeight = Panels.value(1);
+    Sizes.NotesPanelHeight = Panels.value(2);
+    Sizes.LinkFrameHeight = mainFrame1->DCSplitter->sizes().value(0);
+    return Sizes;
 }
 
 void THWTForm::ReadPaneSizes(TXWReg &Store)
 {
-    QSplitter *Panels = mainFrame1->LinkFrame->PanelSplitter;
-    SetPaneSize(mainFrame1->VertSplitter,
-                0,
-                Store.ReadInteger("Forms", "LinkTreeViewWidth", PaneSize(mainFrame1->VertSplitter, 0)));
-    SetPaneSize(Panels, 0, Store.ReadInteger("Forms", "UrlPanelHeight", PaneSize(Panels, 0)));
-    SetPaneSize(Panels, 1, Store.ReadInteger("Forms", "TitlePanelHeight", PaneSize(Panels, 1)));
-    SetPaneSize(Panels, 2, Store.ReadInteger("Forms", "NotesPanelHeight", PaneSize(Panels, 2)));
-    SetPaneSize(
-        mainFrame1->DCSplitter, 0, Store.ReadInteger("Forms", "LinkFrameHeight", PaneSize(mainFrame1->DCSplitter, 0)));
+    // Each value is applied as soon as it is read, over the design size.
+    FPaneSizes.LinkTreeViewWidth = Store.ReadInteger("Forms", "LinkTreeViewWidth", FPaneSizes.LinkTreeViewWidth);
+    ApplyPaneSizes();
+    FPaneSizes.UrlPanelHeight = Store.ReadInteger("Forms", "UrlPanelHeight", FPaneSizes.UrlPanelHeight);
+    ApplyPaneSizes();
+    FPaneSizes.TitlePanelHeight = Store.ReadInteger("Forms", "TitlePanelHeight", FPaneSizes.TitlePanelHeight);
+    ApplyPaneSizes();
+    FPaneSizes.NotesPanelHeight = Store.ReadInteger("Forms", "NotesPanelHeight", FPaneSizes.NotesPanelHeight);
+    ApplyPaneSizes();
+    FPaneSizes.LinkFrameHeight = Store.ReadInteger("Forms", "LinkFrameHeight", FPaneSizes.LinkFrameHeight);
+    ApplyPaneSizes();
 }
 
 void THWTForm::WritePaneSizes(TXWReg &Store)
 {
-    QSplitter *Panels = mainFrame1->LinkFrame->PanelSplitter;
-    Store.WriteInteger("Forms", "LinkTreeViewWidth", PaneSize(mainFrame1->VertSplitter, 0));
-    Store.WriteInteger("Forms", "LinkFrameHeight", PaneSize(mainFrame1->DCSplitter, 0));
-    Store.WriteInteger("Forms", "UrlPanelHeight", PaneSize(Panels, 0));
-    Store.WriteInteger("Forms", "TitlePanelHeight", PaneSize(Panels, 1));
-    Store.WriteInteger("Forms", "NotesPanelHeight", PaneSize(Panels, 2));
+    const TPaneSizes Sizes = CurrentPaneSizes();
+    Store.WriteInteger("Forms", "LinkTreeViewWidth", Sizes.LinkTreeViewWidth);
+    Store.WriteInteger("Forms", "LinkFrameHeight", Sizes.LinkFrameHeight);
+    Store.WriteInteger("Forms", "UrlPanelHeight", Sizes.UrlPanelHeight);
+    Store.WriteInteger("Forms", "TitlePanelHeight", Sizes.TitlePanelHeight);
+    Store.WriteInteger("Forms", "NotesPanelHeight", Sizes.NotesPanelHeight);
 }
 
 // --- Start, first showing, closing -------------------------------------------------------------------------
@@ -497,6 +504,8 @@ void THWTForm::showEvent(QShowEvent *Event)
     QMainWindow::showEvent(Event);
     if (FShown)
         return;
+    // The splitters lay their panes out only now, so the sizes read at creation are applied again.
+    ApplyPaneSizes();
     FShown = true;
     FormShow();
 }

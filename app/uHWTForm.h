@@ -156,7 +156,19 @@ private:
     void BuildMenus();
     void BuildPopupMenu();
     void BuildToolbar();
-    void ApplyDesignSizes();
+
+    // The sizes of the panes that the store keeps; a first start shows the design sizes.
+    struct TPaneSizes
+    {
+        int LinkTreeViewWidth = 200;
+        int UrlPanelHeight = 60;
+        int TitlePanelHeight = 27;
+        int NotesPanelHeight = 33;
+        int LinkFrameHeight = 138;
+    };
+
+    void ApplyPaneSizes();
+    TPaneSizes CurrentPaneSizes() const;
     void ReadPaneSizes(TXWReg &Store);
     void WritePaneSizes(TXWReg &Store);
     void BuildFavorites();
@@ -168,6 +180,7 @@ private:
     IDialogs &FDialogs;
     std::map<std::string, QAction *> FPopupEntries;
     std::map<std::string, QAction *> FToolButtons;
+    TPaneSizes FPaneSizes;
     bool FPasteArmed = false;
     bool FScanning = false;
     bool FShown = false;

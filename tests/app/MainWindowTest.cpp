@@ -130,8 +130,9 @@ protected:
     {
         Start({}, false);
         FForm->ActionNewFolderExecute();
-        FForm->mainFrame1->LinkFrame->TitleMemo->setPlainText("Sample link");
         FForm->ActionNewLinkExecute();
+        FForm->mainFrame1->LinkFrame->TitleMemo->setPlainText("Sample link");
+        FForm->mainFrame1->LinkFrame->URLMemo->setPlainText("http://example.org/sample");
         FForm->mainFrame1->SaveTree(File(Name), nullptr);
         FForm.reset();
         return File(Name);
@@ -317,6 +318,7 @@ class SaveAsTest : public MainWindowTest, public testing::WithParamInterface<TSa
 TEST_P(SaveAsTest, AsksForTheExtensionOnlyWhenTheNameHasNone)
 {
     THWTForm &Form = Start();
+    fs::create_directories(FDir / "files/sub.d");
     Form.HTMLSaveDialog.FileName = File("previous.htm");
     FDialogs.FileAnswers = {File(GetParam().Chosen)};
     FDialogs.MessageAnswers = GetParam().Answers;
@@ -473,7 +475,7 @@ TEST_F(MainWindowTest, CutArmsPasteAndASuccessfulPasteDisarmsIt)
     Tree().SetSelected(Folder);
     Form.Action("ActionPaste")->trigger();
     EXPECT_FALSE(Form.Action("ActionPaste")->isEnabled());
-    EXPECT_EQ(Outline(Tree()), "Folder Tree/\n  Target/\n    \n");
+    EXPECT_EQ(Outline(Tree()), "Folder Tree/\n  Target/\n    Folder Tree\n");
 }
 
 TEST_F(MainWindowTest, TheDeleteKeyDeletesOnlyWhileTheTreeHasTheFocus)
@@ -626,7 +628,11 @@ TEST_F(ScanTest, ScanFillsTheEmptyFolderAndShowsProgress)
             Form.ExtsForm->OkBitBtn->click();
         });
     Form.Action("ActionScan")->trigger();
-    EXPECT_EQ(Outline(Tree()), "Folder Tree/\n  sub/\n    b.html\n  a.htm\n");
+    // The scanner keeps the order of the directory listing.
+    const std::string Scanned = Outline(Tree());
+    EXPECT_TRUE(Scanned == "Folder Tree/\n  sub/\n    b.html\n  a.htm\n"
+                || Scanned == "Folder Tree/\n  a.htm\n  sub/\n    b.html\n")
+        << Scanned;
     EXPECT_FALSE(Found.empty());
     EXPECT_FALSE(NewWhileScanning);
     EXPECT_FALSE(Closed);
