@@ -353,22 +353,42 @@ void TWalk::PutPending()
     FTree.AddChild(FPendingParent, FCurrent->Title, FCurrent);
 }
 
-// Lines end at CR LF, a lone CR or a lone LF; each line, the last one too, gets CR LF.
-std::string JoinLines(std::string_view Text)
+// Whether every line already ends in CR LF, the last one too (or the text is empty).
+bool LinesEndInCRLF(std::string_view Text)
 {
+    for (std::size_t i = 0; i < Text.size(); ++i)
+    {
+        if (Text[i] == '\r')
+        {
+            if (i + 1 == Text.size() || Text[i + 1] != '\n')
+                return false;
+            ++i;
+        }
+        else if (Text[i] == '\n')
+            return false;
+    }
+    return Text.empty() || Text.ends_with("\r\n");
+}
+
+// Lines end at CR LF, a lone CR or a lone LF; each line, the last one too, gets CR LF.
+std::string JoinLines(std::string Text)
+{
+    if (LinesEndInCRLF(Text))
+        return Text;
     std::string out;
     out.reserve(Text.size() + Text.size() / 32 + 2);
-    std::size_t i = 0;
-    while (i < Text.size())
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= Text.size(); ++i)
     {
-        std::size_t end = Text.find_first_of("\r\n", i);
-        if (end == std::string_view::npos)
-            end = Text.size();
-        out.append(Text.substr(i, end - i));
+        if (i < Text.size() && Text[i] != '\r' && Text[i] != '\n')
+            continue;
+        if (i == Text.size() && start == i)
+            break;
+        out.append(Text, start, i - start);
         out += "\r\n";
-        if (end < Text.size() && Text[end] == '\r' && end + 1 < Text.size() && Text[end + 1] == '\n')
-            ++end;
-        i = end + 1;
+        if (i + 1 < Text.size() && Text[i] == '\r' && Text[i + 1] == '\n')
+            ++i;
+        start = i + 1;
     }
     return out;
 }
@@ -413,8 +433,7 @@ void ReadLinkText(std::string_view Text, TLinkTree &Tree, TLinkTreeNode *Node)
 
 std::string LoadHTMLFileText(const std::string &FileName)
 {
-    std::string text = DecodeFileText(ReadFileBytes(FileName));
-    return JoinLines(text);
+    return JoinLines(DecodeFileText(ReadFileBytes(FileName)));
 }
 
 void ReadLinkFile(const std::string &FileName, TLinkTree &Tree, TLinkTreeNode *Node)

@@ -308,6 +308,7 @@ TEST_F(ReaderFiles, LinesEndInCRLF)
     EXPECT_EQ(LoadHTMLFileText(Write("a.html", "a\nb\r\nc\rd")), "a\r\nb\r\nc\r\nd\r\n");
     EXPECT_EQ(LoadHTMLFileText(Write("e.html", "")), "");
     EXPECT_EQ(LoadHTMLFileText(Write("f.html", "\n\n")), "\r\n\r\n");
+    EXPECT_EQ(LoadHTMLFileText(Write("g.html", "a\r\n\r\nb\r\n")), "a\r\n\r\nb\r\n");
 }
 
 TEST_F(ReaderFiles, CharsetRule)
