@@ -62,19 +62,26 @@ void Encode(std::string &Out, std::string_view Text, bool (*IsSpecialAscii)(char
 
 bool IsTextSpecial(char C)
 {
-    return C == '<' || C == '>' || C == '&';
+    return C == '<' || C == '>' || C == '&' || C == '\r' || C == '\n';
 }
 
 bool IsAttributeSpecial(char C)
 {
-    return C == '<' || C == '>' || C == '&' || C == '"';
+    return IsTextSpecial(C) || C == '"';
 }
 
-// The references every markup character gets, in text and in attributes alike.
+// The references every markup character gets, in text and in attributes alike. Line breaks are references
+// too: a reader folds the raw ones into blanks, and notes are to keep theirs.
 bool AppendMarkupReference(std::string &Out, char32_t CodePoint)
 {
     switch (CodePoint)
     {
+    case '\r':
+        Out += "&#13;";
+        return true;
+    case '\n':
+        Out += "&#10;";
+        return true;
     case '<':
         Out += "&lt;";
         return true;

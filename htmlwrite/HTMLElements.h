@@ -28,12 +28,12 @@ struct THTMLStrictnessSettings
 
 extern THTMLStrictnessSettings HTMLStrictness;
 
-// Text content: "<", ">" and "&" as references, U+00A0 to U+00FF and the three letters Œ œ Ÿ as their
+// Text content: "<", ">", "&", CR and LF as references, U+00A0 to U+00FF and the three letters Œ œ Ÿ as their
 // named entities, a character Windows-1252 lacks (or a byte that is not UTF-8) as a decimal reference.
 std::string EncodeEntities(std::string_view Text);
 void AppendEncodedText(std::string &Out, std::string_view Text);
 
-// An attribute value between double quotes: "&", '"', "<" and ">" as references, a character that
+// An attribute value between double quotes: "&", '"', "<", ">", CR and LF as references, a character that
 // Windows-1252 lacks as a decimal reference; all else, high letters included, as it stands.
 void AppendEncodedAttribute(std::string &Out, std::string_view Value);
 

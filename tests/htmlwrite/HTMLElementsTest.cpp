@@ -49,6 +49,9 @@ const TRenderCase RenderCases[] = {
     {"MarkupInTextIsEscaped",
      [] { return Paragraph("<b>\"x\" & y</b>"); },
      "<p>&lt;b&gt;\"x\" &amp; y&lt;/b&gt;</p>\r\n"},
+    {"LineBreaksAreReferences",
+     [] { return std::make_unique<THTMLAnchor>("a\r\nb", "c\r\nd\ne"); },
+     "<a href=\"a&#13;&#10;b\">c&#13;&#10;d&#10;e</a>"},
     {"AnchorWithHRefOnly", [] { return std::make_unique<THTMLAnchor>("a.htm", "A"); }, "<a href=\"a.htm\">A</a>"},
     {"AnchorWithNameOnly",
      []

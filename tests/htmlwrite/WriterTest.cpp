@@ -340,7 +340,7 @@ TEST(WriterTest, FileBytesAreWindows1252)
     writer.FileName = dir / "home.html";
     writer.Write(&tree, nullptr);
     EXPECT_EQ(ReadFileBytes(writer.FileName),
-              "<dt><a href=\"caf\xE9.htm\">\x80 &OElig;</a><p>line one\r\nline two</p>\r\n</dt>\r\n");
+              "<dt><a href=\"caf\xE9.htm\">\x80 &OElig;</a><p>line one&#10;line two</p>\r\n</dt>\r\n");
 }
 
 TEST(WriterTest, MissingDirectoryFailsWithCannotCreateFile)

@@ -1,0 +1,98 @@
+// Writing a link file and reading it back with the link-file reader gives the same tree.
+#include <gtest/gtest.h>
+
+#include "htmlread/URLDCMSTreeViewFiller.h"
+#include "htmlwrite/uHtmlContainerFromDCTreeView.h"
+#include "tests/htmlwrite/WriterFixture.h"
+
+namespace
+{
+
+std::string Escaped(std::string_view Text)
+{
+    std::string out;
+    for (char c : Text)
+    {
+        if (c == '\r')
+            out += "\\r";
+        else if (c == '\n')
+            out += "\\n";
+        else
+            out += c;
+    }
+    return out;
+}
+
+// One line per node, indented by level: caption, then the record's fields that the link file keeps (a
+// folder's notes and a link's kind are written for the reader of the page, not read back).
+std::string Dump(const TLinkTree &Tree)
+{
+    std::string out;
+    Tree.ForEach(
+        [&out](TLinkTreeNode *Node)
+        {
+            out += std::string(2 * Node->Level(), ' ') + "[" + Escaped(Node->Caption()) + "]";
+            if (const TZQURLLinkPtr &r = Node->Record())
+            {
+                if (Node->Count() == 0)
+                    out += " title=[" + Escaped(r->Title) + "] url=[" + Escaped(r->URL) + "] notes=["
+                           + Escaped(r->Notes) + "]";
+            }
+            out += "\n";
+        });
+    return out;
+}
+
+TEST(RoundTripTest, HostileTreeComesBackIdentical)
+{
+    TTempDir dir;
+    TLinkTree tree;
+    TLinkTreeNode *top = AddFolder(tree, nullptr, "<script>alert('top')</script> & \"co\"", "", "Notes & <b>bold</b>");
+    AddLink(tree,
+            top,
+            "<img src=x onerror=alert(1)>",
+            "page.htm?a=1&b=2\"><script>alert(2)</script>",
+            "first line\r\nsecond line & \"quoted\" <i>x</i>");
+    TLinkTreeNode *sub = AddFolder(tree, top, "Sub \u4e2d\u6587 \u20ac \u0152 caf\u00e9", "", "\U0001F600 notes");
+    AddLink(tree, sub, "Caf\u00e9 \u2013 \u4e2d", "docs\\caf\u00e9 \u4e2d.htm", "", 1);
+    AddLink(tree, sub, "quote \" and apostrophe '", "http://example.org/?q=\"x\"&y='z'", "&amp; stays &amp;");
+    AddLink(tree, top, "&lt;not an entity&gt;", "a&lt;b.htm", "&#65; &nbsp;");
+    AddLink(tree, top, "two\r\nlines", "line\r\nbreak.htm", "paragraphs\r\n\r\nof\nnotes");
+
+    THtmlContainerFromDCTreeView writer;
+    writer.FileName = dir / "home.html";
+    writer.Write(&tree, nullptr);
+
+    TLinkTree back;
+    ReadLinkFile(writer.FileName, back);
+    EXPECT_EQ(Dump(back), Dump(tree));
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(RoundTripTest, DeepAndWideTreesComeBack)
+{
+    TTempDir dir;
+    TLinkTree tree;
+    TLinkTreeNode *folder = nullptr;
+    // Six levels: the reader takes a heading beyond h6 for the last h1 to h6 it read.
+    for (int level = 1; level <= 6; ++level)
+    {
+        folder = AddFolder(tree, folder, "Level " + std::to_string(level), "", "");
+        AddLink(tree, folder, "Link at " + std::to_string(level), "l" + std::to_string(level) + ".htm", "n");
+    }
+    for (int i = 0; i < 1000; ++i)
+        AddLink(tree, folder, "Wide " + std::to_string(i), "w" + std::to_string(i) + ".htm", "");
+
+    THtmlContainerFromDCTreeView writer;
+    writer.FileName = dir / "home.html";
+    writer.Write(&tree, nullptr);
+    TLinkTree back;
+    ReadLinkFile(writer.FileName, back);
+    EXPECT_EQ(Dump(back), Dump(tree));
+}
+
+} // namespace
