@@ -86,13 +86,13 @@ void TLinkTreeNode::SetRecord(TZQURLLinkPtr Record)
 
 void TLinkTreeNode::SetImageIndex(int Index)
 {
-    FImageIndex = Index;
+    FImageIndex = static_cast<std::int16_t>(Index);
     FTree->NotifyChanged(this);
 }
 
 void TLinkTreeNode::SetSelectedIndex(int Index)
 {
-    FSelectedIndex = Index;
+    FSelectedIndex = static_cast<std::int16_t>(Index);
     FTree->NotifyChanged(this);
 }
 
@@ -159,7 +159,7 @@ TLinkTreeNode *TLinkTree::AddChild(TLinkTreeNode *Parent, std::string Caption, T
     siblings.push_back(std::unique_ptr<TLinkTreeNode>(
         new TLinkTreeNode(*this, Parent, std::move(Caption), std::move(Record))));
     TLinkTreeNode *node = siblings.back().get();
-    node->FIndex = row;
+    node->FIndex = static_cast<std::uint32_t>(row);
     if (Parent)
         Parent->FHasChildren = true;
     ++FCount;
@@ -180,7 +180,7 @@ void TLinkTree::Detach(TLinkTreeNode *Node)
     std::unique_ptr<TLinkTreeNode> owned = std::move(siblings[row]);
     siblings.erase(siblings.begin() + static_cast<std::ptrdiff_t>(row));
     for (std::size_t i = row; i < siblings.size(); ++i)
-        siblings[i]->FIndex = i;
+        siblings[i]->FIndex = static_cast<std::uint32_t>(i);
     if (parent && siblings.empty())
         parent->FHasChildren = false;
     FOrderValid = false;
@@ -218,7 +218,7 @@ void TLinkTree::Dispose(std::unique_ptr<TLinkTreeNode> Node)
         FGraveyard.push_back(std::move(Node));
 }
 
-void TLinkTree::ListRemove(std::vector<TLinkTreeNode *> &List, std::ptrdiff_t TLinkTreeNode::*Slot,
+void TLinkTree::ListRemove(std::vector<TLinkTreeNode *> &List, std::int32_t TLinkTreeNode::*Slot,
                            TLinkTreeNode *Node)
 {
     List[static_cast<std::size_t>(Node->*Slot)] = nullptr;
@@ -280,7 +280,7 @@ void TLinkTree::BuildOrder()
     FOrder.reserve(FCount);
     for (TLinkTreeNode *node = Root(); node != nullptr; node = NextInPreOrder(node, nullptr, *this))
     {
-        node->FAbsIndex = FOrder.size();
+        node->FAbsIndex = static_cast<std::uint32_t>(FOrder.size());
         FOrder.push_back(node);
     }
     FOrderValid = true;
@@ -370,9 +370,9 @@ void TLinkTree::SetNodeSelected(TLinkTreeNode *Node, bool Selected)
         {
             std::erase(FSelection, nullptr);
             for (std::size_t i = 0; i < FSelection.size(); ++i)
-                FSelection[i]->FSelPos = static_cast<std::ptrdiff_t>(i);
+                FSelection[i]->FSelPos = static_cast<std::int32_t>(i);
         }
-        Node->FSelPos = static_cast<std::ptrdiff_t>(FSelection.size());
+        Node->FSelPos = static_cast<std::int32_t>(FSelection.size());
         FSelection.push_back(Node);
         ++FSelectionLive;
     }
@@ -525,7 +525,7 @@ void TLinkTree::ClearNodes()
         std::unique_ptr<TLinkTreeNode> owned = std::move(siblings[row]);
         siblings.erase(siblings.begin() + static_cast<std::ptrdiff_t>(row));
         for (std::size_t j = row; j < siblings.size(); ++j)
-            siblings[j]->FIndex = j;
+            siblings[j]->FIndex = static_cast<std::uint32_t>(j);
         if (node->FParent && siblings.empty())
             node->FParent->FHasChildren = false;
         Forget(node);
@@ -566,7 +566,7 @@ void TLinkTree::CutNodes(const std::vector<TLinkTreeNode *> &Nodes)
     {
         if (node == nullptr || node->FRemoved || node->FPendPos >= 0)
             continue;
-        node->FPendPos = static_cast<std::ptrdiff_t>(FPending.size());
+        node->FPendPos = static_cast<std::int32_t>(FPending.size());
         FPending.push_back(node);
         node->SetCutMark(true);
     }

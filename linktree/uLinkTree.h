@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -117,18 +118,19 @@ private:
     friend class TLinkTree;
     TLinkTreeNode(TLinkTree &Tree, TLinkTreeNode *Parent, std::string Caption, TZQURLLinkPtr Record);
 
+    // 32-bit positions and small image numbers keep a node compact: large link files hold millions of them.
     TLinkTree *FTree;
     TLinkTreeNode *FParent;
     std::vector<std::unique_ptr<TLinkTreeNode>> FChildren;
     std::string FCaption;
     TZQURLLinkPtr FRecord;
-    std::size_t FIndex = 0;
-    std::size_t FAbsIndex = 0;      // valid while the tree's pre-order cache is
-    std::ptrdiff_t FSelPos = -1;    // slot in the selection list, -1 when not listed
-    std::ptrdiff_t FPendPos = -1;   // slot in the pending cut list, -1 when not listed
-    int FLevel = 0;
-    int FImageIndex = ImgClosedFolder;
-    int FSelectedIndex = ImgClosedFolder;
+    std::uint32_t FIndex = 0;
+    std::uint32_t FAbsIndex = 0; // valid while the tree's pre-order cache is
+    std::int32_t FSelPos = -1;   // slot in the selection list, -1 when not listed
+    std::int32_t FPendPos = -1;  // slot in the pending cut list, -1 when not listed
+    std::int32_t FLevel = 0;
+    std::int16_t FImageIndex = ImgClosedFolder;
+    std::int16_t FSelectedIndex = ImgClosedFolder;
     bool FHasChildren = false;
     bool FExpanded = false;
     bool FCut = false;
@@ -281,7 +283,7 @@ private:
     void NotifyChanged(TLinkTreeNode *Node);
     void NotifySelection(TLinkTreeNode *Node);
     bool AskChanging(TLinkTreeNode *Node);
-    void ListRemove(std::vector<TLinkTreeNode *> &List, std::ptrdiff_t TLinkTreeNode::*Slot, TLinkTreeNode *Node);
+    void ListRemove(std::vector<TLinkTreeNode *> &List, std::int32_t TLinkTreeNode::*Slot, TLinkTreeNode *Node);
     void ClearPendingList();
     bool PasteIntoOwnSubtree(TLinkTreeNode *Destination) const;
 
