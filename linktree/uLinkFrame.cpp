@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QSplitter>
+#include <QStyle>
 #include <QTextOption>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -80,11 +81,11 @@ TLinkFrame::TLinkFrame(IDialogs &Dialogs, std::function<std::string()> DeployDir
     URLLabel->move(8, 8);
     WebBtn = new QToolButton(left);
     WebBtn->setGeometry(32, 0, 25, 25);
-    WebBtn->setText("W");
+    WebBtn->setIcon(style()->standardIcon(QStyle::SP_DriveNetIcon));
     WebBtn->setToolTip("From Browser");
     OpenBtn = new QToolButton(left);
     OpenBtn->setGeometry(56, 0, 25, 25);
-    OpenBtn->setText("F");
+    OpenBtn->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
     OpenBtn->setToolTip("From File System");
     NewWindowCheckBox = new QCheckBox("New Window", left);
     NewWindowCheckBox->setGeometry(88, 8, 97, 17);
