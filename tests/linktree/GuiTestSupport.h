@@ -1,8 +1,10 @@
 // Trees written as indented text for the GUI tests: two spaces a level, a trailing "/" for a folder.
 #pragma once
 
+#include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "linktree/uLinkTree.h"
 
