@@ -18,6 +18,11 @@ for package in "${PACKAGES[@]}"; do
     fi
 done
 
+# The machine's Node.js may bring its own npm (and then conflicts with Debian's npm package).
+if ! command -v npm > /dev/null 2>&1; then
+    missing+=(npm)
+fi
+
 if ((${#missing[@]} > 0)); then
     echo "Installing: ${missing[*]}"
     SUDO=""
