@@ -7,7 +7,7 @@ PACKAGES=(
     qt6-base-dev qt6-base-dev-tools qt6-webengine-dev libgl-dev libqt6svg6
     libsqlite3-dev nlohmann-json3-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth xdotool scrot chromium nodejs npm
+    xvfb xauth xdotool scrot chromium nodejs
     clang libclang-rt-14-dev libgumbo-dev
 )
 
