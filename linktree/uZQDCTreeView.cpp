@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdlib>
 
+#include <QApplication>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -301,6 +302,16 @@ TZQDCTreeView::TZQDCTreeView(TLinkTree &Tree, QWidget *Parent)
 
     FSelectTimer.setSingleShot(true);
     connect(&FSelectTimer, &QTimer::timeout, this, &TZQDCTreeView::SelectDelayElapsed);
+    FRenameTimer.setSingleShot(true);
+    connect(&FRenameTimer,
+            &QTimer::timeout,
+            this,
+            [this]
+            {
+                TLinkTreeNode *node = TLinkTreeModel::NodeOf(FRenameIndex);
+                if (node != nullptr && node == FTree.Selected())
+                    edit(FRenameIndex);
+            });
     FExpandTimer.setSingleShot(true);
     connect(&FExpandTimer, &QTimer::timeout, this, &TZQDCTreeView::ExpandDelayElapsed);
 
@@ -431,6 +442,9 @@ void TZQDCTreeView::mousePressEvent(QMouseEvent *Event)
     QPoint pos = Event->position().toPoint();
     TLinkTreeNode *node = nullptr;
     THitArea area = HitTest(pos, &node);
+    FRenameTimer.stop();
+    FRenameArmed = Event->button() == Qt::LeftButton && Event->modifiers() == Qt::NoModifier
+                   && area == THitArea::Caption && node == FTree.Selected();
     if (Event->button() == Qt::LeftButton)
     {
         FDragIndex = IndexOf(node);
@@ -472,9 +486,11 @@ void TZQDCTreeView::mouseMoveEvent(QMouseEvent *Event)
         FBand->setGeometry(QRect(FBandOrigin, pos).normalized());
         return;
     }
+    QPoint moved = pos - FPressPos;
+    if (std::abs(moved.x()) >= DragThreshold || std::abs(moved.y()) >= DragThreshold)
+        FRenameArmed = false;
     if (FDragArmed && (Event->buttons() & Qt::LeftButton))
     {
-        QPoint moved = pos - FPressPos;
         if (std::abs(moved.x()) >= DragThreshold || std::abs(moved.y()) >= DragThreshold)
         {
             FDragArmed = false;
@@ -487,6 +503,16 @@ void TZQDCTreeView::mouseMoveEvent(QMouseEvent *Event)
 void TZQDCTreeView::mouseReleaseEvent(QMouseEvent *Event)
 {
     FDragArmed = false;
+    if (FRenameArmed && Event->button() == Qt::LeftButton)
+    {
+        FRenameArmed = false;
+        TLinkTreeNode *node = nullptr;
+        if (HitTest(Event->position().toPoint(), &node) == THitArea::Caption && node == FTree.Selected())
+        {
+            FRenameIndex = IndexOf(node);
+            FRenameTimer.start(QApplication::doubleClickInterval());
+        }
+    }
     if (FBanding && Event->button() == Qt::LeftButton)
     {
         FBanding = false;
@@ -498,6 +524,8 @@ void TZQDCTreeView::mouseReleaseEvent(QMouseEvent *Event)
 
 void TZQDCTreeView::mouseDoubleClickEvent(QMouseEvent *Event)
 {
+    FRenameTimer.stop();
+    FRenameArmed = false;
     TLinkTreeNode *node = nullptr;
     THitArea area = HitTest(Event->position().toPoint(), &node);
     if (area != THitArea::Icon && area != THitArea::Caption)

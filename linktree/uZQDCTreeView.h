@@ -219,6 +219,10 @@ private:
     QPersistentModelIndex FAnchorIndex; // where a Shift+click run starts
     QPoint FPressPos;
     bool FDragArmed = false;
+    // A second click on the focused node's caption renames it, once the time for a double click is over.
+    QTimer FRenameTimer;
+    QPersistentModelIndex FRenameIndex;
+    bool FRenameArmed = false;
     QRubberBand *FBand = nullptr;
     QPoint FBandOrigin;
     bool FBanding = false;

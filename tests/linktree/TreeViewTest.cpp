@@ -365,6 +365,27 @@ TEST_F(TreeViewTest, RenameRaisesEditedBeforeTheCaptionChanges)
     EXPECT_EQ(seen, "A -> A2");
 }
 
+TEST_F(TreeViewTest, ASecondClickOnTheFocusedCaptionRenamesButADoubleClickDoesNot)
+{
+    auto editor = [&]
+    {
+        return View.viewport()->findChild<QLineEdit *>();
+    };
+    Click("A");
+    QTest::mouseDClick(View.viewport(), Qt::LeftButton, Qt::NoModifier, CaptionPoint("A"));
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    EXPECT_EQ(editor(), nullptr);
+    // The click that focuses a node does not rename it; the next one does, after the double-click time.
+    Click("B");
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    EXPECT_EQ(editor(), nullptr);
+    Click("B");
+    EXPECT_EQ(editor(), nullptr);
+    WaitUntil([&] { return editor() != nullptr; });
+    ASSERT_NE(editor(), nullptr);
+    EXPECT_EQ(editor()->text(), "B");
+}
+
 TEST_F(TreeViewTest, CutNodeIsDrawnGhosted)
 {
     QRect icon = View.IconRect(View.IndexOf(Node("A")));
