@@ -3,7 +3,6 @@
 
 #include <cassert>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "common/FileIO.h"
@@ -82,8 +81,9 @@ std::string CleanText(std::string_view Raw)
 
 // The plain text of the nodes the walk visits. Anchors and paragraphs can nest (an unclosed anchor holds the
 // rest of a page), and collecting the text of each of them anew would cost as much as the depth of nesting
-// times the size of the page. So the outermost one collects its text once and notes where the text of every
-// nested candidate lies in it; nested ones are then a slice.
+// times the size of the page. So the outermost one collects its text once and notes, in document order,
+// where the text of every nested candidate lies in it; the walk meets them in the same order, and each is a
+// slice.
 class TNodeTexts
 {
 public:
@@ -92,8 +92,15 @@ public:
     {
         if (FFrame)
         {
-            if (auto it = FSpans.find(&Node); it != FSpans.end())
-                return std::string_view(FText).substr(it->second.first, it->second.second - it->second.first);
+            // Candidates the walk passes over (a paragraph with no link before it) are skipped.
+            std::size_t at = FNext;
+            while (at < FSpans.size() && FSpans[at].Node != &Node)
+                ++at;
+            if (at < FSpans.size())
+            {
+                FNext = at + 1;
+                return std::string_view(FText).substr(FSpans[at].Begin, FSpans[at].End - FSpans[at].Begin);
+            }
         }
         if (Framing && FFrame == nullptr)
         {
@@ -120,6 +127,7 @@ private:
         FFrame = &Frame;
         FText.clear();
         FSpans.clear();
+        FNext = 0;
         // Most anchors and paragraphs hold text alone: nothing nested to note.
         bool flat = true;
         for (const THierarchyNode *child : Frame.Children())
@@ -136,37 +144,55 @@ private:
             return;
         FText.clear();
         FStack.clear();
-        FStack.push_back({&Frame, 0, 0});
+        FStack.push_back({&Frame, 0, NoSpan});
         while (!FStack.empty())
         {
             TItem &top = FStack.back();
             const auto &children = top.Node->Children();
             if (top.Next == children.size())
             {
-                if (top.Node != &Frame && MayNeedText(*top.Node))
-                    FSpans.emplace(top.Node, std::make_pair(top.Begin, FText.size()));
+                if (top.Span != NoSpan)
+                    FSpans[top.Span].End = FText.size();
                 FStack.pop_back();
                 continue;
             }
             const THierarchyNode *child = children[top.Next++];
             if (child->NodeKind == nkText)
+            {
                 FText += child->Text;
-            else
-                FStack.push_back({child, 0, FText.size()});
+                continue;
+            }
+            std::size_t span = NoSpan;
+            if (MayNeedText(*child))
+            {
+                span = FSpans.size();
+                FSpans.push_back({child, FText.size(), FText.size()});
+            }
+            FStack.push_back({child, 0, span});
         }
     }
+
+    static constexpr std::size_t NoSpan = static_cast<std::size_t>(-1);
 
     struct TItem
     {
         const THierarchyNode *Node;
         std::size_t Next;
+        std::size_t Span;
+    };
+
+    struct TSpan
+    {
+        const THierarchyNode *Node;
         std::size_t Begin;
+        std::size_t End;
     };
 
     std::vector<TItem> FStack;
     const THierarchyNode *FFrame = nullptr;
     std::string FText;
-    std::unordered_map<const THierarchyNode *, std::pair<std::size_t, std::size_t>> FSpans;
+    std::vector<TSpan> FSpans; // in document order
+    std::size_t FNext = 0;     // where the search for the next one starts
     std::string FScratch;
 };
 

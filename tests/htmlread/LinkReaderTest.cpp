@@ -107,6 +107,7 @@ const TWalkCase WalkCases[] = {
      "  T url=u notes=Desc  more\n"
      "  V url=v\n"},
     {"ParagraphInsideAnchor", "<a href=u>Title<p>inside</p></a>", "Titleinside url=u notes=inside\n"},
+    {"ParagraphInsideAnchorBeforeMoreText", "<a href=u>one<p>mid</p>tail</a>", "onemidtail url=u notes=mid\n"},
     {"NestedAnchors",
      "<a href=u1>one<a href=u2>two<a href=u3>three</a>",
      "onetwothree url=u1\n"
