@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSplitter>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -504,8 +505,10 @@ void THWTForm::showEvent(QShowEvent *Event)
     QMainWindow::showEvent(Event);
     if (FShown)
         return;
-    // The splitters lay their panes out only now, so the sizes read at creation are applied again.
+    // The splitters lay their panes out only once the window system has placed the window, so the sizes
+    // read at creation are applied again then; later resizes go to the browser's side.
     ApplyPaneSizes();
+    QTimer::singleShot(0, this, &THWTForm::ApplyPaneSizes);
     FShown = true;
     FormShow();
 }

@@ -1,0 +1,120 @@
+#!/usr/bin/env bash
+# One editing session of the real HWT2 under Xvfb: start with an empty store, add a folder and a link by the
+# keyboard and the mouse, save, quit, start again (the file comes back), publish; then open the published site
+# in headless Chromium. Arguments: the HWT2 program, the build's bin directory, the directory for artefacts.
+set -euo pipefail
+program=$1
+bindir=$2
+artefacts=$3
+
+if [[ -z ${STRAVIO_E2E_DISPLAY:-} ]]; then
+    for tool in xvfb-run xdotool scrot chromium; do
+        command -v "$tool" >/dev/null || { echo "missing $tool"; exit 1; }
+    done
+    mkdir -p "$artefacts"
+    exec env STRAVIO_E2E_DISPLAY=1 xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$@"
+fi
+
+work=$(mktemp -d /tmp/stravio-e2e.XXXXXX)
+trap 'kill "${pid:-0}" 2>/dev/null || true; rm -rf "$work"' EXIT
+# A copy of the program with the files beside it, so that its deployment directory is ours alone.
+mkdir -p "$work/prog"
+cp "$program" "$work/prog/HWT2"
+cp -r "$bindir/hwtimages" "$work/prog/"
+mkdir -p "$work/prog/Deployment" # as the build and an installation lay it out
+[[ -f $bindir/hwt.html ]] && cp "$bindir/hwt.html" "$work/prog/"
+export XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config STRAVIO_REGISTRY_DIR=$work/registry
+export XDG_RUNTIME_DIR=$work/runtime
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+linkfile=$work/links.htm
+deploy=$work/prog/Deployment
+
+fail() {
+    echo "FAIL: $*" >&2
+    scrot -o "$artefacts/failure.png" || true
+    [[ -f $work/hwt2.log ]] && tail -30 "$work/hwt2.log" >&2
+    # What the editor wrote, for a look afterwards.
+    [[ -d $work/prog/Deployment ]] && cp -r "$work/prog/Deployment" "$artefacts/" 2>/dev/null
+    [[ -f $linkfile ]] && cp "$linkfile" "$artefacts/" 2>/dev/null
+    exit 1
+}
+
+start_editor() {
+    "$work/prog/HWT2" "$@" >>"$work/hwt2.log" 2>&1 &
+    pid=$!
+    window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Stravio $' | head -1) || fail "no main window"
+    xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+    sleep 1.5 # the first layout and the preview browser's start
+}
+
+wait_window() { # a title; the window's id
+    timeout 15 xdotool search --sync --onlyvisible --name "$1" | head -1 || fail "no window '$1'"
+}
+
+key() { xdotool key --clearmodifiers "$@"; sleep 0.3; }
+click() { xdotool mousemove --sync "$1" "$2" click 1; sleep 0.3; }
+
+quit_editor() {
+    click 20 8 # the File menu (a virtual display has no Alt mapping that every layout agrees on)
+    key x      # E&xit
+    wait_window '^Confirmation$' >/dev/null
+    key Return
+    for _ in $(seq 50); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.2
+    done
+    if kill -0 "$pid" 2>/dev/null; then fail "the editor did not end"; fi
+    wait "$pid" || fail "the editor ended with status $?"
+}
+
+# --- First session: build, save, quit ----------------------------------------------------------------------
+start_editor
+key F7 # New Folder, selected
+key F6 # a new link in it
+# The link editor's URL and title fields, right of the 200-pixel tree, below the menu and toolbar.
+click 600 90
+xdotool type --delay 20 "http://example.org/"
+click 600 142
+key ctrl+a
+xdotool type --delay 20 "Example Site"
+sleep 0.5
+key F2 # no save name yet: Save As
+dialog=$(wait_window '^Save As$')
+sleep 0.5
+xdotool type --delay 10 "$linkfile"
+key Return
+for _ in $(seq 50); do [[ -f $linkfile ]] && break; sleep 0.2; done
+[[ -f $linkfile ]] || fail "Save As wrote no file"
+scrot -o "$artefacts/first-session.png"
+quit_editor
+grep -q "Example Site" "$linkfile" || fail "the link's title is not in the link file"
+grep -q "http://example.org/" "$linkfile" || fail "the link's address is not in the link file"
+grep -q "New Folder" "$linkfile" || fail "the folder is not in the link file"
+
+# --- Second session: the file comes back; publish ----------------------------------------------------------
+start_editor
+scrot -o "$artefacts/main-window.png"
+click 349 39 # the toolbar's Publish button
+for _ in $(seq 50); do [[ -f $deploy/index.html ]] && break; sleep 0.2; done
+[[ -f $deploy/index.html ]] || fail "Publish wrote no main page"
+grep -q "Example Site" "$deploy/home.html" || fail "the reopened tree did not reach the published home page"
+quit_editor
+
+# --- The published site in headless Chromium --------------------------------------------------------------
+flags=(--headless --disable-gpu --disable-quic --no-first-run --disable-background-networking
+       --disable-component-update --disable-sync --user-data-dir="$work/chromium"
+       --allow-file-access-from-files --virtual-time-budget=5000)
+[[ $(id -u) -eq 0 ]] && flags+=(--no-sandbox)
+chromium "${flags[@]}" --dump-dom "file://$deploy/index.html" >"$work/index.dom" 2>"$work/chromium.log" ||
+    fail "Chromium could not open the main page"
+grep -qi "<frameset" "$work/index.dom" || fail "the main page is no frameset"
+chromium "${flags[@]}" --dump-dom "file://$deploy/leftframe.html" >"$work/left.dom" 2>>"$work/chromium.log" ||
+    fail "Chromium could not open the tree frame"
+cp "$work/left.dom" "$artefacts/leftframe.dom"
+# The tree script drew the tree: the folder is there (closed, so its link is not drawn yet), and the link is
+# in the script that draws it when the folder opens.
+grep -q "New Folder" "$work/left.dom" || fail "the folder tree was not drawn"
+grep -q '"Example Site"' "$deploy/tree.js" || fail "the tree script lacks the link"
+chromium "${flags[@]}" --window-size=1000,600 --screenshot="$artefacts/published-site.png" \
+    "file://$deploy/index.html" 2>>"$work/chromium.log" || true
+echo "PASS: edited, saved, reopened and published; the site opens in Chromium"
