@@ -74,6 +74,9 @@ const TRenderCase RenderCases[] = {
     {"HRefKeepsHighLettersRawButEscapesMarkup",
      [] { return std::make_unique<THTMLAnchor>("caf\u00e9.htm?a=1&b=\"<>\"", "caf\u00e9"); },
      "<a href=\"caf\u00e9.htm?a=1&amp;b=&quot;&lt;&gt;&quot;\">caf&eacute;</a>"},
+    {"HRefNeverReadsAsUtf8",
+     [] { return std::make_unique<THTMLAnchor>("\u00c3\u00a9\u00e9.htm", "x"); },
+     "<a href=\"&#195;\u00a9\u00e9.htm\">x</a>"},
     {"AnchorThenParagraphOnOneLine",
      []
      {

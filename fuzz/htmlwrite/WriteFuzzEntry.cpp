@@ -1,0 +1,321 @@
+// Write, then read back: the property behind the writing fuzz target.
+#include "fuzz/htmlwrite/WriteFuzzEntry.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "common/TextCodec.h"
+#include "htmlread/URLDCMSTreeViewFiller.h"
+#include "htmlwrite/Win1252File.h"
+#include "htmlwrite/uHtmlContainerFromDCTreeView.h"
+#include "linktree/uLinkTree.h"
+#include <pthread.h>
+
+namespace
+{
+
+[[noreturn]] void Fail(const std::string &What)
+{
+    std::fprintf(stderr, "property failed: %s\n", What.c_str());
+    std::abort();
+}
+
+// Pieces that texts are made of: markup, references half made, quotes, line breaks, controls, letters
+// inside and outside Windows-1252, and the line and paragraph separators. No-break spaces are left out: the
+// reader's table reads "&nbsp;" as a plain blank.
+const char *const Pieces[] = {
+    "a",      "Z",      "0",      " ",      "<",          ">",        "&",       "\"",     "'",      "\\",     "/",
+    ";",      "#",      "=",      "\r",     "\n",         "\r\n",     "\t",      "\x01",   "\x7F",   "amp;",   "lt;",
+    "#65;",   "nbsp;",  "<a",     "<p",     "</dl>",      "<script>", "http://", "www.",   "\u00e9", "\u00c3", "\u00a9",
+    "\u0152", "\u20ac", "\u2013", "\u4e2d", "\U0001F600", "\u2028",   "\u2029",  "\u0081", "\u00ff",
+};
+constexpr std::size_t PieceCount = sizeof(Pieces) / sizeof(Pieces[0]);
+
+class TInput
+{
+public:
+    TInput(const std::uint8_t *Data, std::size_t Size)
+        : FData(Data)
+        , FSize(Size)
+    {
+    }
+
+    bool Done() const
+    {
+        return FPos >= FSize;
+    }
+
+    std::uint8_t Next()
+    {
+        return FPos < FSize ? FData[FPos++] : 0;
+    }
+
+    // A text without blanks or controls at its ends, as the reader keeps it.
+    std::string Text()
+    {
+        std::string text;
+        for (std::size_t n = Next() % 10; n > 0; --n)
+            text += Pieces[Next() % PieceCount];
+        std::size_t first = 0, last = text.size();
+        while (first < last && static_cast<unsigned char>(text[first]) <= ' ')
+            ++first;
+        while (last > first && static_cast<unsigned char>(text[last - 1]) <= ' ')
+            --last;
+        return text.substr(first, last - first);
+    }
+
+private:
+    const std::uint8_t *FData;
+    std::size_t FSize;
+    std::size_t FPos = 0;
+};
+
+TZQURLLinkPtr Record(TInput &In, bool WithTitle)
+{
+    auto record = std::make_shared<TZQURLLink>();
+    record->URL = In.Text();
+    if (WithTitle)
+        record->Title = In.Text();
+    record->Notes = In.Text();
+    record->Kind = In.Next() % 3;
+    return record;
+}
+
+int BuildTree(TInput &In, TLinkTree &Tree)
+{
+    TLinkTreeNode *current = nullptr;
+    int depth = 0, deepest = 0;
+    for (int nodes = 0; !In.Done() && nodes < 400; ++nodes)
+    {
+        switch (In.Next() % 5)
+        {
+        case 0:
+        case 1:
+            if (depth < 40)
+            {
+                current = Tree.AddChild(current, In.Text(), In.Next() % 2 ? Record(In, false) : nullptr);
+                deepest = std::max(deepest, ++depth);
+                current->SetExpanded(In.Next() % 2);
+            }
+            break;
+        case 2:
+        {
+            TZQURLLinkPtr record = Record(In, true);
+            Tree.AddChild(current, record->Title, record);
+            break;
+        }
+        case 3:
+            if (current)
+            {
+                current = current->Parent();
+                --depth;
+            }
+            break;
+        default:
+            Tree.AddChild(current, In.Text()); // neither children nor record: not written
+        }
+    }
+    return deepest;
+}
+
+// The values of the string literals of a script line.
+std::vector<std::string> Literals(std::string_view Line)
+{
+    std::vector<std::string> values;
+    std::size_t pos = 0;
+    while ((pos = Line.find('"', pos)) != std::string_view::npos)
+    {
+        std::string value;
+        ++pos;
+        std::u32string pendingHigh;
+        while (pos < Line.size() && Line[pos] != '"')
+        {
+            if (Line[pos] != '\\')
+            {
+                std::size_t start = pos;
+                NextCodePoint(Line, pos);
+                value.append(Line.substr(start, pos - start));
+                continue;
+            }
+            const char escape = Line[pos + 1];
+            pos += 2;
+            if (escape == 'r')
+                value += '\r';
+            else if (escape == 'n')
+                value += '\n';
+            else if (escape == 'u')
+            {
+                char32_t unit = std::strtoul(std::string(Line.substr(pos, 4)).c_str(), nullptr, 16);
+                pos += 4;
+                if (unit >= 0xD800 && unit < 0xDC00 && Line.substr(pos, 2) == "\\u")
+                {
+                    char32_t low = std::strtoul(std::string(Line.substr(pos + 2, 4)).c_str(), nullptr, 16);
+                    pos += 6;
+                    unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+                }
+                AppendUtf8(value, unit);
+            }
+            else
+                value += escape;
+        }
+        ++pos;
+        values.push_back(std::move(value));
+    }
+    return values;
+}
+
+void CheckScript(const TLinkTree &Tree, const THtmlContainerFromDCTreeView &Writer)
+{
+    std::size_t line = 0;
+    Tree.ForEach(
+        [&](TLinkTreeNode *Node)
+        {
+            const bool folder = Node->Count() > 0;
+            if (!folder && !Node->Record())
+                return;
+            if (line >= Writer.ScriptLines.Count())
+                Fail("script has too few lines");
+            std::string_view text = Writer.ScriptLines[line++];
+            for (std::size_t pos = 0; pos < text.size();)
+            {
+                char32_t cp = NextCodePoint(text, pos);
+                if (cp == '\r' || cp == '\n' || cp == 0x2028 || cp == 0x2029 || CodePointToWin1252(cp) < 0)
+                    Fail("raw line break or unmappable character in a script line");
+            }
+            const TZQURLLinkPtr &record = Node->Record();
+            std::vector<std::string> expected;
+            if (folder)
+                expected = {Node->Caption(),
+                            Node->Level() == 0 ? Writer.FileName : (record ? ScriptURL(record->URL) : std::string())};
+            else
+                expected = {record->Title, ScriptURL(record->URL)};
+            if (Literals(text) != expected)
+                Fail("script literals differ from the values: " + std::string(text));
+        });
+    if (line >= Writer.ScriptLines.Count() || Writer.ScriptLines[line] != "initializeDocument()")
+        Fail("script lacks initializeDocument()");
+}
+
+// A node as the file should give it back: a folder by its depth and caption, a link with its address
+// and notes too.
+struct TExpected
+{
+    int Depth;
+    bool Folder;
+    std::string Caption, URL, Notes;
+};
+
+std::vector<TExpected> Expected(const TLinkTree &Tree)
+{
+    std::vector<TExpected> nodes;
+    Tree.ForEach(
+        [&](TLinkTreeNode *Node)
+        {
+            if (Node->Count() > 0)
+                nodes.push_back({Node->Level(), true, Node->Caption(), {}, {}});
+            else if (const TZQURLLinkPtr &r = Node->Record(); r && !r->URL.empty() && !r->Title.empty())
+                nodes.push_back({Node->Level(), false, r->Title, r->URL, r->Notes});
+        });
+    return nodes;
+}
+
+// Everything but printable ASCII as \u{...}, so a difference in it can be seen.
+std::string Visible(const std::string &Text)
+{
+    std::string out;
+    for (std::size_t pos = 0; pos < Text.size();)
+    {
+        const char32_t cp = NextCodePoint(Text, pos);
+        if (cp >= 0x20 && cp < 0x7F)
+            out += static_cast<char>(cp);
+        else
+        {
+            char hex[16];
+            std::snprintf(hex, sizeof hex, "\\u{%X}", static_cast<unsigned>(cp));
+            out += hex;
+        }
+    }
+    return out;
+}
+
+std::string Describe(const TExpected &Node)
+{
+    return std::to_string(Node.Depth) + (Node.Folder ? " folder [" : " [") + Visible(Node.Caption) + "] ["
+           + Visible(Node.URL) + "] [" + Visible(Node.Notes) + "]";
+}
+
+void CheckReadBack(const TLinkTree &Written, const TLinkTree &Read)
+{
+    std::vector<TExpected> expected = Expected(Written);
+    std::vector<TExpected> read;
+    Read.ForEach(
+        [&](TLinkTreeNode *Node)
+        {
+            const TZQURLLinkPtr &r = Node->Record();
+            read.push_back({Node->Level(), false, Node->Caption(), r ? r->URL : "", r ? r->Notes : ""});
+        });
+    const std::size_t count = std::min(expected.size(), read.size());
+    std::size_t i = 0;
+    for (; i < count; ++i)
+    {
+        bool same = expected[i].Depth == read[i].Depth && expected[i].Caption == read[i].Caption;
+        if (!expected[i].Folder)
+            same = same && expected[i].URL == read[i].URL && expected[i].Notes == read[i].Notes;
+        if (!same)
+            break;
+    }
+    if (i == count && expected.size() == read.size())
+        return;
+    Fail("the file read back differs at node " + std::to_string(i) + " of " + std::to_string(expected.size())
+         + "\n  wrote " + (i < expected.size() ? Describe(expected[i]) : "-") + "\n  read  "
+         + (i < read.size() ? Describe(read[i]) : "-"));
+}
+
+} // namespace
+
+void FuzzWriteAndRead(const std::uint8_t *Data, std::size_t Size)
+{
+    TInput in(Data, Size);
+    TLinkTree tree;
+    const int deepest = BuildTree(in, tree);
+
+    THtmlContainerFromDCTreeView writer;
+    writer.FileName.clear();
+    writer.Write(&tree, nullptr);
+    CheckScript(tree, writer);
+
+    const std::string &html = writer.HTMLLines.Text();
+    for (std::size_t pos = 0; pos < html.size();)
+    {
+        if (CodePointToWin1252(NextCodePoint(html, pos)) < 0)
+            Fail("the link file holds a character Windows-1252 lacks");
+    }
+    std::string bytes;
+    AppendAsWin1252(bytes, html, TUnmappable::HTMLReference);
+
+    // Headings beyond h6 are read as the last h1 to h6 before them, so only shallower trees read back whole.
+    if (deepest > 6)
+        return;
+    TLinkTree back;
+    ReadLinkText(DecodeFileText(bytes), back);
+    CheckReadBack(tree, back);
+}
+
+void RunWriteOnSmallStack(const std::function<void()> &Work)
+{
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 256 * 1024);
+    pthread_t thread;
+    auto body = [](void *Arg) -> void *
+    {
+        (*static_cast<const std::function<void()> *>(Arg))();
+        return nullptr;
+    };
+    if (pthread_create(&thread, &attr, body, const_cast<std::function<void()> *>(&Work)) != 0)
+        Fail("cannot start the worker thread");
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+}
