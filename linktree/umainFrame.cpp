@@ -350,8 +350,7 @@ void TmainFrame::LoadTree(const std::string &FileName, TLinkTreeNode *Node)
 
 void TmainFrame::SaveTree(const std::string &FileName, TLinkTreeNode *Node)
 {
-    FWriter.FileName = FileName;
-    FWriter.Write(FTree.get(), Node);
+    ::SaveTree(FWriter, *FTree, FileName, Node);
     WebBrowser->Navigate(FileName);
 }
 
