@@ -65,11 +65,6 @@ bool IsTextSpecial(char C)
     return C == '<' || C == '>' || C == '&' || C == '\r' || C == '\n';
 }
 
-bool IsAttributeSpecial(char C)
-{
-    return IsTextSpecial(C) || C == '"';
-}
-
 // The references every markup character gets, in text and in attributes alike. Line breaks are references
 // too: a reader folds the raw ones into blanks, and notes are to keep theirs.
 bool AppendMarkupReference(std::string &Out, char32_t CodePoint)
@@ -247,18 +242,32 @@ std::string EncodeEntities(std::string_view Text)
 
 void AppendEncodedAttribute(std::string &Out, std::string_view Value)
 {
-    Encode(Out,
-           Value,
-           IsAttributeSpecial,
-           [](std::string &Out, char32_t CodePoint)
-           {
-               if (CodePoint < 0x80)
-                   return AppendMarkupReference(Out, CodePoint);
-               if (CodePointToWin1252(CodePoint) >= 0)
-                   return false;
-               AppendNumericReference(Out, CodePoint);
-               return true;
-           });
+    std::size_t pos = 0;
+    while (pos < Value.size())
+    {
+        const std::size_t start = pos;
+        const char32_t cp = NextCodePoint(Value, pos);
+        if (cp < 0x80)
+        {
+            if (!AppendMarkupReference(Out, cp))
+                Out += static_cast<char>(cp);
+            continue;
+        }
+        const int byte = CodePointToWin1252(cp);
+        // Raw high letters stay, unless this byte and the next would read as a UTF-8 sequence: a file
+        // holding one is taken for UTF-8 when it is read again.
+        bool readsAsUtf8 = false;
+        if (byte >= 0xC2 && pos < Value.size())
+        {
+            std::size_t next = pos;
+            const int following = CodePointToWin1252(NextCodePoint(Value, next));
+            readsAsUtf8 = following >= 0x80 && following <= 0xBF;
+        }
+        if (byte < 0 || readsAsUtf8)
+            AppendNumericReference(Out, cp);
+        else
+            Out.append(Value.substr(start, pos - start));
+    }
 }
 
 // --- THTMLBase ---------------------------------------------------------------------------------------------

@@ -73,25 +73,23 @@ void TJSDeployer::CopySourceFiles()
 
         std::error_code ec;
         fs::directory_iterator it(folder, ec);
-        if (ec)
+        for (; !ec && it != fs::directory_iterator(); it.increment(ec))
         {
-            Error(folder + ": " + ec.message());
-            continue;
-        }
-        for (const fs::directory_entry &file : it)
-        {
-            const std::string name = file.path().filename().string();
-            if (!MatchesPattern(name, pattern) || !file.is_regular_file(ec))
+            const std::string name = it->path().filename().string();
+            std::error_code typeError;
+            if (!MatchesPattern(name, pattern) || !it->is_regular_file(typeError))
                 continue;
             try
             {
-                WriteFileAtomically(DestFolder + "/" + name, ReadFileBytes(file.path().string()));
+                WriteFileAtomically(DestFolder + "/" + name, ReadFileBytes(it->path().string()));
             }
             catch (const std::exception &e)
             {
                 Error(e.what());
             }
         }
+        if (ec)
+            Error(folder + ": " + ec.message());
     }
 }
 

@@ -52,11 +52,11 @@ function insDoc(parent, doc) {
 
 // Web addresses (kinds 1 and 2) come without their "http://"; an address that names no scheme of its own
 // gets it back. A name followed by a port ("host:8080") is not a scheme. Local files (kind 0) stay relative
-// to the site.
+// to the site. A folder's address has no kind in the script: the editor takes one holding "http", "www" or
+// "web" for a web address, and so does this.
 function ftAddress(node) {
-  if (node.folder || node.kind === 0)
-    return node.url;
-  if (/^[A-Za-z][A-Za-z0-9+.\-]*:(?![0-9])/.test(node.url))
+  var web = node.folder ? /http|www|web/.test(node.url) : node.kind !== 0;
+  if (!web || /^[A-Za-z][A-Za-z0-9+.\-]*:(?![0-9])/.test(node.url))
     return node.url;
   return "http://" + node.url;
 }
@@ -117,7 +117,7 @@ function ftFolderItem(node) {
   // the path of the link file on the publishing machine, which means nothing here.
   if (node.url && node.parent) {
     var link = document.createElement("a");
-    link.href = node.url;
+    link.href = ftAddress(node);
     link.target = "basefrm";
     link.textContent = node.title;
     link.addEventListener("click", function () { ftSetOpen(node, true); });

@@ -57,6 +57,8 @@ int main(int argc, char **argv)
             0,
             "<script>top.pwned=3</script>");
         Add(tree, root, "\u4e2d\u6587 Caf\u00e9 \"quoted\" \\", "pages/local.html");
+        TLinkTreeNode *webFolder = Add(tree, root, "Web folder", "http://www.example.com/folder.html");
+        Add(tree, webFolder, "In the web folder", "pages/inside.html");
         TLinkTreeNode *open = Add(tree, root, "Open folder", "");
         Add(tree, open, "Shown at start", "pages/inside.html");
         root->SetExpanded(true);

@@ -101,7 +101,13 @@ async function checkSite(browser, base) {
   const [popup] = await Promise.all([context.waitForEvent('page'), entry('Web in a new window').click()]);
   await popup.waitForLoadState();
   assert.equal(popup.url(), 'http://www.example.com/new.html');
-  assert.deepEqual(reached, ['https://secure.example.com/same.html', 'http://www.example.com/new.html']);
+
+  // A folder with a web address shows its page in the content frame and opens.
+  await entry('Web folder').click();
+  await content().waitForURL('http://www.example.com/folder.html');
+  assert.ok(await entry('In the web folder').isVisible());
+  assert.deepEqual(reached, ['https://secure.example.com/same.html', 'http://www.example.com/new.html',
+                             'http://www.example.com/folder.html']);
 
   // Hostile and foreign titles are shown exactly, as text, and run nothing.
   const hostile = '<img src=x onerror="top.pwned=1"><script>top.pwned=2</script>';
