@@ -321,16 +321,7 @@ bool TLinkTree::SetSelected(TLinkTreeNode *Node)
     bool moves = Node != FFocused;
     if (moves && !AskChanging(Node))
         return false;
-    for (TLinkTreeNode *node : FSelection)
-    {
-        if (node)
-        {
-            node->FSelected = false;
-            node->FSelPos = -1;
-        }
-    }
-    FSelection.clear();
-    FSelectionLive = 0;
+    DropSelection();
     FFocused = Node;
     if (Node)
     {
@@ -381,7 +372,7 @@ void TLinkTree::SetNodeSelected(TLinkTreeNode *Node, bool Selected)
     NotifySelection(Node);
 }
 
-void TLinkTree::ClearSelection()
+void TLinkTree::DropSelection()
 {
     for (TLinkTreeNode *node : FSelection)
     {
@@ -393,6 +384,11 @@ void TLinkTree::ClearSelection()
     }
     FSelection.clear();
     FSelectionLive = 0;
+}
+
+void TLinkTree::ClearSelection()
+{
+    DropSelection();
     NotifySelection(FFocused);
 }
 

@@ -283,6 +283,8 @@ private:
     void NotifyChanged(TLinkTreeNode *Node);
     void NotifySelection(TLinkTreeNode *Node);
     bool AskChanging(TLinkTreeNode *Node);
+    // Empties the multi-selection without telling anyone.
+    void DropSelection();
     void ListRemove(std::vector<TLinkTreeNode *> &List, std::int32_t TLinkTreeNode::*Slot, TLinkTreeNode *Node);
     void ClearPendingList();
     bool PasteIntoOwnSubtree(TLinkTreeNode *Destination) const;
