@@ -3,6 +3,9 @@
 install(TARGETS HWT2 RUNTIME DESTINATION lib/stravio COMPONENT editor)
 install(FILES ${CMAKE_SOURCE_DIR}/hwt.html DESTINATION lib/stravio COMPONENT editor)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/hwtimages/ DESTINATION lib/stravio/hwtimages COMPONENT editor)
+# The default deployment directory, empty; used only by whoever may write beside the program (others get a
+# directory of their own under their data directory).
+install(DIRECTORY DESTINATION lib/stravio/Deployment COMPONENT editor)
 install(CODE "
     file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin\")
     file(CREATE_LINK ../lib/stravio/HWT2 \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/HWT2\" SYMBOLIC)
