@@ -38,28 +38,6 @@ void AppendNamed(std::string &Out, const char *Name)
     Out += ';';
 }
 
-// Copies runs of plain ASCII at once and hands every other character to Special, which returns false for a
-// character that is to be written as it stands.
-template <typename TSpecial>
-void Encode(std::string &Out, std::string_view Text, bool (*IsSpecialAscii)(char), TSpecial Special)
-{
-    std::size_t pos = 0;
-    while (pos < Text.size())
-    {
-        std::size_t run = pos;
-        while (run < Text.size() && static_cast<unsigned char>(Text[run]) < 0x80 && !IsSpecialAscii(Text[run]))
-            ++run;
-        Out.append(Text.substr(pos, run - pos));
-        pos = run;
-        if (pos == Text.size())
-            break;
-        std::size_t start = pos;
-        char32_t cp = NextCodePoint(Text, pos);
-        if (!Special(Out, cp))
-            Out.append(Text.substr(start, pos - start));
-    }
-}
-
 bool IsTextSpecial(char C)
 {
     return C == '<' || C == '>' || C == '&' || C == '\r' || C == '\n';
@@ -209,27 +187,34 @@ void RejectDeprecated(bool Used, const char *Tag)
 
 void AppendEncodedText(std::string &Out, std::string_view Text)
 {
-    Encode(Out,
-           Text,
-           IsTextSpecial,
-           [](std::string &Out, char32_t CodePoint)
-           {
-               if (CodePoint < 0x80)
-                   return AppendMarkupReference(Out, CodePoint);
-               if (CodePoint >= 0xA0 && CodePoint <= 0xFF)
-                   AppendNamed(Out, Latin1Names[CodePoint - 0xA0]);
-               else if (CodePoint == 0x152)
-                   AppendNamed(Out, "OElig");
-               else if (CodePoint == 0x153)
-                   AppendNamed(Out, "oelig");
-               else if (CodePoint == 0x178)
-                   AppendNamed(Out, "Yuml");
-               else if (CodePointToWin1252(CodePoint) < 0)
-                   AppendNumericReference(Out, CodePoint);
-               else
-                   return false;
-               return true;
-           });
+    std::size_t pos = 0;
+    while (pos < Text.size())
+    {
+        // Runs of plain ASCII are copied at once.
+        std::size_t run = pos;
+        while (run < Text.size() && static_cast<unsigned char>(Text[run]) < 0x80 && !IsTextSpecial(Text[run]))
+            ++run;
+        Out.append(Text.substr(pos, run - pos));
+        pos = run;
+        if (pos == Text.size())
+            break;
+        const std::size_t start = pos;
+        const char32_t cp = NextCodePoint(Text, pos);
+        if (cp < 0x80)
+            AppendMarkupReference(Out, cp);
+        else if (cp >= 0xA0 && cp <= 0xFF)
+            AppendNamed(Out, Latin1Names[cp - 0xA0]);
+        else if (cp == 0x152)
+            AppendNamed(Out, "OElig");
+        else if (cp == 0x153)
+            AppendNamed(Out, "oelig");
+        else if (cp == 0x178)
+            AppendNamed(Out, "Yuml");
+        else if (CodePointToWin1252(cp) < 0)
+            AppendNumericReference(Out, cp);
+        else
+            Out.append(Text.substr(start, pos - start));
+    }
 }
 
 std::string EncodeEntities(std::string_view Text)
