@@ -617,6 +617,12 @@ TEST_F(ScanTest, ScanFillsTheEmptyFolderAndShowsProgress)
     {
         Form.mainFrame1ZQDirScanDreamTreeView1DirFound(Dir);
         Found.push_back(Form.ScanningForm->DirLabel->text().toStdString());
+        // Cancel only closes the progress window; the scan goes on.
+        if (Found.size() == 1)
+        {
+            EXPECT_TRUE(Form.ScanningForm->isVisible());
+            Form.ScanningForm->CancelButton->click();
+        }
         NewWhileScanning = Form.Action("ActionNew")->isEnabled();
         Closed = Form.close();
     };
@@ -633,7 +639,8 @@ TEST_F(ScanTest, ScanFillsTheEmptyFolderAndShowsProgress)
     EXPECT_TRUE(Scanned == "Folder Tree/\n  sub/\n    b.html\n  a.htm\n"
                 || Scanned == "Folder Tree/\n  a.htm\n  sub/\n    b.html\n")
         << Scanned;
-    EXPECT_FALSE(Found.empty());
+    ASSERT_EQ(Found.size(), 1u); // the one subdirectory
+    EXPECT_NE(Found[0].find(Site() + "/sub"), std::string::npos) << Found[0];
     EXPECT_FALSE(NewWhileScanning);
     EXPECT_FALSE(Closed);
     EXPECT_TRUE(Form.isVisible());
