@@ -40,14 +40,14 @@ bool IsPlainScriptByte(char C)
 
 std::string ScriptURL(std::string_view URL)
 {
-    std::string folded = ReplaceAll(URL, "\r\n", " ");
-    std::size_t first = 0;
-    std::size_t last = folded.size();
-    while (first < last && static_cast<unsigned char>(folded[first]) <= 32)
-        ++first;
-    while (last > first && static_cast<unsigned char>(folded[last - 1]) <= 32)
-        --last;
-    std::string url = ReplaceAll(std::string_view(folded).substr(first, last - first), "\\", "/");
+    // Most addresses hold no line break and no backslash; they are not copied for nothing.
+    std::string folded = URL.find("\r\n") == std::string_view::npos ? std::string() : ReplaceAll(URL, "\r\n", " ");
+    std::string_view text = folded.empty() ? URL : std::string_view(folded);
+    while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32)
+        text.remove_prefix(1);
+    while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32)
+        text.remove_suffix(1);
+    std::string url = text.find('\\') == std::string_view::npos ? std::string(text) : ReplaceAll(text, "\\", "/");
     std::size_t http = url.find("http://");
     if (http != std::string::npos)
         url.erase(0, http + 7);
@@ -218,7 +218,7 @@ void THtmlContainerFromDCTreeView::WriteLink(TZQURLLink &Record, int Level, std:
     FLine += "insDoc(";
     AppendVariable(FLine, Level - 1);
     FLine += ",gLnk(";
-    FLine += std::to_string(Record.Kind);
+    FLine += std::to_string(static_cast<unsigned>(Record.Kind));
     FLine += ',';
     AppendScriptLiteral(FLine, Record.Title);
     FLine += ',';
@@ -228,16 +228,16 @@ void THtmlContainerFromDCTreeView::WriteLink(TZQURLLink &Record, int Level, std:
 
     if (Record.URL.empty() || Record.Title.empty())
         return;
-    // The three elements of a term are rendered in a row, so they need not outlive this call.
-    THTMLListItem item(THTMLItemKind::Term, std::string());
-    THTMLAnchor anchor(Record.URL, Record.Title);
-    THTMLParagraph notes(Record.Notes);
-    item.AppendOpening(Out);
-    anchor.AppendOpening(Out);
-    anchor.AppendClosing(Out);
-    notes.AppendOpening(Out);
-    notes.AppendClosing(Out);
-    item.AppendClosing(Out);
+    // One term, anchor and paragraph serve every link in turn, so their texts keep their buffers.
+    FLinkAnchor.HRef = Record.URL;
+    FLinkAnchor.Text = Record.Title;
+    FLinkNotes.Text = Record.Notes;
+    FLinkTerm.AppendOpening(Out);
+    FLinkAnchor.AppendOpening(Out);
+    FLinkAnchor.AppendClosing(Out);
+    FLinkNotes.AppendOpening(Out);
+    FLinkNotes.AppendClosing(Out);
+    FLinkTerm.AppendClosing(Out);
 }
 
 void THtmlContainerFromDCTreeView::AddStartupLines(TLinkTree &Tree)

@@ -39,6 +39,9 @@ private:
     void AddStartupLines(TLinkTree &Tree);
 
     std::string FLine; // the script line being built
+    THTMLListItem FLinkTerm{THTMLItemKind::Term, std::string()};
+    THTMLAnchor FLinkAnchor{std::string(), std::string()};
+    THTMLParagraph FLinkNotes;
 };
 
 // The address a record's URL has in the tree script: line breaks folded to blanks, surrounding blanks and
