@@ -1,4 +1,5 @@
 // Tests of the options dialog, the extension dialog, the progress window and the about box, on real widgets.
+#include <filesystem>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -14,12 +15,14 @@
 #include "app/UOptionsDialog.h"
 #include "app/uDialogFilters.h"
 #include "app/uExtsForm.h"
+#include "app/uFormPlacement.h"
 #include "app/uHWTAbout.h"
 #include "app/uHWTController.h"
 #include "app/uScanningUnit.h"
 #include "common/StringFns.h"
 #include "dirscan/uZQDirScan.h"
 #include "platform/uDialogs.h"
+#include <unistd.h>
 
 namespace
 {
@@ -332,6 +335,38 @@ TEST(AboutBoxTest, LinksOpenWithTheShellAndEnterCloses)
     Box.BitBtn1->click();
     EXPECT_FALSE(Box.isVisible());
     SetShellOpenHook(nullptr);
+}
+
+// --- Window placement --------------------------------------------------------------------------------------
+
+TEST(FormPlacementTest, KeepsGeometryAndMaximizedStateInTheUsersStore)
+{
+    namespace fs = std::filesystem;
+    const fs::path Dir = fs::temp_directory_path() / ("stravio-placement-" + std::to_string(::getpid()));
+    fs::remove_all(Dir);
+    TRegistryDirs Dirs = TRegistryDirs::Below(Dir.string());
+    Dirs.MachineWritable = true;
+    TFormPlacement Placement("HWT2", "THWTForm", Dirs);
+
+    QWidget Fresh;
+    EXPECT_FALSE(Placement.Restore(Fresh)); // nothing kept yet
+
+    QWidget Window;
+    Window.setGeometry(40, 50, 640, 480);
+    Placement.Save(Window);
+    EXPECT_TRUE(fs::exists(Dir / "user"));
+    EXPECT_FALSE(fs::exists(Dir / "machine"));
+    QWidget Restored;
+    ASSERT_TRUE(Placement.Restore(Restored));
+    EXPECT_EQ(Restored.geometry(), QRect(40, 50, 640, 480));
+    EXPECT_FALSE(Restored.windowState() & Qt::WindowMaximized);
+
+    Window.setWindowState(Qt::WindowMaximized);
+    Placement.Save(Window);
+    QWidget Maximized;
+    ASSERT_TRUE(Placement.Restore(Maximized));
+    EXPECT_TRUE(Maximized.windowState() & Qt::WindowMaximized);
+    fs::remove_all(Dir);
 }
 
 } // namespace
