@@ -12,7 +12,7 @@ target_link_libraries(stravio_app_gui PUBLIC stravio_options stravio_app_core st
 
 # The main window needs the working area of the link tree's folder.
 # (The favorites folder joins the build after this one; its target is resolved when the build is generated.)
-if(TARGET stravio_linktree_gui AND EXISTS ${CMAKE_SOURCE_DIR}/linktree/umainFrame.cpp)
+if(TARGET stravio_linktree_gui)
     add_library(stravio_app_mainwindow STATIC
         uHWTForm.cpp
         uHWTStartup.cpp
