@@ -1,6 +1,8 @@
 // The link-file reader: the walk from parsed HTML to folders and links.
 #include "htmlread/URLDCMSTreeViewFiller.h"
 
+#include <algorithm>
+
 #include <cassert>
 #include <memory>
 #include <vector>
@@ -28,11 +30,15 @@ bool IsNamed(const THierarchyNode &Node, std::string_view Lower)
     return true;
 }
 
-// h1 to h6, but also any other non-empty piece of "h1|h2|h3|h4|h5|h6" (a lone "h", a digit).
+// h1 to h6, but also any other non-empty piece of "h1|h2|h3|h4|h5|h6" (a lone "h", a digit), and "h" with any
+// level number, since the writer gives folders deeper than six levels headings h7, h8 and on.
 bool IsHeading(const THierarchyNode &Node)
 {
     static constexpr std::string_view headings = "h1|h2|h3|h4|h5|h6";
     const std::string &name = Node.Name;
+    if (name.size() >= 2 && AsciiLower(name[0]) == 'h' &&
+        std::all_of(name.begin() + 1, name.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return true;
     if (name.empty() || name.size() > headings.size())
         return false;
     char lower[headings.size()];

@@ -75,10 +75,15 @@ const TWalkCase WalkCases[] = {
      "Same\n"
      "Same\n"},
     {"HeadingNamesByPiece",
-     "<h>One</h><dl></dl><H3>Two</H3><dl></dl><h7>Not</h7><dl></dl>",
+     "<h>One</h><dl></dl><H3>Two</H3><dl></dl><hx>Not</hx><dl></dl>",
      "One\n"
      "Two\n"
      "Two\n"},
+    // The writer's own headings for folders deeper than six levels.
+    {"DeepHeadingLevels",
+     "<h7>Seven</h7><dl></dl><H300>Deep</H300><dl></dl>",
+     "Seven\n"
+     "Deep\n"},
     {"NotesOnlyRightAfterAnchor",
      "<h1>F</h1><dl><dt><a href=u>L</a><p>N</p></dl><p>Folder notes</p>",
      "F\n"
