@@ -279,7 +279,7 @@ void FuzzWriteAndRead(const std::uint8_t *Data, std::size_t Size)
 {
     TInput in(Data, Size);
     TLinkTree tree;
-    const int deepest = BuildTree(in, tree);
+    BuildTree(in, tree);
 
     THtmlContainerFromDCTreeView writer;
     writer.FileName.clear();
@@ -295,9 +295,6 @@ void FuzzWriteAndRead(const std::uint8_t *Data, std::size_t Size)
     std::string bytes;
     AppendAsWin1252(bytes, html, TUnmappable::HTMLReference);
 
-    // Headings beyond h6 are read as the last h1 to h6 before them, so only shallower trees read back whole.
-    if (deepest > 6)
-        return;
     TLinkTree back;
     ReadLinkText(DecodeFileText(bytes), back);
     CheckReadBack(tree, back);

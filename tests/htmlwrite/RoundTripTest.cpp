@@ -78,8 +78,8 @@ TEST(RoundTripTest, DeepAndWideTreesComeBack)
     TTempDir dir;
     TLinkTree tree;
     TLinkTreeNode *folder = nullptr;
-    // Six levels: the reader takes a heading beyond h6 for the last h1 to h6 it read.
-    for (int level = 1; level <= 6; ++level)
+    // Deeper than the six heading levels of HTML: the writer goes on with h7, h8 and so on.
+    for (int level = 1; level <= 12; ++level)
     {
         folder = AddFolder(tree, folder, "Level " + std::to_string(level), "", "");
         AddLink(tree, folder, "Link at " + std::to_string(level), "l" + std::to_string(level) + ".htm", "n");
