@@ -35,6 +35,8 @@ while IFS= read -r file; do
         dir=$(dirname -- "$dir")
     done
 done <"$manifest"
+# The installation's empty default deployment directory holds no file, so the manifest does not name it.
+rmdir -- "$here/Deployment" 2>/dev/null
 rm -f -- "$manifest" "$here/stravio-uninstall"
 rmdir -- "$here" 2>/dev/null
 exit $status
