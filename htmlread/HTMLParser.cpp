@@ -3,6 +3,8 @@
 
 #include <array>
 
+#include "htmlread/TagSplit.h"
+
 namespace
 {
 void LowerAscii(std::string &S)
@@ -144,9 +146,19 @@ private:
     void Comment(std::size_t Pos);
     void Declaration(std::size_t Pos);
 
+    TTagNode *Make(TNodeKind Kind);
+
+    TNodeText Keep(std::string_view S)
+    {
+        return TNodeText::Borrow(FParser.FStore.Copy(S));
+    }
+
     THTMLParser &FParser;
+    TNodeStore &FStore = FParser.FStore;
     std::string_view FText;
     TStack FStack;
+    std::string FKey;                     // the lower-cased name of the tag at hand
+    std::vector<std::string_view> FItems; // the items of the tag at hand
     std::size_t FTokenStart = 0;
     // Rows and columns are worked out only when a warning needs them, moving forward from the last one.
     std::size_t FRowPos = 0;
@@ -277,13 +289,33 @@ void THTMLParser::TRun::Attach(TTagNode *Node)
     THierarchyNode *parent = FStack.TopObject();
     if (parent == nullptr)
         parent = FParser.FRoot.get();
-    parent->AppendFresh(Node);
+    auto &children = parent->FChildren;
+    // Lists grow in the store, which takes back what they outgrow for the lists that come after. One that a
+    // handler has grown on the heap stays there.
+    if (children.size() == children.Capacity() && (children.Lent() || children.Capacity() == 0))
+    {
+        const std::size_t capacity = children.Capacity() == 0 ? 1 : 2 * std::size_t(children.Capacity());
+        void **old = reinterpret_cast<void **>(children.data());
+        const std::size_t oldCapacity = children.Capacity();
+        children.MoveToLent(reinterpret_cast<THierarchyNode **>(FStore.PointerArray(capacity)), capacity);
+        if (old != nullptr)
+            FStore.Recycle(old, oldCapacity);
+    }
+    Node->FParent = parent;
+    children.push_back(Node);
+}
+
+TTagNode *THTMLParser::TRun::Make(TNodeKind Kind)
+{
+    auto *node = FStore.Make<TTagNode>();
+    node->FInStore = true;
+    node->NodeKind = Kind;
+    return node;
 }
 
 TTagNode *THTMLParser::TRun::NewNode(TNodeKind Kind)
 {
-    auto *node = new TTagNode;
-    node->NodeKind = Kind;
+    TTagNode *node = Make(Kind);
     Attach(node);
     return node;
 }
@@ -318,17 +350,31 @@ void THTMLParser::TRun::TextNode(std::size_t End)
     if (End == FTokenStart)
         return;
     TTagNode *node = NewNode(nkText);
-    node->Name = "PCDATA";
-    node->Text = Token(End);
+    node->Name = TNodeText::Borrow("PCDATA");
+    node->Text = Keep(Token(End));
 }
 
 void THTMLParser::TRun::StartTag(std::size_t Pos)
 {
     const bool slashEnd = Pos > FTokenStart && FText[Pos - 1] == '/';
-    auto node = std::make_unique<TTagNode>();
-    node->NodeKind = nkTag;
-    SplitTag(Token(slashEnd ? Pos - 1 : Pos), node->Attributes, node->Name);
-    std::string key = node->Name;
+    TTagNode *node = Make(nkTag);
+    const std::string_view token = Token(slashEnd ? Pos - 1 : Pos);
+    FItems.clear();
+    char *out = FStore.Reserve(token.size());
+    FStore.Commit(out, SplitTagInto(token, out, [this](std::string_view Item) { FItems.push_back(Item); }));
+    if (!FItems.empty())
+    {
+        node->Name = TNodeText::Borrow(FItems[0]);
+        if (const std::size_t count = FItems.size() - 1; count > 0)
+        {
+            auto *lines = static_cast<TNodeText *>(FStore.Allocate(count * sizeof(TNodeText)));
+            node->Attributes.MoveToLent(lines, count);
+            for (std::size_t i = 1; i <= count; ++i)
+                node->Attributes.AppendInPlace(TNodeText::Borrow(FItems[i]));
+        }
+    }
+    std::string &key = FKey;
+    key.assign(node->Name.View());
     LowerAscii(key);
     const unsigned flags = ElementFlags(key);
 
@@ -340,15 +386,14 @@ void THTMLParser::TRun::StartTag(std::size_t Pos)
         else if (FStack.Top() == "p" && (flags & efBlock))
             FStack.Pop();
     }
-    TTagNode *raw = node.release();
-    Attach(raw);
+    Attach(node);
     if ((flags & efEmpty) || slashEnd)
     {
-        raw->Empty = true;
-        Completed(raw);
+        node->Empty = true;
+        Completed(node);
     }
     else
-        FStack.Push(key, raw, flags);
+        FStack.Push(key, node, flags);
 }
 
 void THTMLParser::TRun::EndTag(std::size_t Pos)
@@ -375,11 +420,11 @@ void THTMLParser::TRun::Comment(std::size_t Pos)
     std::string_view token = TrimBlanks(Token(Pos));
     if (token.starts_with("--"))
     {
-        node->Name = "!";
+        node->Name = TNodeText::Borrow("!");
         token.remove_prefix(2);
         if (token.ends_with("--"))
             token.remove_suffix(2);
-        node->Text = TrimBlanks(token);
+        node->Text = Keep(TrimBlanks(token));
     }
 }
 
@@ -392,20 +437,24 @@ void THTMLParser::TRun::Declaration(std::size_t Pos)
     if (token.starts_with("[CDATA"))
     {
         node->NodeKind = nkCData;
-        node->Name = "CDATA";
+        node->Name = TNodeText::Borrow("CDATA");
         // Drop "[CDATA" and the closing "]]", then the "[" that opens the content.
         std::string_view inner = token.size() > 8 ? token.substr(6, token.size() - 8) : std::string_view();
         inner = TrimBlanks(inner);
         if (!inner.empty())
-            node->Text = inner.substr(1);
+            node->Text = Keep(inner.substr(1));
         return;
     }
     node->NodeKind = nkDeclaration;
     std::size_t blank = token.find(' ');
-    node->Name = "!";
-    node->Name += token.substr(0, blank);
+    const std::string_view word = token.substr(0, blank);
+    char *name = FStore.Reserve(word.size() + 1);
+    name[0] = '!';
+    word.copy(name + 1, word.size());
+    FStore.Commit(name, word.size() + 1);
+    node->Name = TNodeText::Borrow({name, word.size() + 1});
     if (blank != std::string_view::npos)
-        node->Text = token.substr(blank + 1);
+        node->Text = Keep(token.substr(blank + 1));
 }
 
 // --- THTMLParser -------------------------------------------------------------------------------------------
@@ -448,7 +497,16 @@ THTMLParser::THTMLParser()
 {
 }
 
-THTMLParser::~THTMLParser() = default;
+THTMLParser::~THTMLParser()
+{
+    ClearTree();
+}
+
+void THTMLParser::ClearTree()
+{
+    FRoot->Clear();
+    FStore.Release();
+}
 
 void THTMLParser::Parse(std::string_view Text)
 {
@@ -471,7 +529,7 @@ void THTMLParser::Parse(std::string_view Text)
         }
     } busy(FBusy);
 
-    FRoot->Clear();
+    ClearTree();
     TRun(*this, Text).Go();
 }
 
@@ -479,5 +537,5 @@ void THTMLParser::Clear()
 {
     // Handlers run inside a parse; the tree they are handed must outlive them.
     if (!FBusy)
-        FRoot->Clear();
+        ClearTree();
 }

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "htmlread/NodeStore.h"
 #include "htmlread/hierarchy.h"
 
 // The open elements during a parse, bottom first: lower-cased tag names paired with their nodes. Popping
@@ -93,6 +94,10 @@ protected:
 private:
     class TRun;
 
+    // Destroys the tree, then gives its storage back.
+    void ClearTree();
+
     bool FBusy = false;
+    TNodeStore FStore; // the nodes below the root; outlives the root, which is destroyed first
     std::unique_ptr<TTagNode> FRoot;
 };

@@ -19,7 +19,7 @@ char AsciiLower(char c)
 
 bool IsNamed(const THierarchyNode &Node, std::string_view Lower)
 {
-    const std::string &name = Node.Name;
+    const std::string_view name = Node.Name;
     if (name.size() != Lower.size())
         return false;
     for (std::size_t i = 0; i < name.size(); ++i)
@@ -35,7 +35,7 @@ bool IsNamed(const THierarchyNode &Node, std::string_view Lower)
 bool IsHeading(const THierarchyNode &Node)
 {
     static constexpr std::string_view headings = "h1|h2|h3|h4|h5|h6";
-    const std::string &name = Node.Name;
+    const std::string_view name = Node.Name;
     if (name.size() >= 2 && AsciiLower(name[0]) == 'h' &&
         std::all_of(name.begin() + 1, name.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return true;

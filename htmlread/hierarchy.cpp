@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "common/TextCodec.h"
+#include "htmlread/TagSplit.h"
 
 namespace
 {
@@ -175,11 +176,22 @@ bool IsRefEnder(char c)
 
 // --- THierarchyNode ----------------------------------------------------------------------------------------
 
+void THierarchyNode::operator delete(THierarchyNode *Node, std::destroying_delete_t)
+{
+    const bool inStore = Node->FInStore;
+    void *whole = dynamic_cast<void *>(Node);
+    Node->~THierarchyNode();
+    if (!inStore)
+        ::operator delete(whole);
+}
+
 THierarchyNode::~THierarchyNode()
 {
     Unlink();
+    if (FChildren.empty())
+        return;
     // Tear the subtree down with an explicit list: a chain of destructors would recurse as deep as the tree.
-    std::vector<THierarchyNode *> pending = std::move(FChildren);
+    std::vector<THierarchyNode *> pending(FChildren.begin(), FChildren.end());
     FChildren.clear();
     while (!pending.empty())
     {
@@ -198,9 +210,14 @@ void THierarchyNode::Unlink()
         return;
     auto &siblings = FParent->FChildren;
     // From the back: children are usually destroyed or detached last first.
-    auto it = std::find(siblings.rbegin(), siblings.rend(), this);
-    if (it != siblings.rend())
-        siblings.erase(std::next(it).base());
+    for (std::size_t i = siblings.size(); i-- > 0;)
+    {
+        if (siblings[i] == this)
+        {
+            siblings.erase(i);
+            break;
+        }
+    }
     FParent = nullptr;
 }
 
@@ -274,14 +291,15 @@ void THierarchyNode::SetIndex(int NewIndex)
     int current = GetIndex();
     if (current == NewIndex)
         return;
-    siblings.erase(siblings.begin() + current);
-    siblings.insert(siblings.begin() + NewIndex, this);
+    siblings.erase(static_cast<std::size_t>(current));
+    siblings.insert(static_cast<std::size_t>(NewIndex), this);
 }
 
 void THierarchyNode::ClearChildren()
 {
     while (!FChildren.empty())
         delete FChildren.back(); // the child takes itself out of the list
+    FChildren.clear();           // lets go of storage a parser lent
 }
 
 void THierarchyNode::Clear()
@@ -296,11 +314,12 @@ void THierarchyNode::Clear()
 
 std::string THierarchyNode::AttributeValue(std::string_view Name) const
 {
-    for (const std::string &line : Attributes)
+    for (const TNodeText &text : Attributes)
     {
+        std::string_view line = text;
         std::size_t eq = line.find('=');
-        if (eq != std::string::npos && EqualsNoCase(std::string_view(line).substr(0, eq), Name))
-            return line.substr(eq + 1);
+        if (eq != std::string_view::npos && EqualsNoCase(line.substr(0, eq), Name))
+            return std::string(line.substr(eq + 1));
     }
     return {};
 }
@@ -372,84 +391,16 @@ std::string FoldLineBreaks(std::string_view S)
 void SplitTag(std::string_view TagText, std::vector<std::string> &Attributes, std::string &Name)
 {
     Name.clear();
-    std::string_view t = TagText;
-    if (t.size() > 1 && t.front() == '<')
-        t.remove_prefix(1);
-    if (t.size() > 1 && t.back() == '>')
-        t.remove_suffix(1);
-
-    std::string item;
-    std::size_t spanStart = 0;
-    bool inDouble = false;
-    bool inSingle = false;
-    auto closeSpan = [&](std::size_t At)
-    {
-        item.append(t.substr(spanStart, At - spanStart));
-        spanStart = At + 1;
-    };
-    auto endItem = [&]
-    {
-        if (!item.empty())
-        {
-            if (Name.empty())
-                Name = std::move(item);
-            else
-                Attributes.push_back(std::move(item));
-        }
-        item.clear();
-    };
-
-    for (std::size_t i = 0; i < t.size(); ++i)
-    {
-        const bool quoted = inDouble || inSingle;
-        switch (t[i])
-        {
-        case ' ':
-        case '\t':
-        case '\r':
-            if (!quoted)
-            {
-                closeSpan(i);
-                endItem();
-            }
-            break;
-        case '\n':
-            // Dropped, but the item goes on: a bare line feed joins the words on either side.
-            if (!quoted)
-                closeSpan(i);
-            break;
-        case '"':
-            if (!inSingle)
-            {
-                inDouble = !inDouble;
-                closeSpan(i);
-            }
-            break;
-        case '\'':
-            if (!inDouble)
-            {
-                inSingle = !inSingle;
-                closeSpan(i);
-            }
-            break;
-        case '=':
-            if (!quoted)
-            {
-                item.append(t.substr(spanStart, i + 1 - spanStart));
-                std::size_t j = i + 1;
-                while (j < t.size() && (t[j] == ' ' || t[j] == '\t' || t[j] == '\r' || t[j] == '\n'))
-                    ++j;
-                spanStart = j;
-                i = j - 1;
-            }
-            break;
-        default:
-            break;
-        }
-    }
-    if (spanStart < t.size())
-        item.append(t.substr(spanStart));
-    endItem();
+    std::string buffer(TagText.size(), '\0');
+    SplitTagInto(TagText,
+                 buffer.data(),
+                 [&](std::string_view Item)
+                 {
+                     if (Name.empty())
+                         Name = Item;
+                     else
+                         Attributes.emplace_back(Item);
+                 });
 }
 
 std::string DecodeEntity(std::string_view RefName)

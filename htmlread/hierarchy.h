@@ -4,9 +4,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "htmlread/NodeArray.h"
+#include "htmlread/NodeText.h"
 
 // What a node stands for.
 enum TNodeKind : std::int32_t
@@ -24,6 +29,10 @@ enum TNodeKind : std::int32_t
 // Ownership: a node that has a parent belongs to it and is destroyed with it; a node without a parent belongs
 // to whoever holds it. Destroying a node (delete, or a unique_ptr going out of scope) first takes it out of
 // its parent's list. Teardown of a subtree is iterative, so any depth of nesting is safe.
+//
+// The nodes a parser builds, with their texts and lists, live in the parser's store until its next parse or
+// Clear, even once detached from its tree: deleting one destroys it in place and the store gives the memory
+// back as a whole.
 class THierarchyNode
 {
 public:
@@ -32,11 +41,14 @@ public:
     THierarchyNode(const THierarchyNode &) = delete;
     THierarchyNode &operator=(const THierarchyNode &) = delete;
 
-    std::string Name;
-    std::string Text;
+    // Destroys the node, and frees it unless it lies in a parser's store.
+    static void operator delete(THierarchyNode *Node, std::destroying_delete_t);
+
+    TNodeText Name;
+    TNodeText Text;
     std::int32_t Data = 0;
     // One line per attribute as SplitTag made it, normally name=value.
-    std::vector<std::string> Attributes;
+    TNodeArray<TNodeText> Attributes;
     std::int32_t NodeKind = nkNone;
 
     virtual THierarchyNode *GetParent() const;
@@ -68,9 +80,9 @@ public:
         return static_cast<int>(FChildren.size());
     }
 
-    const std::vector<THierarchyNode *> &Children() const
+    std::span<THierarchyNode *const> Children() const
     {
-        return FChildren;
+        return {FChildren.data(), FChildren.size()};
     }
 
     // Position in the parent's list, or -1 without a parent.
@@ -87,20 +99,13 @@ public:
     // equals Name, ignoring ASCII case; empty when there is none.
     std::string AttributeValue(std::string_view Name) const;
 
-protected:
-    // Appends without the checks of SetParent, for builders that know Node is fresh and parentless.
-    void AppendFresh(THierarchyNode *Node)
-    {
-        Node->FParent = this;
-        FChildren.push_back(Node);
-    }
-
 private:
     friend class THTMLParser;
     void Unlink();
 
-    std::vector<THierarchyNode *> FChildren; // owned
+    TNodeArray<THierarchyNode *> FChildren; // owned
     THierarchyNode *FParent = nullptr;
+    bool FInStore = false; // made in a parser's store
 };
 
 // A node of parsed HTML.

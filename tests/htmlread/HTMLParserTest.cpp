@@ -120,6 +120,45 @@ TEST(Parser, EachParseReplacesTheTree)
     EXPECT_EQ(parser.Root().Name, "");
 }
 
+TEST(Parser, TheTreeKeepsNoViewOfTheText)
+{
+    THTMLParser parser;
+    {
+        std::string html = "<a href='x y'>text</a><!-- note --><!DOCTYPE html><![CDATA[raw]]>";
+        parser.Parse(html);
+        html.assign(html.size(), '#');
+    }
+    EXPECT_EQ(DumpParse(parser.Root()), "<a href=x y>\n  \"text\"\n!-- note\n!DOCTYPE html\nCDATA[raw]\n");
+}
+
+TEST(Parser, AParsedTreeChangesLikeAnyOther)
+{
+    THTMLParser parser;
+    // Lists the parser is still filling grow from outside, and the parser goes on appending to them.
+    parser.OnHTMLTag = [](THTMLParser &, TTagNode *Node)
+    {
+        if (Node->Name == "br")
+            Node->GetParent()->AddTextChild("added", 1);
+    };
+    parser.Parse("<div><br>x<br>y</div><p>z</p>");
+    EXPECT_EQ(DumpParse(parser.Root()), "<div>\n  <br />\n  ()\n  \"x\"\n  <br />\n  ()\n  \"y\"\n<p>\n  \"z\"\n");
+
+    TTagNode *div = parser.Root().GetChild(0);
+    div->RemoveChild(div->GetChild(0)).reset();
+    div->GetChild(4)->SetIndex(0);
+    auto heap = std::make_unique<TTagNode>();
+    heap->NodeKind = nkTag;
+    heap->Name = "heap";
+    heap->Attributes = {"a=1"};
+    div->AddChild(std::move(heap))->AddTextChild("inside", 0);
+    div->GetChild(2)->Text = std::string("changed text");
+    EXPECT_EQ(DumpParse(parser.Root()),
+              "<div>\n  \"y\"\n  ()\n  \"changed text\"\n  <br />\n  ()\n  <heap a=1>\n    ()\n<p>\n  \"z\"\n");
+    // The next parse destroys what was added too.
+    parser.Parse("<i>");
+    EXPECT_EQ(DumpParse(parser.Root()), "<i>\n");
+}
+
 TEST(Parser, ParseFromAHandlerIsIgnored)
 {
     THTMLParser parser;

@@ -124,6 +124,32 @@ TEST(TagNode, TextSkipsCommentsAndPlainNodes)
     EXPECT_EQ(root.GetText(), "ab");
 }
 
+TEST(HierarchyNode, AssignedTextsAndListsAreCopies)
+{
+    TTagNode node;
+    {
+        std::string name(40, 'n');
+        node.Name = name;
+        node.Text = name;
+        std::vector<std::string> lines{"href=" + name};
+        node.Attributes = {lines[0], "b=2"};
+        name.assign(name.size(), '?');
+        lines[0].assign(lines[0].size(), '?');
+    }
+    EXPECT_EQ(node.Name, std::string(40, 'n'));
+    EXPECT_EQ(node.AttributeValue("href"), std::string(40, 'n'));
+    node.Text = node.Text.View().substr(30); // from its own characters
+    EXPECT_EQ(node.Text, std::string(10, 'n'));
+    TNodeArray<TNodeText> copy = node.Attributes;
+    node.Attributes.clear();
+    copy.insert(0, "first=1");
+    copy.erase(2);
+    node.Attributes = std::move(copy);
+    EXPECT_EQ(node.AttributeValue("first"), "1");
+    EXPECT_EQ(node.AttributeValue("b"), "");
+    EXPECT_EQ(node.Attributes.size(), 2u);
+}
+
 TEST(HierarchyNode, AttributeLookup)
 {
     TTagNode a;

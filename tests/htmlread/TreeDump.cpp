@@ -27,7 +27,7 @@ std::string NodeLine(const THierarchyNode &Node)
     case nkTag:
     {
         std::string line = "<" + Node.Name;
-        for (const std::string &a : Node.Attributes)
+        for (const TNodeText &a : Node.Attributes)
             line += " " + Escaped(a);
         if (auto *tag = dynamic_cast<const TTagNode *>(&Node); tag && tag->Empty)
             line += " /";

@@ -1,0 +1,92 @@
+// Storage for the tree of one parse.
+#include "htmlread/NodeStore.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+namespace
+{
+constexpr std::size_t Alignment = alignof(std::max_align_t);
+constexpr std::size_t LargestBlock = 1024 * 1024;
+
+std::size_t RoundUp(std::size_t Size)
+{
+    return (Size + Alignment - 1) & ~(Alignment - 1);
+}
+} // namespace
+
+void TNodeStore::NewBlock(std::size_t AtLeast)
+{
+    // Blocks grow with the document, so a small one costs little and a large one few allocations. What is
+    // left of the previous block is not reused: at most one large request's worth.
+    std::size_t size = std::max(FBlockSize, RoundUp(AtLeast));
+    FBlocks.push_back(std::make_unique_for_overwrite<std::byte[]>(size));
+    FNext = FBlocks.back().get();
+    FEnd = FNext + size;
+    if (FBlockSize < LargestBlock)
+        FBlockSize *= 2;
+}
+
+void *TNodeStore::Allocate(std::size_t Size)
+{
+    // Texts leave the end unaligned; blocks themselves start aligned.
+    std::size_t pad = (Alignment - reinterpret_cast<std::uintptr_t>(FNext) % Alignment) % Alignment;
+    if (static_cast<std::size_t>(FEnd - FNext) < pad + Size)
+        NewBlock(Size);
+    else
+        FNext += pad;
+    void *at = FNext;
+    FNext += Size;
+    return at;
+}
+
+std::string_view TNodeStore::Copy(std::string_view S)
+{
+    if (S.empty())
+        return {};
+    char *at = Reserve(S.size());
+    std::memcpy(at, S.data(), S.size());
+    Commit(at, S.size());
+    return {at, S.size()};
+}
+
+char *TNodeStore::Reserve(std::size_t Size)
+{
+    if (static_cast<std::size_t>(FEnd - FNext) < Size)
+        NewBlock(Size);
+    return reinterpret_cast<char *>(FNext);
+}
+
+void TNodeStore::Commit(char *Begin, std::size_t Used)
+{
+    FNext = reinterpret_cast<std::byte *>(Begin) + Used;
+}
+
+void **TNodeStore::PointerArray(std::size_t Capacity)
+{
+    void **&free = FFreeArrays[std::countr_zero(Capacity)];
+    if (free != nullptr)
+    {
+        void **array = free;
+        free = static_cast<void **>(array[0]);
+        return array;
+    }
+    return static_cast<void **>(Allocate(Capacity * sizeof(void *)));
+}
+
+void TNodeStore::Recycle(void **Array, std::size_t Capacity)
+{
+    void **&free = FFreeArrays[std::countr_zero(Capacity)];
+    Array[0] = free;
+    free = Array;
+}
+
+void TNodeStore::Release()
+{
+    FBlocks.clear();
+    FNext = FEnd = nullptr;
+    FBlockSize = 16 * 1024;
+    FFreeArrays.fill(nullptr);
+}

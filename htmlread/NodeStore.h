@@ -1,0 +1,51 @@
+// Storage for the tree of one parse: nodes, their texts and lists, carved from large blocks and given back
+// all at once.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+class TNodeStore
+{
+public:
+    TNodeStore() = default;
+    TNodeStore(const TNodeStore &) = delete;
+    TNodeStore &operator=(const TNodeStore &) = delete;
+
+    // Room for Size bytes aligned for any fundamental type.
+    void *Allocate(std::size_t Size);
+
+    template <class T>
+    T *Make()
+    {
+        return new (Allocate(sizeof(T))) T;
+    }
+
+    // A copy of S in the store.
+    std::string_view Copy(std::string_view S);
+
+    // Room for up to Size characters at the end of the store; Commit then keeps the first Used of them and
+    // gives the rest back. Nothing else may be taken from the store in between.
+    char *Reserve(std::size_t Size);
+    void Commit(char *Begin, std::size_t Used);
+
+    // An array of Capacity pointers (a power of two), reusing one that Recycle gave back.
+    void **PointerArray(std::size_t Capacity);
+    void Recycle(void **Array, std::size_t Capacity);
+
+    // Gives every block back; whatever was made in the store must have been destroyed.
+    void Release();
+
+private:
+    void NewBlock(std::size_t AtLeast);
+
+    std::vector<std::unique_ptr<std::byte[]>> FBlocks;
+    std::byte *FNext = nullptr;
+    std::byte *FEnd = nullptr;
+    std::size_t FBlockSize = 16 * 1024;
+    // Arrays given back, by the power of two of their capacity, chained through their first entry.
+    std::array<void **, 8 * sizeof(std::size_t)> FFreeArrays{};
+};
