@@ -1,8 +1,6 @@
 // The commands of the command-line companion.
 #include "cli/uCliCommands.h"
 
-#include <unistd.h>
-
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
@@ -20,6 +18,7 @@
 #include "linktree/uLinkDocument.h"
 #include "linktree/uLinkTree.h"
 #include "platform/uProgramPath.h"
+#include <unistd.h>
 
 const char *const UsageLine = "usage: stravio convert IN [OUT] | publish LINKFILE DEPLOYDIR [options] | "
                               "scan DIR [options] [OUT] | dump [--json] FILE | --help | --version";
@@ -60,8 +59,12 @@ struct TParsed
     }
 };
 
-TParsed Parse(const std::vector<std::string> &Args, std::size_t From, const std::set<std::string> &ValueOptions,
-              const std::set<std::string> &FlagOptions, std::size_t MinWords, std::size_t MaxWords)
+TParsed Parse(const std::vector<std::string> &Args,
+              std::size_t From,
+              const std::set<std::string> &ValueOptions,
+              const std::set<std::string> &FlagOptions,
+              std::size_t MinWords,
+              std::size_t MaxWords)
 {
     TParsed parsed;
     bool optionsEnded = false;
@@ -118,11 +121,13 @@ public:
         , FShown(::isatty(STDERR_FILENO) == 1)
     {
     }
+
     ~TProgress()
     {
         if (FShown && FUsed)
             FErr << "\r\033[K" << std::flush;
     }
+
     void Show(const std::string &Text)
     {
         if (!FShown)
@@ -142,7 +147,8 @@ void Load(TLinkTree &Tree, const std::string &FileName, std::ostream &Err)
     TProgress progress(Err);
     THTMLDCMSTreeViewPArser reader;
     std::size_t links = 0;
-    reader.OnLinkRead = [&](THTMLDCMSTreeViewPArser &, const std::string &, const std::string &) {
+    reader.OnLinkRead = [&](THTMLDCMSTreeViewPArser &, const std::string &, const std::string &)
+    {
         if (++links % 10000 == 0)
             progress.Show("Reading: " + std::to_string(links) + " links");
     };
@@ -164,14 +170,17 @@ void Save(TLinkTree &Tree, const std::string &Target, std::ostream &Out)
     if (fd < 0)
         throw EFCreateError(pattern);
     ::close(fd);
+
     struct TRemove
     {
         std::string Name;
+
         ~TRemove()
         {
             std::remove(Name.c_str());
         }
     } remove{pattern};
+
     SaveTree(writer, Tree, pattern, nullptr);
     Out << ReadFileBytes(pattern);
     Out.flush();
@@ -204,7 +213,10 @@ int Publish(const std::vector<std::string> &Args, std::ostream &, std::ostream &
     THtmlContainerFromDCTreeView writer;
     TJSDeployer deployer;
     std::vector<std::string> failures;
-    deployer.OnError = [&](TJSDeployer &, const std::string &Message) { failures.push_back(Message); };
+    deployer.OnError = [&](TJSDeployer &, const std::string &Message)
+    {
+        failures.push_back(Message);
+    };
     PublishSite(tree, writer, deployer, parsed.Value("--images", ProgramDir() + "hwtimages"), parsed.Words[1], names);
     for (const std::string &failure : failures)
         Err << failure << '\n';
@@ -244,7 +256,8 @@ int Scan(const std::vector<std::string> &Args, std::ostream &Out, std::ostream &
     BindScanHandlers(scanner, [deployDir] { return deployDir; });
     TProgress progress(Err);
     std::size_t directories = 0;
-    scanner.OnDirFound = [&](TZQDirScan *, const std::string &DirName, bool &) {
+    scanner.OnDirFound = [&](TZQDirScan *, const std::string &DirName, bool &)
+    {
         progress.Show("Scanning (" + std::to_string(++directories) + "): " + DirName);
     };
     std::filesystem::path directory = std::filesystem::absolute(parsed.Words[0]);

@@ -1,12 +1,11 @@
 // Prints a link tree as indented text or as JSON, walking it without recursion.
 #include "cli/uTreeDump.h"
 
-#include <nlohmann/json.hpp>
-
 #include <string>
 #include <vector>
 
 #include "linktree/uLinkTree.h"
+#include <nlohmann/json.hpp>
 
 namespace
 {
@@ -61,15 +60,17 @@ void OpenJsonNode(const TLinkTreeNode &Node, std::ostream &Out)
 
 void DumpTreeText(const TLinkTree &Tree, std::ostream &Out)
 {
-    Tree.ForEach([&](TLinkTreeNode *node) {
-        std::string indent(static_cast<std::size_t>(node->Level()) * 2, ' ');
-        Out << indent << (IsFolder(node) ? "+ " : "- ") << node->Caption() << '\n';
-        if (const TZQURLLinkPtr &record = node->Record())
+    Tree.ForEach(
+        [&](TLinkTreeNode *node)
         {
-            Out << indent << "    URL=" << Quoted(record->URL) << " Title=" << Quoted(record->Title)
-                << " Notes=" << Quoted(record->Notes) << " Kind=" << static_cast<int>(record->Kind) << '\n';
-        }
-    });
+            std::string indent(static_cast<std::size_t>(node->Level()) * 2, ' ');
+            Out << indent << (IsFolder(node) ? "+ " : "- ") << node->Caption() << '\n';
+            if (const TZQURLLinkPtr &record = node->Record())
+            {
+                Out << indent << "    URL=" << Quoted(record->URL) << " Title=" << Quoted(record->Title)
+                    << " Notes=" << Quoted(record->Notes) << " Kind=" << static_cast<int>(record->Kind) << '\n';
+            }
+        });
 }
 
 void DumpTreeJson(const TLinkTree &Tree, std::ostream &Out)
@@ -80,6 +81,7 @@ void DumpTreeJson(const TLinkTree &Tree, std::ostream &Out)
         const TLinkTreeNode *Node;
         std::size_t Next;
     };
+
     Out << '[';
     for (std::size_t top = 0; top < Tree.TopCount(); ++top)
     {

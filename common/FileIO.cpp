@@ -1,16 +1,15 @@
 // Reading whole files and replacing files atomically.
 #include "common/FileIO.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
 
 #include "common/Errors.h"
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -56,7 +55,11 @@ std::string ReadFileBytes(const std::string &FileName)
     int fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         throw EFOpenError(FileName);
-    struct stat info{};
+
+    struct stat info
+    {
+    };
+
     if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode))
     {
         ::close(fd);
@@ -88,7 +91,11 @@ TAtomicFile::TAtomicFile(std::string FileName)
     : FFileName(std::move(FileName))
 {
     FTarget = ResolveLinks(FFileName);
-    struct stat info{};
+
+    struct stat info
+    {
+    };
+
     bool exists = ::stat(FTarget.c_str(), &info) == 0;
     if (exists && !S_ISREG(info.st_mode))
     {

@@ -1,20 +1,21 @@
 // Small text routines shared across the editor.
 #include "common/StringFns.h"
 
+#include <cerrno>
+#include <mutex>
+#include <thread>
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <cerrno>
-#include <mutex>
-#include <thread>
 
 extern char **environ;
 
 namespace
 {
 std::mutex HookMutex;
+
 TShellOpenHook &Hook()
 {
     static TShellOpenHook hook;
@@ -40,12 +41,15 @@ void SpawnDetached(const std::string &Target)
     posix_spawn_file_actions_destroy(&actions);
     if (failed != 0)
         return;
-    std::thread([opener] {
-        int status = 0;
-        while (waitpid(opener, &status, 0) < 0 && errno == EINTR)
+    std::thread(
+        [opener]
         {
-        }
-    }).detach();
+            int status = 0;
+            while (waitpid(opener, &status, 0) < 0 && errno == EINTR)
+            {
+            }
+        })
+        .detach();
 }
 } // namespace
 

@@ -1,8 +1,6 @@
 // The file and site sequences that the main frame and the command-line program share.
 #include "linktree/uLinkDocument.h"
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -11,6 +9,7 @@
 #include "htmlread/URLDCMSTreeViewFiller.h"
 #include "htmlwrite/uHtmlContainerFromDCTreeView.h"
 #include "linktree/uLinkTree.h"
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -112,24 +111,26 @@ std::size_t RebaseLocalLinks(TLinkTree &Tree, const std::string &NewBase, const 
     // directory would give, without changing the process's current directory under the other windows.
     fs::path oldDir = fs::absolute(OldDir);
     if (!fs::is_directory(oldDir) || ::access(oldDir.c_str(), X_OK) != 0)
-        throw fs::filesystem_error("Cannot change to directory", oldDir,
-                                   std::make_error_code(std::errc::no_such_file_or_directory));
+        throw fs::filesystem_error(
+            "Cannot change to directory", oldDir, std::make_error_code(std::errc::no_such_file_or_directory));
     if (OldDir == NewBase)
         return 0;
     std::size_t missing = 0;
-    Tree.ForEach([&](TLinkTreeNode *node) {
-        const TZQURLLinkPtr &record = node->Record();
-        if (!record || record->Kind != 0 || HasScheme(record->URL))
-            return;
-        if (record->FullPath.empty() && record->URL.empty())
-            return;
-        fs::path file = record->FullPath.empty() ? (oldDir / record->URL).lexically_normal()
-                                                 : fs::path(record->FullPath);
-        std::error_code error;
-        if (!fs::exists(file, error))
-            ++missing;
-        record->URL = RelativePath(file.string(), NewBase);
-    });
+    Tree.ForEach(
+        [&](TLinkTreeNode *node)
+        {
+            const TZQURLLinkPtr &record = node->Record();
+            if (!record || record->Kind != 0 || HasScheme(record->URL))
+                return;
+            if (record->FullPath.empty() && record->URL.empty())
+                return;
+            fs::path file =
+                record->FullPath.empty() ? (oldDir / record->URL).lexically_normal() : fs::path(record->FullPath);
+            std::error_code error;
+            if (!fs::exists(file, error))
+                ++missing;
+            record->URL = RelativePath(file.string(), NewBase);
+        });
     return missing;
 }
 
@@ -145,14 +146,16 @@ void ConfigureScanner(TZQDirScanDreamTreeView &Scanner, TLinkTree &Tree)
 
 void BindScanHandlers(TZQDirScanDreamTreeView &Scanner, std::function<std::string()> DeployDir)
 {
-    Scanner.OnDirAdded = [&Scanner](TZQDirScan *, const std::string &) {
+    Scanner.OnDirAdded = [&Scanner](TZQDirScan *, const std::string &)
+    {
         TLinkTreeNode *node = Scanner.CurrentNode();
         if (!node)
             return;
         node->SetImages(true);
         node->SetRecord(nullptr);
     };
-    Scanner.OnFileAdded = [&Scanner, DeployDir = std::move(DeployDir)](TZQDirScan *, const std::string &FileName) {
+    Scanner.OnFileAdded = [&Scanner, DeployDir = std::move(DeployDir)](TZQDirScan *, const std::string &FileName)
+    {
         TLinkTreeNode *node = Scanner.CurrentNode();
         if (!node)
             return;
@@ -165,7 +168,8 @@ void BindScanHandlers(TZQDirScanDreamTreeView &Scanner, std::function<std::strin
         record->URL = RelativePath(FileName, base + "/");
         node->SetRecord(std::move(record));
     };
-    Scanner.OnDirEnd = [&Scanner](TZQDirScan *, const std::string &, int) {
+    Scanner.OnDirEnd = [&Scanner](TZQDirScan *, const std::string &, int)
+    {
         TLinkTreeNode *node = Scanner.CurrentNode();
         if (node && !IsFolder(node))
             node->SetHasChildren(false);

@@ -36,6 +36,7 @@ public:
     {
         ++FTree.FBatchDepth;
     }
+
     ~TBatch()
     {
         if (--FTree.FBatchDepth == 0)
@@ -156,8 +157,8 @@ TLinkTreeNode *TLinkTree::AddChild(TLinkTreeNode *Parent, std::string Caption, T
     std::size_t row = siblings.size();
     for (auto *observer : FObservers)
         observer->BeforeInsert(Parent, row);
-    siblings.push_back(std::unique_ptr<TLinkTreeNode>(
-        new TLinkTreeNode(*this, Parent, std::move(Caption), std::move(Record))));
+    siblings.push_back(
+        std::unique_ptr<TLinkTreeNode>(new TLinkTreeNode(*this, Parent, std::move(Caption), std::move(Record))));
     TLinkTreeNode *node = siblings.back().get();
     node->FIndex = static_cast<std::uint32_t>(row);
     if (Parent)
@@ -218,8 +219,7 @@ void TLinkTree::Dispose(std::unique_ptr<TLinkTreeNode> Node)
         FGraveyard.push_back(std::move(Node));
 }
 
-void TLinkTree::ListRemove(std::vector<TLinkTreeNode *> &List, std::int32_t TLinkTreeNode::*Slot,
-                           TLinkTreeNode *Node)
+void TLinkTree::ListRemove(std::vector<TLinkTreeNode *> &List, std::int32_t TLinkTreeNode::*Slot, TLinkTreeNode *Node)
 {
     List[static_cast<std::size_t>(Node->*Slot)] = nullptr;
     Node->*Slot = -1;
@@ -624,7 +624,8 @@ TLinkTreeNode *TLinkTree::CopySubtree(TLinkTreeNode *Node, TLinkTreeNode *Parent
 {
     if (Node == nullptr || Node->Contains(Parent))
         return nullptr;
-    auto copyOne = [this](TLinkTreeNode *Source, TLinkTreeNode *Into) {
+    auto copyOne = [this](TLinkTreeNode *Source, TLinkTreeNode *Into)
+    {
         TLinkTreeNode *copy = AddChild(Into, Source->FCaption, Source->FRecord);
         copy->FImageIndex = Source->FImageIndex;
         copy->FSelectedIndex = Source->FSelectedIndex;
@@ -632,12 +633,14 @@ TLinkTreeNode *TLinkTree::CopySubtree(TLinkTreeNode *Node, TLinkTreeNode *Parent
         return copy;
     };
     TLinkTreeNode *top = copyOne(Node, Parent);
+
     struct TStep
     {
         TLinkTreeNode *Source;
         TLinkTreeNode *Copy;
         std::size_t Next;
     };
+
     std::vector<TStep> stack{{Node, top, 0}};
     while (!stack.empty())
     {

@@ -32,6 +32,7 @@ public:
     {
         return FCaption;
     }
+
     void SetCaption(std::string Caption);
 
     // Setting the record leaves the caption alone, and the reverse.
@@ -39,18 +40,21 @@ public:
     {
         return FRecord;
     }
+
     void SetRecord(TZQURLLinkPtr Record);
 
     int ImageIndex() const
     {
         return FImageIndex;
     }
+
     void SetImageIndex(int Index);
 
     int SelectedIndex() const
     {
         return FSelectedIndex;
     }
+
     void SetSelectedIndex(int Index);
 
     // Folder images when Folder, link images otherwise.
@@ -60,18 +64,21 @@ public:
     {
         return FHasChildren;
     }
+
     void SetHasChildren(bool HasChildren);
 
     bool Expanded() const
     {
         return FExpanded;
     }
+
     void SetExpanded(bool Expanded);
 
     bool CutMark() const
     {
         return FCut;
     }
+
     void SetCutMark(bool Cut);
 
     bool Selected() const
@@ -157,8 +164,11 @@ public:
     virtual void NodeChanged(TLinkTreeNode *Node) = 0;
     // The focused node or the multi-selection changed.
     virtual void SelectionChanged(TLinkTreeNode *Node) = 0;
+
     virtual void UpdateBegun() {}
+
     virtual void UpdateEnded() {}
+
     virtual void RenameRequested(TLinkTreeNode *) {}
 };
 
@@ -186,10 +196,12 @@ public:
     {
         return FTop.size();
     }
+
     TLinkTreeNode *Top(std::size_t Position) const
     {
         return FTop[Position].get();
     }
+
     // The node at absolute index 0, or none in an empty tree.
     TLinkTreeNode *Root() const
     {
@@ -201,6 +213,7 @@ public:
     {
         return FCount;
     }
+
     TLinkTreeNode *NodeAt(std::size_t AbsoluteIndex);
     std::size_t AbsoluteIndex(const TLinkTreeNode *Node);
 
@@ -213,6 +226,7 @@ public:
     {
         return FFocused;
     }
+
     // As a plain click: asks OnChanging, then makes Node the focused and only selected node and raises
     // OnChange. Returns false when the change was refused.
     bool SetSelected(TLinkTreeNode *Node);
@@ -229,10 +243,12 @@ public:
 
     void BeginUpdate();
     void EndUpdate();
+
     bool Updating() const
     {
         return FUpdateCount > 0;
     }
+
     // Asks the view to start the in-place rename of Node.
     void BeginRename(TLinkTreeNode *Node);
 
@@ -260,6 +276,7 @@ public:
     {
         return FPendingNode;
     }
+
     std::vector<TLinkTreeNode *> PendingList() const;
 
     // --- Events and observers ----------------------------------------------------------------------------

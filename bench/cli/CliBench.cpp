@@ -1,12 +1,6 @@
 // Runs the reading, writing and scanning work as whole `stravio` processes on generated inputs of 10,000,
 // 100,000 and 1,000,000 links, and prints wall time and throughput of each run.
 // Usage: bench_cli [WORKDIR]   (default /tmp/stravio-cli-bench; the inputs are kept there for reruns)
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -18,6 +12,11 @@
 #include "linktree/uLinkDocument.h"
 #include "linktree/uLinkTree.h"
 #include "platform/uProgramPath.h"
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 extern char **environ;
 
@@ -101,6 +100,7 @@ void MakeDirectoryTree(const fs::path &Dir, std::size_t Entries)
             std::ofstream(sub / ("f" + std::to_string(f) + (f % 3 == 0 ? ".htm" : ".txt")));
     }
 }
+
 // Runs Work in a child process, so that the memory it takes never counts towards the measured children
 // (posix_spawn's child shares this process's memory until it starts the program).
 template <class TWork>
@@ -131,11 +131,13 @@ int main(int argc, char **argv)
         fs::path out = work / "out.html";
         fs::path site = work / "site";
         fs::create_directories(site);
+
         struct TCase
         {
             const char *Name;
             std::vector<std::string> Args;
         };
+
         const TCase cases[] = {
             {"dump --json", {program, "dump", "--json", file.string()}},
             {"convert", {program, "convert", file.string(), out.string()}},
@@ -144,7 +146,11 @@ int main(int argc, char **argv)
         for (const TCase &c : cases)
         {
             TResult result = Run(c.Args);
-            std::printf("%-10zu %-22s %10.3f %10.1f %12.1f\n", links, c.Name, result.Seconds, megabytes / result.Seconds,
+            std::printf("%-10zu %-22s %10.3f %10.1f %12.1f\n",
+                        links,
+                        c.Name,
+                        result.Seconds,
+                        megabytes / result.Seconds,
                         static_cast<double>(result.PeakKiB) / 1024.0);
         }
     }
@@ -153,7 +159,11 @@ int main(int argc, char **argv)
         fs::path dir = work / ("tree-" + std::to_string(entries));
         InChild([&] { MakeDirectoryTree(dir, entries); });
         TResult result = Run({program, "scan", dir.string(), (work / "scan.html").string()});
-        std::printf("%-10zu %-22s %10.3f %10s %12.1f\n", entries, "scan (entries)", result.Seconds, "-",
+        std::printf("%-10zu %-22s %10.3f %10s %12.1f\n",
+                    entries,
+                    "scan (entries)",
+                    result.Seconds,
+                    "-",
                     static_cast<double>(result.PeakKiB) / 1024.0);
     }
     return 0;

@@ -67,13 +67,18 @@ TFigures Measure(std::size_t Nodes)
         TLinkTree tree;
         Build(tree, Nodes);
         std::size_t sum = 0;
-        figures.Visit = Millis([&] {
-            for (std::size_t i = 0; i < tree.Count(); ++i)
-                sum += tree.NodeAt(i)->Caption().size();
-        });
+        figures.Visit = Millis(
+            [&]
+            {
+                for (std::size_t i = 0; i < tree.Count(); ++i)
+                    sum += tree.NodeAt(i)->Caption().size();
+            });
         Sink = sum;
         std::size_t events = 0;
-        tree.OnDeleteNode = [&](TLinkTreeNode *) { ++events; };
+        tree.OnDeleteNode = [&](TLinkTreeNode *)
+        {
+            ++events;
+        };
         figures.Clear = Millis([&] { tree.ClearNodes(); });
     }
     {
@@ -89,10 +94,12 @@ TFigures Measure(std::size_t Nodes)
         std::vector<TLinkTreeNode *> links = SpreadLinks(tree);
         TLinkTreeNode *destination = tree.Root()->Item(tree.Root()->Count() - 1);
         std::erase_if(links, [&](TLinkTreeNode *node) { return node->Parent() == destination; });
-        figures.CutPaste = Millis([&] {
-            tree.CutNodes(links);
-            tree.PasteTo(destination);
-        });
+        figures.CutPaste = Millis(
+            [&]
+            {
+                tree.CutNodes(links);
+                tree.PasteTo(destination);
+            });
     }
     return figures;
 }
@@ -103,7 +110,8 @@ int main()
     TFigures small = Measure(100000);
     TFigures large = Measure(1000000);
     std::printf("%-44s %12s %12s %8s\n", "operation", "100k (ms)", "1M (ms)", "ratio");
-    auto row = [](const char *Name, double Small, double Large) {
+    auto row = [](const char *Name, double Small, double Large)
+    {
         std::printf("%-44s %12.2f %12.2f %8.1f\n", Name, Small, Large, Large / Small);
     };
     row("visit every node by absolute index", small.Visit, large.Visit);

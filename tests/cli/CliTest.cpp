@@ -1,10 +1,4 @@
 // Runs the real `stravio` program on real files and checks what it writes and how it exits.
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,7 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <nlohmann/json.hpp>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 extern char **environ;
 
@@ -109,21 +108,24 @@ class CliTest : public testing::Test
 protected:
     void SetUp() override
     {
-        FDir = fs::temp_directory_path() /
-               ("stravio-cli-" + std::to_string(::getpid()) + "-" +
-                testing::UnitTest::GetInstance()->current_test_info()->name());
+        FDir = fs::temp_directory_path()
+               / ("stravio-cli-" + std::to_string(::getpid()) + "-"
+                  + testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(FDir);
         fs::create_directories(FDir);
         std::ofstream(FDir / "bookmarks.html", std::ios::binary) << Bookmarks;
     }
+
     void TearDown() override
     {
         fs::remove_all(FDir);
     }
+
     std::string Path(const std::string &Name) const
     {
         return (FDir / Name).string();
     }
+
     fs::path FDir;
 };
 
@@ -169,8 +171,9 @@ TEST_F(CliTest, DumpTextIndentsByLevel)
     EXPECT_EQ(run.Out.rfind("+ Bookmarks\n", 0), 0u) << run.Out;
     EXPECT_NE(run.Out.find("\n  + News\n"), std::string::npos) << run.Out;
     EXPECT_NE(run.Out.find("\n    - Caf\xC3\xA9 news\n"), std::string::npos) << run.Out;
-    EXPECT_NE(run.Out.find("URL=\"http://example.org/?a=1&b=2\" Title=\"Caf\xC3\xA9 news\" Notes=\"Daily reading\" Kind=2"),
-              std::string::npos)
+    EXPECT_NE(
+        run.Out.find("URL=\"http://example.org/?a=1&b=2\" Title=\"Caf\xC3\xA9 news\" Notes=\"Daily reading\" Kind=2"),
+        std::string::npos)
         << run.Out;
 }
 
@@ -180,8 +183,8 @@ TEST_F(CliTest, PublishWritesTheSiteAndCopiesTheImages)
     fs::create_directories(FDir / "images");
     std::ofstream(FDir / "images" / "ftiens4.js") << "// script";
     std::ofstream(FDir / "images" / "folder.png") << "png";
-    TRun run = Stravio({"publish", Path("bookmarks.html"), Path("site"), "--images", Path("images"), "--home",
-                        "start.html"});
+    TRun run =
+        Stravio({"publish", Path("bookmarks.html"), Path("site"), "--images", Path("images"), "--home", "start.html"});
     ASSERT_EQ(run.Exit, 0) << run.Err;
     for (const char *name : {"start.html", "index.html", "leftframe.html", "tree.js", "ftiens4.js", "folder.png"})
         EXPECT_TRUE(fs::is_regular_file(FDir / "site" / name)) << name;
@@ -228,7 +231,10 @@ struct TErrorCase
 
 const TErrorCase ErrorCases[] = {
     {"MissingInput", {"convert", "@/none.html"}, 1, "Cannot open file @/none.html"},
-    {"UnwritableOutput", {"convert", "@/bookmarks.html", "@/no/dir/out.html"}, 1, "Cannot create file @/no/dir/out.html"},
+    {"UnwritableOutput",
+     {"convert", "@/bookmarks.html", "@/no/dir/out.html"},
+     1,
+     "Cannot create file @/no/dir/out.html"},
     {"MissingDeployDir", {"publish", "@/bookmarks.html", "@/no/site"}, 1, "Cannot create file @/no/site/"},
     {"UnknownOption", {"dump", "--xml", "@/bookmarks.html"}, 2, "stravio: unknown option --xml"},
     {"UnknownCommand", {"frobnicate"}, 2, "stravio: unknown command frobnicate"},
@@ -263,7 +269,9 @@ TEST_P(CliErrorTest, ReportsAndExits)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CliErrorTest, testing::ValuesIn(ErrorCases),
+INSTANTIATE_TEST_SUITE_P(Cases,
+                         CliErrorTest,
+                         testing::ValuesIn(ErrorCases),
                          [](const auto &info) { return std::string(info.param.Name); });
 
 TEST(CliInfoTest, HelpAndVersion)

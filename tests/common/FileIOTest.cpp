@@ -1,6 +1,5 @@
 // Tests of whole-file reading and atomic replacement.
-#include <sys/stat.h>
-#include <unistd.h>
+#include "common/FileIO.h"
 
 #include <filesystem>
 #include <fstream>
@@ -8,7 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "common/Errors.h"
-#include "common/FileIO.h"
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -19,20 +19,24 @@ class FileIOTest : public testing::Test
 protected:
     void SetUp() override
     {
-        FDir = fs::temp_directory_path() / ("stravio-fileio-" + std::to_string(::getpid()) + "-" +
-                                            testing::UnitTest::GetInstance()->current_test_info()->name());
+        FDir = fs::temp_directory_path()
+               / ("stravio-fileio-" + std::to_string(::getpid()) + "-"
+                  + testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(FDir);
         fs::create_directories(FDir);
     }
+
     void TearDown() override
     {
         fs::permissions(FDir, fs::perms::owner_all, fs::perm_options::add);
         fs::remove_all(FDir);
     }
+
     std::size_t EntryCount() const
     {
         return static_cast<std::size_t>(std::distance(fs::directory_iterator(FDir), fs::directory_iterator()));
     }
+
     fs::path FDir;
 };
 

@@ -1,7 +1,7 @@
 // Tests of the shared text routines.
-#include <gtest/gtest.h>
-
 #include "common/StringFns.h"
+
+#include <gtest/gtest.h>
 
 namespace
 {
@@ -31,7 +31,9 @@ TEST_P(LastPosTest, FindsLastOccurrence)
     EXPECT_EQ(LastPos(GetParam().Pattern, GetParam().Text), GetParam().Expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, LastPosTest, testing::ValuesIn(LastPosCases),
+INSTANTIATE_TEST_SUITE_P(Cases,
+                         LastPosTest,
+                         testing::ValuesIn(LastPosCases),
                          [](const auto &info) { return std::string(info.param.Name); });
 
 TEST(PosInTest, CountsFromOneAndZeroWhenAbsent)

@@ -1,16 +1,16 @@
 // Tests of the UTF-8 and Windows-1252 conversions and the charset rule.
-#include <gtest/gtest.h>
-
 #include "common/TextCodec.h"
+
+#include <gtest/gtest.h>
 
 namespace
 {
 TEST(TextCodecTest, Win1252MapsHighBytesLikeBrowsers)
 {
     EXPECT_EQ(Win1252ToUtf8("Caf\xE9"), "Caf\xC3\xA9");
-    EXPECT_EQ(Win1252ToUtf8("\x80"), "\xE2\x82\xAC");  // euro sign
-    EXPECT_EQ(Win1252ToUtf8("\x8C"), "\xC5\x92");      // OE ligature
-    EXPECT_EQ(Win1252ToUtf8("\x81"), "\xC2\x81");      // undefined byte keeps its number
+    EXPECT_EQ(Win1252ToUtf8("\x80"), "\xE2\x82\xAC"); // euro sign
+    EXPECT_EQ(Win1252ToUtf8("\x8C"), "\xC5\x92");     // OE ligature
+    EXPECT_EQ(Win1252ToUtf8("\x81"), "\xC2\x81");     // undefined byte keeps its number
     EXPECT_EQ(CodePointToWin1252(0x20AC), 0x80);
     EXPECT_EQ(CodePointToWin1252(0xE9), 0xE9);
     EXPECT_EQ(CodePointToWin1252(0x4E2D), -1);
@@ -34,7 +34,7 @@ TEST(TextCodecTest, Utf8DecodingAndEncoding)
     EXPECT_EQ(NextCodePoint(text, pos), U'\u4E2D');
     EXPECT_EQ(NextCodePoint(text, pos), U'\U0001F600');
     EXPECT_EQ(pos, text.size());
-    std::string bad = "\xC0\xAF";  // overlong
+    std::string bad = "\xC0\xAF"; // overlong
     pos = 0;
     EXPECT_EQ(NextCodePoint(bad, pos), U'\uFFFD');
     EXPECT_EQ(pos, 1u);
@@ -66,12 +66,16 @@ TEST_P(CharsetTest, Detects)
     EXPECT_EQ(DetectCharset(GetParam().Bytes), GetParam().Expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CharsetTest, testing::ValuesIn(CharsetCases),
+INSTANTIATE_TEST_SUITE_P(Cases,
+                         CharsetTest,
+                         testing::ValuesIn(CharsetCases),
                          [](const auto &info) { return std::string(info.param.Name); });
 
 TEST(TextCodecTest, DecodeFileTextDropsBomAndConverts)
 {
-    EXPECT_EQ(DecodeFileText("\xEF\xBB\xBF" "Caf\xC3\xA9"), "Caf\xC3\xA9");
+    EXPECT_EQ(DecodeFileText("\xEF\xBB\xBF"
+                             "Caf\xC3\xA9"),
+              "Caf\xC3\xA9");
     EXPECT_EQ(DecodeFileText("Caf\xE9"), "Caf\xC3\xA9");
     EXPECT_EQ(DecodeFileText("Caf\xC3\xA9"), "Caf\xC3\xA9");
     // Declared UTF-8 with a stray byte: the stray byte becomes U+FFFD, nothing else changes.

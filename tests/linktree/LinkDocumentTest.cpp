@@ -1,6 +1,4 @@
 // Tests of the shared file sequences: relative paths, line ends, images after a load, re-basing.
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 
@@ -11,6 +9,7 @@
 #include "htmlread/URLDCMSTreeViewFiller.h"
 #include "linktree/uLinkDocument.h"
 #include "linktree/uLinkTree.h"
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -44,7 +43,9 @@ TEST_P(RelativePathTest, Climbs)
     EXPECT_EQ(RelativePath(GetParam().File, GetParam().Base), GetParam().Expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RelativePathTest, testing::ValuesIn(RelativeCases),
+INSTANTIATE_TEST_SUITE_P(Cases,
+                         RelativePathTest,
+                         testing::ValuesIn(RelativeCases),
                          [](const auto &info) { return std::string(info.param.Name); });
 
 TEST(SetImagesFromStructureTest, EmptyFolderBecomesLink)
@@ -88,10 +89,12 @@ protected:
         std::ofstream(FDir / "A" / "x.htm") << "x";
         Root = Tree.AddChild(nullptr, "Root", std::make_shared<TZQURLLink>());
     }
+
     void TearDown() override
     {
         fs::remove_all(FDir);
     }
+
     TZQURLLinkPtr Add(const std::string &URL, std::uint8_t Kind, const std::string &FullPath = {})
     {
         auto record = std::make_shared<TZQURLLink>();
@@ -101,6 +104,7 @@ protected:
         Tree.AddChild(Root, URL, record);
         return record;
     }
+
     fs::path FDir;
     TLinkTree Tree;
     TLinkTreeNode *Root;
@@ -127,8 +131,7 @@ TEST_F(RebaseTest, LocalLinksFollowTheNewDirectory)
 TEST_F(RebaseTest, MissingOldDirectoryChangesNothing)
 {
     auto plain = Add("x.htm", 0);
-    EXPECT_THROW(RebaseLocalLinks(Tree, (FDir / "B").string() + "/", (FDir / "none").string()),
-                 fs::filesystem_error);
+    EXPECT_THROW(RebaseLocalLinks(Tree, (FDir / "B").string() + "/", (FDir / "none").string()), fs::filesystem_error);
     EXPECT_EQ(plain->URL, "x.htm");
 }
 

@@ -9,9 +9,8 @@ namespace
 std::string Dump(const TLinkTree &Tree)
 {
     std::string out;
-    Tree.ForEach([&](TLinkTreeNode *node) {
-        out += std::string(static_cast<std::size_t>(node->Level()) * 2, ' ') + node->Caption() + "\n";
-    });
+    Tree.ForEach([&](TLinkTreeNode *node)
+                 { out += std::string(static_cast<std::size_t>(node->Level()) * 2, ' ') + node->Caption() + "\n"; });
     return out;
 }
 
@@ -40,8 +39,12 @@ protected:
         A2 = Tree.AddChild(A, "A2", Record("A2"));
         B = Tree.AddChild(Root, "B", Record("B"));
         F = Tree.AddChild(Root, "F", Record("F"));
-        Tree.OnDeleteNode = [this](TLinkTreeNode *node) { Deleted.push_back(node->Caption()); };
+        Tree.OnDeleteNode = [this](TLinkTreeNode *node)
+        {
+            Deleted.push_back(node->Caption());
+        };
     }
+
     TLinkTree Tree;
     TLinkTreeNode *Root, *A, *A1, *A2, *B, *F;
     std::vector<std::string> Deleted;
@@ -81,7 +84,9 @@ TEST_P(WebAddressTest, ThreeTests)
     EXPECT_EQ(IsReaderWebAddress(GetParam().URL), GetParam().Reader);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, WebAddressTest, testing::ValuesIn(WebCases),
+INSTANTIATE_TEST_SUITE_P(Cases,
+                         WebAddressTest,
+                         testing::ValuesIn(WebCases),
                          [](const auto &info) { return std::string(info.param.Name); });
 
 TEST_F(LinkTreeTest, AddChildDefaultsAndFolderRules)
@@ -151,11 +156,15 @@ TEST_F(LinkTreeTest, ChangingSeesLeftNodeAndCanRefuse)
     TLinkTreeNode *leftNode = nullptr;
     std::vector<TLinkTreeNode *> changed;
     bool allow = true;
-    Tree.OnChanging = [&](TLinkTreeNode *, bool &allowChange) {
+    Tree.OnChanging = [&](TLinkTreeNode *, bool &allowChange)
+    {
         leftNode = Tree.Selected();
         allowChange = allow;
     };
-    Tree.OnChange = [&](TLinkTreeNode *node) { changed.push_back(node); };
+    Tree.OnChange = [&](TLinkTreeNode *node)
+    {
+        changed.push_back(node);
+    };
     EXPECT_TRUE(Tree.SetSelected(B));
     EXPECT_EQ(leftNode, A);
     allow = false;
@@ -282,37 +291,44 @@ public:
     {
         Log.push_back("+" + Name(Parent) + "@" + std::to_string(Row));
     }
+
     void AfterInsert(TLinkTreeNode *Node) override
     {
         Log.push_back("+" + Node->Caption());
     }
+
     void BeforeRemove(TLinkTreeNode *Node) override
     {
         Log.push_back("-" + Node->Caption());
     }
+
     void AfterRemove(TLinkTreeNode *Parent, std::size_t Row) override
     {
         Log.push_back("-" + Name(Parent) + "@" + std::to_string(Row));
     }
+
     void BeforeReset() override
     {
         Log.push_back("reset");
     }
+
     void AfterReset() override
     {
         Log.push_back("reset done");
     }
+
     void NodeChanged(TLinkTreeNode *Node) override
     {
         Log.push_back("~" + Node->Caption());
     }
-    void SelectionChanged(TLinkTreeNode *) override
-    {
-    }
+
+    void SelectionChanged(TLinkTreeNode *) override {}
+
     static std::string Name(TLinkTreeNode *Node)
     {
         return Node ? Node->Caption() : "top";
     }
+
     std::vector<std::string> Log;
 };
 
@@ -348,7 +364,10 @@ TEST(LinkTreeDeepTest, MillionNestedFoldersDoNotOverflowTheStack)
     EXPECT_EQ(tree.Count(), depth + 2);
     EXPECT_EQ(tree.NodeAt(depth + 1)->Level(), static_cast<int>(depth + 1));
     std::size_t deletions = 0;
-    tree.OnDeleteNode = [&](TLinkTreeNode *) { ++deletions; };
+    tree.OnDeleteNode = [&](TLinkTreeNode *)
+    {
+        ++deletions;
+    };
     tree.ClearNodes();
     EXPECT_EQ(deletions, depth + 2);
     for (std::size_t i = 0; i < depth; ++i)
