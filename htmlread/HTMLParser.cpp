@@ -2,6 +2,11 @@
 #include "htmlread/HTMLParser.h"
 
 #include <array>
+#include <bit>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "htmlread/TagSplit.h"
 
@@ -55,7 +60,8 @@ constexpr TSpecials MakeSpecials()
             t[State][static_cast<unsigned char>(c)] = true;
     };
     mark(sText, "<>");
-    mark(sTag, "!/<>?");
+    // "!", "/" and "?" count only right after a "<", which is where Go looks for them.
+    mark(sTag, "<>");
     mark(sEndTag, "<>");
     mark(sComment, ">");
     mark(sDeclaration, "-<>[");
@@ -65,21 +71,58 @@ constexpr TSpecials MakeSpecials()
 }
 
 constexpr TSpecials Specials = MakeSpecials();
+
+// The first position from From on that holds A or B, or the size of S. Most of a document is runs between
+// such characters, so they are searched 16 at a time where the machine can.
+std::size_t FindEither(std::string_view S, std::size_t From, char A, char B)
+{
+    const char *p = S.data() + From;
+    const char *end = S.data() + S.size();
+#if defined(__SSE2__)
+    const __m128i a = _mm_set1_epi8(A);
+    const __m128i b = _mm_set1_epi8(B);
+    for (; end - p >= 16; p += 16)
+    {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const auto hits =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, a), _mm_cmpeq_epi8(v, b))));
+        if (hits != 0)
+            return static_cast<std::size_t>(p - S.data()) + static_cast<std::size_t>(std::countr_zero(hits));
+    }
+#endif
+    while (p < end && *p != A && *p != B)
+        ++p;
+    return static_cast<std::size_t>(p - S.data());
+}
 } // namespace
 
 // --- TStack ------------------------------------------------------------------------------------------------
 
+TStack::TSlot &TStack::Slot(const std::string &LowerName)
+{
+    return *FCounts.try_emplace(LowerName, 0).first;
+}
+
+void TStack::Push(TSlot &Slot, TTagNode *Node, unsigned Flags)
+{
+    ++Slot.second;
+    FEntries.push_back({&Slot, Node, Flags});
+}
+
 void TStack::Push(const std::string &Name, TTagNode *Node, unsigned Flags)
 {
-    auto slot = FCounts.try_emplace(Name, 0).first;
-    ++slot->second;
-    FEntries.push_back({&slot->first, &slot->second, Node, Flags});
+    Push(Slot(Name), Node, Flags);
+}
+
+const TStack::TSlot *TStack::TopSlot() const
+{
+    return FEntries.empty() ? nullptr : FEntries.back().Slot;
 }
 
 const std::string &TStack::Top() const
 {
     static const std::string none;
-    return FEntries.empty() ? none : *FEntries.back().Name;
+    return FEntries.empty() ? none : FEntries.back().Slot->first;
 }
 
 TTagNode *TStack::TopObject() const
@@ -97,10 +140,10 @@ const std::string &TStack::Pop()
     static const std::string none;
     if (FEntries.empty())
         return none;
-    const TEntry top = FEntries.back();
+    TSlot *top = FEntries.back().Slot;
     FEntries.pop_back();
-    --*top.Count;
-    return *top.Name;
+    --top->second;
+    return top->first;
 }
 
 bool TStack::Contains(std::string_view Name) const
@@ -148,6 +191,15 @@ private:
 
     TTagNode *Make(TNodeKind Kind);
 
+    // What the parse knows of a tag name as written: its slot in the stack and its element sets.
+    struct TName
+    {
+        TStack::TSlot *Slot;
+        unsigned Flags;
+    };
+
+    const TName &NameOf(std::string_view Written);
+
     TNodeText Keep(std::string_view S)
     {
         return TNodeText::Borrow(FParser.FStore.Copy(S));
@@ -157,7 +209,10 @@ private:
     TNodeStore &FStore = FParser.FStore;
     std::string_view FText;
     TStack FStack;
-    std::string FKey;                     // the lower-cased name of the tag at hand
+    std::string FKey; // the lower-cased name of the tag at hand
+    // Names as written, each lower-cased and looked up once; the views lie in the text or the store.
+    std::unordered_map<std::string_view, TName> FNames;
+    const TStack::TSlot *FParagraph = &FStack.Slot("p");
     std::vector<std::string_view> FItems; // the items of the tag at hand
     std::size_t FTokenStart = 0;
     // Rows and columns are worked out only when a warning needs them, moving forward from the last one.
@@ -170,11 +225,34 @@ void THTMLParser::TRun::Go()
 {
     const std::size_t n = FText.size();
     TState state = sText;
-    for (std::size_t i = 0; i < n; ++i)
+    // A "<" has opened a tag at Less (or come inside one): "!", "/" or "?" right after it open a comment or
+    // declaration, an end tag, or a processing instruction instead. A "/" right before ">" marks the element
+    // empty; StartTag leaves it out of the token.
+    std::size_t i = 0;
+    auto afterLess = [&](std::size_t Less)
     {
-        const auto &special = Specials[state];
-        while (i < n && !special[static_cast<unsigned char>(FText[i])])
-            ++i;
+        const char next = At(Less + 1);
+        if (next == '!')
+            state = (At(Less + 2) == '-' && At(Less + 3) == '-') ? sComment : sDeclaration;
+        else if (next == '/')
+            state = sEndTag;
+        else if (next == '?')
+            state = sDeclaration;
+        else
+            return;
+        FTokenStart = Less + 2;
+        i = Less + 1;
+    };
+    for (; i < n; ++i)
+    {
+        if (state == sText || state == sTag || state == sEndTag)
+            i = FindEither(FText, i, '<', '>');
+        else
+        {
+            const auto &special = Specials[state];
+            while (i < n && !special[static_cast<unsigned char>(FText[i])])
+                ++i;
+        }
         if (i == n)
             break;
         const char c = FText[i];
@@ -187,43 +265,22 @@ void THTMLParser::TRun::Go()
                 TextNode(i);
                 FTokenStart = i + 1;
                 state = sTag;
+                afterLess(i);
             }
             else
                 Warn("Unexpected \">\" encountered", i);
             break;
         case sTag:
-            switch (c)
+            if (c == '<')
             {
-            case '!':
-                if (previous == '<')
-                {
-                    state = (At(i + 1) == '-' && At(i + 2) == '-') ? sComment : sDeclaration;
-                    FTokenStart = i + 1;
-                }
-                break;
-            case '/':
-                // A "/" right before ">" marks the element empty; StartTag leaves it out of the token.
-                if (previous == '<')
-                {
-                    state = sEndTag;
-                    FTokenStart = i + 1;
-                }
-                break;
-            case '<':
                 Warn("Unexpected \"<\" encountered", i);
-                break;
-            case '>':
+                afterLess(i);
+            }
+            else
+            {
                 StartTag(i);
                 FTokenStart = i + 1;
                 state = sText;
-                break;
-            case '?':
-                if (previous == '<')
-                {
-                    state = sDeclaration;
-                    FTokenStart = i + 1;
-                }
-                break;
             }
             break;
         case sEndTag:
@@ -233,6 +290,7 @@ void THTMLParser::TRun::Go()
                 TextNode(i);
                 FTokenStart = i + 1;
                 state = sTag;
+                afterLess(i);
             }
             else if (c == '>')
             {
@@ -313,6 +371,16 @@ TTagNode *THTMLParser::TRun::Make(TNodeKind Kind)
     return node;
 }
 
+const THTMLParser::TRun::TName &THTMLParser::TRun::NameOf(std::string_view Written)
+{
+    if (auto it = FNames.find(Written); it != FNames.end())
+        return it->second;
+    FKey.assign(Written);
+    LowerAscii(FKey);
+    TStack::TSlot &slot = FStack.Slot(FKey);
+    return FNames.emplace(Written, TName{&slot, ElementFlags(FKey)}).first->second;
+}
+
 TTagNode *THTMLParser::TRun::NewNode(TNodeKind Kind)
 {
     TTagNode *node = Make(Kind);
@@ -373,17 +441,15 @@ void THTMLParser::TRun::StartTag(std::size_t Pos)
                 node->Attributes.AppendInPlace(TNodeText::Borrow(FItems[i]));
         }
     }
-    std::string &key = FKey;
-    key.assign(node->Name.View());
-    LowerAscii(key);
-    const unsigned flags = ElementFlags(key);
+    const TName &name = NameOf(node->Name);
+    const unsigned flags = name.Flags;
 
     // An implied end closes at most the one element on top, without an event.
-    if (!FStack.Empty())
+    if (const TStack::TSlot *top = FStack.TopSlot())
     {
-        if (key == FStack.Top() && (FStack.TopFlags() & efSiblingClosing))
+        if (top == name.Slot && (FStack.TopFlags() & efSiblingClosing))
             FStack.Pop();
-        else if (FStack.Top() == "p" && (flags & efBlock))
+        else if (top == FParagraph && (flags & efBlock))
             FStack.Pop();
     }
     Attach(node);
@@ -393,23 +459,22 @@ void THTMLParser::TRun::StartTag(std::size_t Pos)
         Completed(node);
     }
     else
-        FStack.Push(key, node, flags);
+        FStack.Push(*name.Slot, node, flags);
 }
 
 void THTMLParser::TRun::EndTag(std::size_t Pos)
 {
-    std::string name(Token(Pos));
-    LowerAscii(name);
-    if (!FStack.Contains(name))
+    const TStack::TSlot &slot = *NameOf(Token(Pos)).Slot;
+    if (slot.second == 0)
     {
-        Warn("End tag found without matching start tag: " + name, Pos);
+        Warn("End tag found without matching start tag: " + slot.first, Pos);
         return;
     }
     // Every element above the matching one closes with it, innermost first.
     while (!FStack.Empty())
     {
         Completed(FStack.TopObject());
-        if (FStack.Pop() == name)
+        if (&FStack.Pop() == &slot.first)
             break;
     }
 }

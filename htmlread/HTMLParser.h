@@ -18,7 +18,15 @@
 class TStack
 {
 public:
+    // A lower-case name and how many open entries have it. Looked up once, a slot serves every push of its
+    // name without hashing it again; slots live as long as the stack.
+    using TSlot = std::pair<const std::string, std::size_t>;
+
+    TSlot &Slot(const std::string &LowerName);
+    void Push(TSlot &Slot, TTagNode *Node, unsigned Flags = 0);
     void Push(const std::string &Name, TTagNode *Node, unsigned Flags = 0);
+    // The top entry's slot, or none.
+    const TSlot *TopSlot() const;
     // The top entry's name, or empty when the stack is empty.
     const std::string &Top() const;
     // The top entry's node, or none.
@@ -40,8 +48,7 @@ private:
     // lookup. Slots are never erased, so the pointers stay valid.
     struct TEntry
     {
-        const std::string *Name;
-        std::size_t *Count;
+        TSlot *Slot;
         TTagNode *Node;
         unsigned Flags;
     };
