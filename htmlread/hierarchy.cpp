@@ -178,10 +178,10 @@ bool IsRefEnder(char c)
 
 void THierarchyNode::operator delete(THierarchyNode *Node, std::destroying_delete_t)
 {
-    const bool inStore = Node->FInStore;
-    void *whole = dynamic_cast<void *>(Node);
+    // A node in a store stays where it is; the store gives the memory back with the rest.
+    void *whole = Node->FInStore ? nullptr : dynamic_cast<void *>(Node);
     Node->~THierarchyNode();
-    if (!inStore)
+    if (whole != nullptr)
         ::operator delete(whole);
 }
 

@@ -46,9 +46,9 @@ public:
 
     TNodeText Name;
     TNodeText Text;
-    std::int32_t Data = 0;
     // One line per attribute as SplitTag made it, normally name=value.
     TNodeArray<TNodeText> Attributes;
+    std::int32_t Data = 0;
     std::int32_t NodeKind = nkNone;
 
     virtual THierarchyNode *GetParent() const;
