@@ -2,6 +2,8 @@
 #include "common/TextCodec.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 namespace
 {
@@ -59,6 +61,32 @@ bool MetaDeclaresUtf8(std::string_view Bytes)
             break;
     }
     return false;
+}
+
+// How many bytes from Pos on are ASCII; files are mostly ASCII, so it looks at eight bytes at a time.
+std::size_t AsciiRun(std::string_view Bytes, std::size_t Pos)
+{
+    const std::size_t start = Pos;
+    for (; Bytes.size() - Pos >= 8; Pos += 8)
+    {
+        std::uint64_t word;
+        std::memcpy(&word, Bytes.data() + Pos, sizeof word);
+        if (word & 0x8080808080808080u)
+            break;
+    }
+    while (Pos < Bytes.size() && static_cast<unsigned char>(Bytes[Pos]) < 0x80)
+        ++Pos;
+    return Pos - start;
+}
+
+// Well-formed UTF-8 with each ill-formed byte replaced by U+FFFD.
+std::string MendUtf8(std::string_view Bytes)
+{
+    std::string out;
+    out.reserve(Bytes.size());
+    for (std::size_t pos = 0; pos < Bytes.size();)
+        AppendUtf8(out, NextCodePoint(Bytes, pos));
+    return out;
 }
 
 bool HasUtf8Bom(std::string_view Bytes)
@@ -177,13 +205,14 @@ std::string Win1252ToUtf8(std::string_view Bytes)
 {
     std::string out;
     out.reserve(Bytes.size() + Bytes.size() / 8);
-    for (char c : Bytes)
+    for (std::size_t pos = 0; pos < Bytes.size(); ++pos)
     {
-        auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x80)
-            out += c;
-        else
-            AppendUtf8(out, Win1252ToCodePoint(byte));
+        const std::size_t run = AsciiRun(Bytes, pos);
+        out.append(Bytes.substr(pos, run));
+        pos += run;
+        if (pos == Bytes.size())
+            break;
+        AppendUtf8(out, Win1252ToCodePoint(static_cast<unsigned char>(Bytes[pos])));
     }
     return out;
 }
@@ -193,11 +222,9 @@ bool IsValidUtf8(std::string_view Bytes, bool *HasMultiByte)
     bool multiByte = false;
     for (std::size_t pos = 0; pos < Bytes.size();)
     {
-        if (static_cast<unsigned char>(Bytes[pos]) < 0x80)
-        {
-            ++pos;
-            continue;
-        }
+        pos += AsciiRun(Bytes, pos);
+        if (pos == Bytes.size())
+            break;
         char32_t codePoint;
         std::size_t length = SequenceAt(Bytes, pos, codePoint);
         if (length == 0)
@@ -225,16 +252,21 @@ TCharset DetectCharset(std::string_view Bytes)
 
 std::string DecodeFileText(std::string_view Bytes)
 {
+    // The charset rule of DetectCharset, with the one pass over the bytes that it needs also telling whether
+    // UTF-8 text needs mending.
+    bool valid;
     if (HasUtf8Bom(Bytes))
+    {
         Bytes.remove_prefix(3);
-    else if (DetectCharset(Bytes) == TCharset::Windows1252)
-        return Win1252ToUtf8(Bytes);
+        valid = IsValidUtf8(Bytes);
+    }
+    else
+    {
+        bool multiByte = false;
+        valid = IsValidUtf8(Bytes, &multiByte);
+        if (!(valid && multiByte) && !MetaDeclaresUtf8(Bytes))
+            return Win1252ToUtf8(Bytes);
+    }
     // UTF-8 by declaration or by content: keep it, mending any ill-formed bytes.
-    if (IsValidUtf8(Bytes))
-        return std::string(Bytes);
-    std::string out;
-    out.reserve(Bytes.size());
-    for (std::size_t pos = 0; pos < Bytes.size();)
-        AppendUtf8(out, NextCodePoint(Bytes, pos));
-    return out;
+    return valid ? std::string(Bytes) : MendUtf8(Bytes);
 }

@@ -385,18 +385,18 @@ void TWalk::PutPending()
     FTree.AddChild(FPendingParent, FCurrent->Title, FCurrent);
 }
 
-// Whether every line already ends in CR LF, the last one too (or the text is empty).
+// Whether every line already ends in CR LF, the last one too (or the text is empty): every CR has an LF after
+// it and every LF a CR before it. Line breaks are searched for, not every character looked at.
 bool LinesEndInCRLF(std::string_view Text)
 {
-    for (std::size_t i = 0; i < Text.size(); ++i)
+    for (std::size_t at = Text.find('\r'); at != std::string_view::npos; at = Text.find('\r', at + 1))
     {
-        if (Text[i] == '\r')
-        {
-            if (i + 1 == Text.size() || Text[i + 1] != '\n')
-                return false;
-            ++i;
-        }
-        else if (Text[i] == '\n')
+        if (at + 1 == Text.size() || Text[at + 1] != '\n')
+            return false;
+    }
+    for (std::size_t at = Text.find('\n'); at != std::string_view::npos; at = Text.find('\n', at + 1))
+    {
+        if (at == 0 || Text[at - 1] != '\r')
             return false;
     }
     return Text.empty() || Text.ends_with("\r\n");
@@ -409,18 +409,27 @@ std::string JoinLines(std::string Text)
         return Text;
     std::string out;
     out.reserve(Text.size() + Text.size() / 32 + 2);
+    // The next CR and the next LF, each searched for again once passed.
+    std::size_t cr = Text.find('\r');
+    std::size_t lf = Text.find('\n');
     std::size_t start = 0;
-    for (std::size_t i = 0; i <= Text.size(); ++i)
+    while (true)
     {
-        if (i < Text.size() && Text[i] != '\r' && Text[i] != '\n')
-            continue;
-        if (i == Text.size() && start == i)
+        std::size_t i = std::min(cr, lf);
+        if (i == std::string::npos)
+        {
+            if (start < Text.size())
+                out.append(Text, start).append("\r\n");
             break;
-        out.append(Text, start, i - start);
-        out += "\r\n";
-        if (i + 1 < Text.size() && Text[i] == '\r' && Text[i + 1] == '\n')
+        }
+        out.append(Text, start, i - start).append("\r\n");
+        if (Text[i] == '\r' && i + 1 < Text.size() && Text[i + 1] == '\n')
             ++i;
         start = i + 1;
+        if (cr < start)
+            cr = Text.find('\r', start);
+        if (lf < start)
+            lf = Text.find('\n', start);
     }
     return out;
 }

@@ -2,6 +2,7 @@
 // same files (parse only), and the growth of inputs that could be slow by construction.
 //
 // Usage: bench_htmlread [WORK_DIR]   (default: a directory under /tmp)
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -241,6 +242,42 @@ int main(int argc, char **argv)
         std::filesystem::remove(file);
     }
     std::printf("(tree: the same link tree built directly, no parsing)\n");
+
+    // Loading comes before the measured read above: the charset rule, any conversion and the line ends.
+    std::printf("\nLoading the 1,000,000-link file (charset rule, conversion, line ends), best of 3:\n");
+    {
+        const std::string ascii = LinkFile(1000000);
+        std::string utf8;
+        utf8.reserve(ascii.size());
+        std::size_t from = 0;
+        for (std::size_t at = ascii.find("&eacute;"); at != std::string::npos; at = ascii.find("&eacute;", from))
+        {
+            utf8.append(ascii, from, at - from).append("\u00e9");
+            from = at + 8;
+        }
+        utf8.append(ascii, from);
+
+        const struct
+        {
+            const char *Name;
+            const std::string &Text;
+        } loads[] = {{"references only (Windows-1252)", ascii}, {"UTF-8 titles", utf8}};
+
+        for (const auto &load : loads)
+        {
+            std::string file = (dir / "links-load.html").string();
+            WriteFileAtomically(file, load.Text);
+            double best = 1e30;
+            for (int i = 0; i < 3; ++i)
+            {
+                auto start = TClock::now();
+                std::string text = LoadHTMLFileText(file);
+                best = std::min(best, std::chrono::duration<double>(TClock::now() - start).count());
+            }
+            std::printf("  %-32s %7.3f s %7.1f MB/s\n", load.Name, best, load.Text.size() / 1e6 / best);
+            std::filesystem::remove(file);
+        }
+    }
     std::printf("\nGoals on the 1,000,000-link file:\n");
     std::printf("  throughput vs gumbo: %.1fx (goal at least 15x)  %s\n",
                 ourLargest / refLargest,
