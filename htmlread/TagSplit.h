@@ -1,6 +1,7 @@
 // The rule by which SplitTag cuts the inside of a start tag into items, for callers with storage of their own.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string_view>
@@ -59,11 +60,19 @@ std::size_t SplitTagInto(std::string_view TagText, char *Out, F &&OnItem)
     const std::size_t n = t.size();
     for (std::size_t i = 0; i < n; ++i)
     {
-        while (i < n && !TagSplitDetail::Specials[static_cast<unsigned char>(t[i])])
-            ++i;
+        const bool quoted = inDouble || inSingle;
+        if (quoted)
+        {
+            // Within quotes only the closing quote counts.
+            i = std::min(t.find(inDouble ? '"' : '\'', i), n);
+        }
+        else
+        {
+            while (i < n && !TagSplitDetail::Specials[static_cast<unsigned char>(t[i])])
+                ++i;
+        }
         if (i == n)
             break;
-        const bool quoted = inDouble || inSingle;
         switch (t[i])
         {
         case ' ':

@@ -72,7 +72,10 @@ std::string CleanText(std::string_view Raw)
     if (Raw.find('\r') != std::string_view::npos)
         AppendDecodedEntities(out, FoldLineBreaks(Raw));
     else if (Raw.find('&') != std::string_view::npos)
+    {
+        out.reserve(Raw.size()); // decoding never lengthens a text
         AppendDecodedEntities(out, Raw);
+    }
     else
     {
         while (!Raw.empty() && static_cast<unsigned char>(Raw.front()) <= ' ')
@@ -382,7 +385,9 @@ void TWalk::PutPending()
     if (!FPending)
         return;
     FPending = false;
-    FTree.AddChild(FPendingParent, FCurrent->Title, FCurrent);
+    // The record is the tree's from here on; nothing reads it through FCurrent again.
+    std::string caption = FCurrent->Title;
+    FTree.AddChild(FPendingParent, std::move(caption), std::move(FCurrent));
 }
 
 // Whether every line already ends in CR LF, the last one too (or the text is empty): every CR has an LF after
