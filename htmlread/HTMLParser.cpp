@@ -3,7 +3,6 @@
 
 #include <array>
 #include <bit>
-#include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -202,7 +201,7 @@ private:
 
     TNodeText Keep(std::string_view S)
     {
-        return TNodeText::Borrow(FParser.FStore.Copy(S));
+        return TNodeText::Borrow(FStore.Copy(S));
     }
 
     THTMLParser &FParser;
