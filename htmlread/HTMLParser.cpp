@@ -212,6 +212,14 @@ private:
     // Names as written, each lower-cased and looked up once; the views lie in the text or the store.
     std::unordered_map<std::string_view, TName> FNames;
     const TStack::TSlot *FParagraph = &FStack.Slot("p");
+
+    struct TRecent
+    {
+        std::string_view Written;
+        const TName *Name = nullptr;
+    };
+
+    std::array<TRecent, 64> FRecent{};
     std::vector<std::string_view> FItems; // the items of the tag at hand
     std::size_t FTokenStart = 0;
     // Rows and columns are worked out only when a warning needs them, moving forward from the last one.
@@ -372,12 +380,23 @@ TTagNode *THTMLParser::TRun::Make(TNodeKind Kind)
 
 const THTMLParser::TRun::TName &THTMLParser::TRun::NameOf(std::string_view Written)
 {
+    // Documents use a handful of names over and over: the last name seen in the same place, picked by length
+    // and first character, is checked before the table.
+    const unsigned first = Written.empty() ? 0 : static_cast<unsigned char>(Written[0]);
+    TRecent &recent = FRecent[(Written.size() * 31 + first) % FRecent.size()];
+    if (recent.Name && recent.Written == Written)
+        return *recent.Name;
     if (auto it = FNames.find(Written); it != FNames.end())
+    {
+        recent = {it->first, &it->second};
         return it->second;
+    }
     FKey.assign(Written);
     LowerAscii(FKey);
     TStack::TSlot &slot = FStack.Slot(FKey);
-    return FNames.emplace(Written, TName{&slot, ElementFlags(FKey)}).first->second;
+    auto it = FNames.emplace(Written, TName{&slot, ElementFlags(FKey)}).first;
+    recent = {it->first, &it->second};
+    return it->second;
 }
 
 TTagNode *THTMLParser::TRun::NewNode(TNodeKind Kind)
