@@ -2,7 +2,6 @@
 #include "htmlread/URLDCMSTreeViewFiller.h"
 
 #include <algorithm>
-
 #include <cassert>
 #include <memory>
 #include <vector>
@@ -36,8 +35,8 @@ bool IsHeading(const THierarchyNode &Node)
 {
     static constexpr std::string_view headings = "h1|h2|h3|h4|h5|h6";
     const std::string_view name = Node.Name;
-    if (name.size() >= 2 && AsciiLower(name[0]) == 'h' &&
-        std::all_of(name.begin() + 1, name.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    if (name.size() >= 2 && AsciiLower(name[0]) == 'h'
+        && std::all_of(name.begin() + 1, name.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return true;
     if (name.empty() || name.size() > headings.size())
         return false;
