@@ -43,6 +43,17 @@ std::string Dump(const TLinkTree &Tree)
     return out;
 }
 
+// Writes Tree as the link file FileName, reads the file back and dumps what came back.
+std::string WrittenAndReadBack(TLinkTree &Tree, const std::string &FileName)
+{
+    THtmlContainerFromDCTreeView writer;
+    writer.FileName = FileName;
+    writer.Write(&Tree, nullptr);
+    TLinkTree back;
+    ReadLinkFile(writer.FileName, back);
+    return Dump(back);
+}
+
 TEST(RoundTripTest, HostileTreeComesBackIdentical)
 {
     TTempDir dir;
@@ -59,13 +70,7 @@ TEST(RoundTripTest, HostileTreeComesBackIdentical)
     AddLink(tree, top, "&lt;not an entity&gt;", "a&lt;b.htm", "&#65; &nbsp;");
     AddLink(tree, top, "two\r\nlines", "line\r\nbreak.htm", "paragraphs\r\n\r\nof\nnotes");
 
-    THtmlContainerFromDCTreeView writer;
-    writer.FileName = dir / "home.html";
-    writer.Write(&tree, nullptr);
-
-    TLinkTree back;
-    ReadLinkFile(writer.FileName, back);
-    EXPECT_EQ(Dump(back), Dump(tree));
+    EXPECT_EQ(WrittenAndReadBack(tree, dir / "home.html"), Dump(tree));
 }
 
 } // namespace
@@ -87,12 +92,7 @@ TEST(RoundTripTest, DeepAndWideTreesComeBack)
     for (int i = 0; i < 1000; ++i)
         AddLink(tree, folder, "Wide " + std::to_string(i), "w" + std::to_string(i) + ".htm", "");
 
-    THtmlContainerFromDCTreeView writer;
-    writer.FileName = dir / "home.html";
-    writer.Write(&tree, nullptr);
-    TLinkTree back;
-    ReadLinkFile(writer.FileName, back);
-    EXPECT_EQ(Dump(back), Dump(tree));
+    EXPECT_EQ(WrittenAndReadBack(tree, dir / "home.html"), Dump(tree));
 }
 
 } // namespace
