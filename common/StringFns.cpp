@@ -98,6 +98,26 @@ std::string ReplaceAll(std::string_view Text, std::string_view Pattern, std::str
     return result;
 }
 
+std::string AsciiLowerCopy(std::string_view Text)
+{
+    std::string out(Text);
+    for (char &c : out)
+        c = AsciiLower(c);
+    return out;
+}
+
+bool EqualsNoCase(std::string_view A, std::string_view B)
+{
+    if (A.size() != B.size())
+        return false;
+    for (std::size_t i = 0; i < A.size(); ++i)
+    {
+        if (AsciiLower(A[i]) != AsciiLower(B[i]))
+            return false;
+    }
+    return true;
+}
+
 void ShellOpen(const std::string &Target)
 {
     TShellOpenHook hook;

@@ -17,6 +17,15 @@ std::string LeftPart(std::string_view Text, long long Count);
 // Text with every occurrence of Pattern replaced; the replacement is never searched again.
 std::string ReplaceAll(std::string_view Text, std::string_view Pattern, std::string_view Replacement);
 
+// ASCII letter case only, whatever the locale: tag names, extensions and shortcut keys compare this way.
+inline char AsciiLower(char C)
+{
+    return (C >= 'A' && C <= 'Z') ? static_cast<char>(C - 'A' + 'a') : C;
+}
+
+std::string AsciiLowerCopy(std::string_view Text);
+bool EqualsNoCase(std::string_view A, std::string_view B);
+
 // Opens a file, web address or mailto: link with the user's default program, without waiting and without
 // reporting anything.
 void ShellOpen(const std::string &Target);

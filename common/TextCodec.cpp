@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/StringFns.h"
+
 namespace
 {
 // Code points of the bytes 0x80 to 0x9F; the undefined ones keep their own number.
@@ -15,11 +17,6 @@ constexpr std::array<char32_t, 32> HighControls = {
 };
 
 constexpr char32_t Replacement = 0xFFFD;
-
-char AsciiLower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 bool StartsWithNoCase(std::string_view Text, std::size_t Pos, std::string_view Lower)
 {

@@ -3,38 +3,13 @@
 
 #include <algorithm>
 
+#include "common/StringFns.h"
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
 namespace
 {
-char LowerAscii(char C)
-{
-    return (C >= 'A' && C <= 'Z') ? static_cast<char>(C - 'A' + 'a') : C;
-}
-
-std::string LowerAscii(std::string_view Text)
-{
-    std::string out(Text);
-    for (char &c : out)
-        c = LowerAscii(c);
-    return out;
-}
-
-// Lower equals Text without regard to ASCII letter case; Lower is already lower case.
-bool EqualsLower(std::string_view Lower, std::string_view Text)
-{
-    if (Lower.size() != Text.size())
-        return false;
-    for (std::size_t i = 0; i < Text.size(); ++i)
-    {
-        if (LowerAscii(Text[i]) != Lower[i])
-            return false;
-    }
-    return true;
-}
-
 // An open directory search, closed on every way out.
 class TDirSearch
 {
@@ -176,7 +151,7 @@ void TZQDirScan::SetAcceptedFiles(const std::vector<std::string> &List)
             line.insert(line.begin(), '.');
         if (line.find('*') != std::string::npos)
             FAcceptAll = true;
-        FExtensions.push_back(LowerAscii(line));
+        FExtensions.push_back(AsciiLowerCopy(line));
     }
 }
 
@@ -189,7 +164,7 @@ bool TZQDirScan::IsAccepted(std::string_view FileName) const
     std::size_t dot = FileName.rfind('.');
     std::string_view extension = dot == std::string_view::npos ? FileName : FileName.substr(dot);
     return std::any_of(
-        FExtensions.begin(), FExtensions.end(), [&](const std::string &line) { return EqualsLower(line, extension); });
+        FExtensions.begin(), FExtensions.end(), [&](const std::string &line) { return EqualsNoCase(line, extension); });
 }
 
 bool TZQDirScan::HasContent(const std::string &Dir) const

@@ -10,6 +10,7 @@
 
 #include "common/Errors.h"
 #include "common/FileIO.h"
+#include "common/StringFns.h"
 #include "common/TextCodec.h"
 #include <dirent.h>
 #include <sys/stat.h>
@@ -18,22 +19,9 @@
 namespace
 {
 
-char Lower(char C)
-{
-    return static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
-}
-
-std::string LowerCopy(std::string_view Text)
-{
-    std::string Out(Text);
-    for (char &C : Out)
-        C = Lower(C);
-    return Out;
-}
-
 bool EndsWithNoCase(std::string_view Text, std::string_view Suffix)
 {
-    return Text.size() >= Suffix.size() && LowerCopy(Text.substr(Text.size() - Suffix.size())) == Suffix;
+    return Text.size() >= Suffix.size() && AsciiLowerCopy(Text.substr(Text.size() - Suffix.size())) == Suffix;
 }
 
 std::string WithSlash(std::string Path)
@@ -49,7 +37,7 @@ void SortNoCase(std::vector<std::string> &Names)
               Names.end(),
               [](const std::string &A, const std::string &B)
               {
-                  const std::string LA = LowerCopy(A), LB = LowerCopy(B);
+                  const std::string LA = AsciiLowerCopy(A), LB = AsciiLowerCopy(B);
                   return LA != LB ? LA < LB : A < B;
               });
 }
@@ -140,7 +128,7 @@ std::string DecodeText(std::string_view Text)
             Out += '&';
             continue;
         }
-        const std::string Name = LowerCopy(Text.substr(I + 1, End - I - 1));
+        const std::string Name = AsciiLowerCopy(Text.substr(I + 1, End - I - 1));
         char32_t Code = 0;
         if (Name == "amp")
             Code = '&';
@@ -212,7 +200,7 @@ TTag ReadTag(std::string_view Text, std::size_t &Pos)
         ++I;
     }
     while (I < Text.size() && std::isalnum(static_cast<unsigned char>(Text[I])))
-        Tag.Name += Lower(Text[I++]);
+        Tag.Name += AsciiLower(Text[I++]);
     while (I < Text.size() && Text[I] != '>')
     {
         if (std::isspace(static_cast<unsigned char>(Text[I])) || Text[I] == '/')
@@ -223,7 +211,7 @@ TTag ReadTag(std::string_view Text, std::size_t &Pos)
         std::string Attr;
         while (I < Text.size() && Text[I] != '=' && Text[I] != '>'
                && !std::isspace(static_cast<unsigned char>(Text[I])))
-            Attr += Lower(Text[I++]);
+            Attr += AsciiLower(Text[I++]);
         while (I < Text.size() && std::isspace(static_cast<unsigned char>(Text[I])))
             ++I;
         std::string Value;
@@ -360,10 +348,10 @@ std::string ReadShortcutURL(const std::string &FileName)
             Line.remove_prefix(1);
         if (!Line.empty() && Line.front() == '[')
         {
-            InSection = LowerCopy(Line) == "[internetshortcut]";
+            InSection = AsciiLowerCopy(Line) == "[internetshortcut]";
             continue;
         }
-        if (InSection && Line.size() >= 4 && LowerCopy(Line.substr(0, 4)) == "url=")
+        if (InSection && Line.size() >= 4 && AsciiLowerCopy(Line.substr(0, 4)) == "url=")
             return IsValidUtf8(Line.substr(4)) ? std::string(Line.substr(4)) : Win1252ToUtf8(Line.substr(4));
     }
     return {};

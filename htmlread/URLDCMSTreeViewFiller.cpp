@@ -7,26 +7,14 @@
 #include <vector>
 
 #include "common/FileIO.h"
+#include "common/StringFns.h"
 #include "common/TextCodec.h"
 
 namespace
 {
-char AsciiLower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool IsNamed(const THierarchyNode &Node, std::string_view Lower)
 {
-    const std::string_view name = Node.Name;
-    if (name.size() != Lower.size())
-        return false;
-    for (std::size_t i = 0; i < name.size(); ++i)
-    {
-        if (AsciiLower(name[i]) != Lower[i])
-            return false;
-    }
-    return true;
+    return EqualsNoCase(std::string_view(Node.Name), Lower);
 }
 
 // h1 to h6, but also any other non-empty piece of "h1|h2|h3|h4|h5|h6" (a lone "h", a digit), and "h" with any

@@ -5,28 +5,12 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "common/StringFns.h"
 #include "common/TextCodec.h"
 #include "htmlread/TagSplit.h"
 
 namespace
 {
-char AsciiLower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualsNoCase(std::string_view A, std::string_view B)
-{
-    if (A.size() != B.size())
-        return false;
-    for (std::size_t i = 0; i < A.size(); ++i)
-    {
-        if (AsciiLower(A[i]) != AsciiLower(B[i]))
-            return false;
-    }
-    return true;
-}
-
 [[noreturn]] void IndexError(int Index)
 {
     throw std::out_of_range("List index out of bounds (" + std::to_string(Index) + ")");
