@@ -326,7 +326,9 @@ TEST_P(SaveAsTest, AsksForTheExtensionOnlyWhenTheNameHasNone)
     EXPECT_EQ(FDialogs.FileQuestions.at(0).Directory, File("previous.htm")); // preset with the save name
     EXPECT_EQ(FDialogs.Messages.size(), GetParam().Asked ? 1u : 0u);
     if (GetParam().Asked)
+    {
         EXPECT_EQ(FDialogs.Messages[0].Text, "Do you want to add the .htm extension?");
+    }
     EXPECT_TRUE(fs::is_regular_file(File(GetParam().Written)));
     EXPECT_EQ(Form.HTMLOpenDialog.FileName, File(GetParam().Written));
     EXPECT_EQ(Form.HTMLSaveDialog.FileName, File(GetParam().Written));

@@ -318,7 +318,9 @@ TEST_F(TreeViewTest, SelectionEventComesSelectDelayAfterTheLastChange)
     EXPECT_GE(events.back().second - last, View.SelectDelay - 5);
     // Only a machine too slow to change twice within the delay sees an event for the first change.
     if (events.size() == 2)
+    {
         EXPECT_GE(events.front().second - first, View.SelectDelay - 5);
+    }
     EXPECT_LE(events.size(), 2u);
 }
 
