@@ -4,13 +4,13 @@
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 
 #include "app/uHWTController.h"
 #include "cli/uTreeDump.h"
 #include "common/Errors.h"
-#include "common/FileIO.h"
 #include "dirscan/uZQDirScanDreamTreeView.h"
 #include "htmlread/URLDCMSTreeViewFiller.h"
 #include "htmlwrite/uHtmlContainerFromDCTreeView.h"
@@ -182,7 +182,10 @@ void Save(TLinkTree &Tree, const std::string &Target, std::ostream &Out)
     } remove{pattern};
 
     SaveTree(writer, Tree, pattern, nullptr);
-    Out << ReadFileBytes(pattern);
+    std::ifstream written(pattern, std::ios::binary);
+    if (!written)
+        throw EFOpenError(pattern);
+    Out << written.rdbuf();
     Out.flush();
 }
 

@@ -23,12 +23,10 @@ run_ctest "$root/build"
     -DSTRAVIO_BUILD_GUI=OFF -DSTRAVIO_BUILD_BENCH=OFF
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest "$root/build-asan"
 
-if [[ -d "$root/fuzz/htmlread" || -d "$root/fuzz/htmlwrite" ]]; then
-    "$root/scripts/build.sh" "$root/build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTRAVIO_FUZZ=ON \
-        -DSTRAVIO_BUILD_GUI=OFF -DSTRAVIO_BUILD_BENCH=OFF -DSTRAVIO_BUILD_TESTS=OFF \
-        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-    run_ctest "$root/build-fuzz" -L fuzz
-fi
+"$root/scripts/build.sh" "$root/build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTRAVIO_FUZZ=ON \
+    -DSTRAVIO_BUILD_GUI=OFF -DSTRAVIO_BUILD_BENCH=OFF -DSTRAVIO_BUILD_TESTS=OFF \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+run_ctest "$root/build-fuzz" -L fuzz
 
 if [[ $status -ne 0 ]]; then
     echo "Some tests failed."
