@@ -246,6 +246,16 @@ void TLinkTree::Clear()
 {
     for (auto *observer : FObservers)
         observer->BeforeReset();
+    bool hadFocus = FFocused != nullptr;
+    DropAll();
+    for (auto *observer : FObservers)
+        observer->AfterReset();
+    if (hadFocus)
+        NotifySelection(nullptr);
+}
+
+void TLinkTree::DropAll()
+{
     std::vector<std::unique_ptr<TLinkTreeNode>> top = std::move(FTop);
     FTop.clear();
     if (FBatchDepth > 0)
@@ -256,7 +266,6 @@ void TLinkTree::Clear()
                 n->FRemoved = true;
         }
     }
-    bool hadFocus = FFocused != nullptr;
     FCount = 0;
     FOrder.clear();
     FOrderValid = true;
@@ -267,11 +276,6 @@ void TLinkTree::Clear()
     FPending.clear();
     for (auto &node : top)
         Dispose(std::move(node));
-    top.clear();
-    for (auto *observer : FObservers)
-        observer->AfterReset();
-    if (hadFocus)
-        NotifySelection(nullptr);
 }
 
 void TLinkTree::BuildOrder()
@@ -503,6 +507,7 @@ void TLinkTree::ClearNodes()
         BuildOrder();
     std::vector<TLinkTreeNode *> order = std::move(FOrder);
     FOrderValid = false;
+    bool hadFocus = FFocused != nullptr;
     for (auto *observer : FObservers)
         observer->BeforeReset();
     // The last node in pre-order has no children left and is the last child of its parent, so each removal
@@ -527,9 +532,12 @@ void TLinkTree::ClearNodes()
         Forget(node);
         Dispose(std::move(owned));
     }
+    // Whatever a deletion handler added meanwhile goes too.
+    DropAll();
     for (auto *observer : FObservers)
         observer->AfterReset();
-    Clear();
+    if (hadFocus)
+        NotifySelection(nullptr);
 }
 
 void TLinkTree::CutNode(TLinkTreeNode *Node)

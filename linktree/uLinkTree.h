@@ -296,6 +296,8 @@ private:
     void Detach(TLinkTreeNode *Node);
     void Forget(TLinkTreeNode *Node);
     void Dispose(std::unique_ptr<TLinkTreeNode> Node);
+    // Empties the tree, the selection and the pending cut without telling anyone.
+    void DropAll();
     void BuildOrder();
     void NotifyChanged(TLinkTreeNode *Node);
     void NotifySelection(TLinkTreeNode *Node);
