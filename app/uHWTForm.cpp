@@ -148,13 +148,6 @@ bool HasExtension(const std::string &FileName)
     return FileName.find('.', Slash == std::string::npos ? 0 : Slash + 1) != std::string::npos;
 }
 
-std::string WithSlash(std::string Dir)
-{
-    if (Dir.empty() || Dir.back() != '/')
-        Dir += '/';
-    return Dir;
-}
-
 // The first pane of a splitter gets Size; the last pane takes what is left, the others keep theirs.
 void SetFirstPane(QSplitter *Splitter, int Size)
 {
@@ -686,7 +679,7 @@ void THWTForm::ActionPreviewExecute()
 void THWTForm::ActionChangeExecute()
 {
     if (OptionsDlg->Execute())
-        mainFrame1->RebaseLocalLinks(WithSlash(FSettings.DeployDir()), FSettings.OldDeployDir);
+        mainFrame1->RebaseLocalLinks(WithTrailingSlash(FSettings.DeployDir()), FSettings.OldDeployDir);
 }
 
 void THWTForm::ActionScanExecute()

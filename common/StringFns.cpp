@@ -118,6 +118,13 @@ bool EqualsNoCase(std::string_view A, std::string_view B)
     return true;
 }
 
+std::string WithTrailingSlash(std::string Path)
+{
+    if (Path.empty() || Path.back() != '/')
+        Path += '/';
+    return Path;
+}
+
 void ShellOpen(const std::string &Target)
 {
     TShellOpenHook hook;

@@ -26,6 +26,9 @@ inline char AsciiLower(char C)
 std::string AsciiLowerCopy(std::string_view Text);
 bool EqualsNoCase(std::string_view A, std::string_view B);
 
+// Path with a "/" at its end, added when it has none: how directories are handed between the parts.
+std::string WithTrailingSlash(std::string Path);
+
 // Opens a file, web address or mailto: link with the user's default program, without waiting and without
 // reporting anything.
 void ShellOpen(const std::string &Target);

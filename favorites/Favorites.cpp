@@ -31,13 +31,6 @@ std::string MenuText(const std::string &Name)
     return ReplaceAll(Name, "&", "&&");
 }
 
-std::string WithSlash(std::string Path)
-{
-    if (Path.empty() || Path.back() != '/')
-        Path += '/';
-    return Path;
-}
-
 // The hourglass while the folder is walked, restored on every way out.
 class TWaitCursor
 {
@@ -144,7 +137,7 @@ void TAbstractFavorites::FillFolder(QAction *Item, const std::string &Path)
 {
     // Folders nest as deep as the disk does, so the walk keeps its own stack; each item is complete (and
     // its "( Empty )" decided) before the stack moves on, as only its own entries count.
-    std::vector<std::pair<QAction *, std::string>> Pending{{Item, WithSlash(Path)}};
+    std::vector<std::pair<QAction *, std::string>> Pending{{Item, WithTrailingSlash(Path)}};
     TVisitedFolders Visited;
     Visited.Enter(Path);
     while (!Pending.empty())

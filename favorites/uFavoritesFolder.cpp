@@ -24,13 +24,6 @@ bool EndsWithNoCase(std::string_view Text, std::string_view Suffix)
     return Text.size() >= Suffix.size() && AsciiLowerCopy(Text.substr(Text.size() - Suffix.size())) == Suffix;
 }
 
-std::string WithSlash(std::string Path)
-{
-    if (Path.empty() || Path.back() != '/')
-        Path += '/';
-    return Path;
-}
-
 void SortNoCase(std::vector<std::string> &Names)
 {
     std::sort(Names.begin(),
@@ -69,7 +62,7 @@ template <typename Accept>
 std::vector<std::string> ListFolder(const std::string &FolderName, Accept Wanted)
 {
     std::vector<std::string> Names;
-    const std::string Folder = WithSlash(FolderName);
+    const std::string Folder = WithTrailingSlash(FolderName);
     std::unique_ptr<DIR, int (*)(DIR *)> Dir(::opendir(Folder.c_str()), ::closedir);
     if (!Dir)
         return Names;
@@ -291,7 +284,7 @@ std::string DefaultFavoritesFolder()
         const char *Home = std::getenv("HOME");
         Base = std::string(Home ? Home : "") + "/.local/share";
     }
-    return WithSlash(Base) + "stravio/Favorites";
+    return WithTrailingSlash(Base) + "stravio/Favorites";
 }
 
 std::vector<std::string> ListFavoriteFolders(const std::string &Folder)
@@ -369,7 +362,7 @@ void WriteShortcut(const std::string &FileName, const std::string &URL)
 
 std::string NewShortcutName(const std::string &Folder, std::string_view Title)
 {
-    const std::string Base = WithSlash(Folder) + SafeName(Title, "Untitled");
+    const std::string Base = WithTrailingSlash(Folder) + SafeName(Title, "Untitled");
     std::string Name = Base + ".url";
     for (int N = 2; PathExists(Name); ++N)
         Name = Base + " (" + std::to_string(N) + ").url";
@@ -399,7 +392,7 @@ TImportCounts ImportBookmarks(std::string_view Html, const std::string &Folder)
     TImportCounts Counts;
     MakeFolder(Folder);
     // Folders open with the list that follows their heading; a list without a heading stays in its folder.
-    std::vector<std::string> Folders{WithSlash(Folder)};
+    std::vector<std::string> Folders{WithTrailingSlash(Folder)};
     std::string Heading;
     bool HaveHeading = false;
     enum class TCapture
@@ -489,7 +482,7 @@ std::string ExportBookmarks(const std::string &Folder)
     };
 
     std::vector<TFrame> Stack;
-    Stack.push_back({WithSlash(Folder), ListFavoriteFolders(Folder)});
+    Stack.push_back({WithTrailingSlash(Folder), ListFavoriteFolders(Folder)});
     TVisitedFolders Visited;
     Visited.Enter(Folder);
     while (!Stack.empty())

@@ -5,6 +5,7 @@
 #include <system_error>
 #include <vector>
 
+#include "common/StringFns.h"
 #include "dirscan/uZQDirScanDreamTreeView.h"
 #include "htmlread/URLDCMSTreeViewFiller.h"
 #include "htmlwrite/uHtmlContainerFromDCTreeView.h"
@@ -164,8 +165,7 @@ void BindScanHandlers(TZQDirScanDreamTreeView &Scanner, std::function<std::strin
         record->FullPath = FileName;
         record->Title = FileName.substr(FileName.rfind('/') + 1);
         record->Kind = 0;
-        std::string base = DeployDir ? DeployDir() : std::string();
-        record->URL = RelativePath(FileName, base + "/");
+        record->URL = RelativePath(FileName, WithTrailingSlash(DeployDir ? DeployDir() : std::string()));
         node->SetRecord(std::move(record));
     };
     Scanner.OnDirEnd = [&Scanner](TZQDirScan *, const std::string &, int)
@@ -189,8 +189,5 @@ TScanRefusal CheckScanTarget(const TLinkTreeNode *Node)
 
 void ScanDirectory(TZQDirScanDreamTreeView &Scanner, TLinkTreeNode *Node, const std::string &Directory)
 {
-    std::string dir = Directory;
-    if (dir.empty() || dir.back() != '/')
-        dir += '/';
-    Scanner.ScanIntoNode(Node, dir);
+    Scanner.ScanIntoNode(Node, WithTrailingSlash(Directory));
 }

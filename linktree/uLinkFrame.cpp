@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "common/StringFns.h"
 #include "linktree/uLinkDocument.h"
 #include "platform/uDialogs.h"
 
@@ -195,10 +196,7 @@ void TLinkFrame::SetLocalFile(const std::string &FileName)
     if (!Link)
         return;
     Link->FullPath = FileName;
-    std::string base = FDeployDir ? FDeployDir() : std::string();
-    if (base.empty() || base.back() != '/')
-        base += '/';
-    std::string relative = RelativePath(FileName, base);
+    std::string relative = RelativePath(FileName, WithTrailingSlash(FDeployDir ? FDeployDir() : std::string()));
     Link->Kind = 0;
     SetFieldText(URLMemo, relative);
     // When the field already showed that name, its change handler did not run.

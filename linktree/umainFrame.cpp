@@ -16,16 +16,6 @@
 #include "platform/uDialogs.h"
 #include "platform/uPreviewBrowser.h"
 
-namespace
-{
-std::string WithSlash(std::string Directory)
-{
-    if (Directory.empty() || Directory.back() != '/')
-        Directory += '/';
-    return Directory;
-}
-} // namespace
-
 TmainFrame::TmainFrame(TJSController &Settings,
                        IDialogs &Dialogs,
                        std::unique_ptr<IPreviewBrowser> Browser,
@@ -196,7 +186,7 @@ void TmainFrame::PreviewLink(const TZQURLLinkPtr &Record)
         if (Record->URL.find("http") == std::string::npos)
             Record->URL = "http://" + Record->URL;
     }
-    std::string target = Record->Kind != 0 ? Record->URL : WithSlash(FSettings.DeployDir()) + Record->URL;
+    std::string target = Record->Kind != 0 ? Record->URL : WithTrailingSlash(FSettings.DeployDir()) + Record->URL;
     WebBrowser->Navigate(TrimBlanks(target));
 }
 
@@ -419,7 +409,7 @@ void TmainFrame::RebaseLocalLinks(const std::string &NewBase, const std::string 
 {
     // Links whose file no longer exists keep an address that is right for the new base, but only a new
     // scan can find where their files went.
-    if (::RebaseLocalLinks(*FTree, WithSlash(NewBase), OldDir) > 0)
+    if (::RebaseLocalLinks(*FTree, WithTrailingSlash(NewBase), OldDir) > 0)
         ShowWarning(FDialogs,
                     "Some local files could not be assigned to the right relative directory. Scan the "
                     "directories again for these files");
