@@ -1,11 +1,11 @@
 # The editor's windows with real widgets on the offscreen platform.
 stravio_add_test(stravio_app_gui_tests
-    SOURCES AppGuiTestMain.cpp DialogsTest.cpp
+    SOURCES ${CMAKE_SOURCE_DIR}/tests/GuiTestMain.cpp DialogsTest.cpp
     LIBS stravio_app_gui Qt6::Test
     GUI)
 if(TARGET stravio_app_mainwindow)
     stravio_add_test(stravio_app_mainwindow_tests
-        SOURCES AppGuiTestMain.cpp MainWindowTest.cpp
+        SOURCES ${CMAKE_SOURCE_DIR}/tests/GuiTestMain.cpp MainWindowTest.cpp
         LIBS stravio_app_mainwindow Qt6::Test
         GUI)
 endif()

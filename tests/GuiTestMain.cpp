@@ -1,4 +1,4 @@
-// Runs the GUI tests inside one QApplication on the offscreen platform.
+// Runs a binary's GUI tests inside one QApplication (on the offscreen platform that the test environment sets).
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -7,8 +7,6 @@
 
 int main(int argc, char **argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     PreparePreviewBrowserEnvironment();
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
