@@ -6,10 +6,11 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/LargeBlocks.h"
+
 namespace
 {
 constexpr std::size_t Alignment = alignof(std::max_align_t);
-constexpr std::size_t LargestBlock = 1024 * 1024;
 
 std::size_t RoundUp(std::size_t Size)
 {
@@ -21,11 +22,15 @@ void TNodeStore::NewBlock(std::size_t AtLeast)
 {
     // Blocks grow with the document, so a small one costs little and a large one few allocations. What is
     // left of the previous block is not reused: at most one large request's worth.
+    // Large blocks come in whole huge pages.
     std::size_t size = std::max(FBlockSize, RoundUp(AtLeast));
-    FBlocks.push_back(std::make_unique_for_overwrite<std::byte[]>(size));
-    FNext = FBlocks.back().get();
+    if (size > LargeBlockSize)
+        size = (size + LargeBlockSize - 1) / LargeBlockSize * LargeBlockSize;
+    FBlocks.reserve(FBlocks.size() + 1);
+    FBlocks.push_back({AllocateBlock(size), size});
+    FNext = FBlocks.back().Data;
     FEnd = FNext + size;
-    if (FBlockSize < LargestBlock)
+    if (FBlockSize < LargeBlockSize)
         FBlockSize *= 2;
 }
 
@@ -83,8 +88,15 @@ void TNodeStore::Recycle(void **Array, std::size_t Capacity)
     free = Array;
 }
 
+TNodeStore::~TNodeStore()
+{
+    Release();
+}
+
 void TNodeStore::Release()
 {
+    for (const TBlock &block : FBlocks)
+        FreeBlock(block.Data, block.Size);
     FBlocks.clear();
     FNext = FEnd = nullptr;
     FBlockSize = 16 * 1024;

@@ -12,6 +12,7 @@ class TNodeStore
 {
 public:
     TNodeStore() = default;
+    ~TNodeStore();
     TNodeStore(const TNodeStore &) = delete;
     TNodeStore &operator=(const TNodeStore &) = delete;
 
@@ -42,7 +43,13 @@ public:
 private:
     void NewBlock(std::size_t AtLeast);
 
-    std::vector<std::unique_ptr<std::byte[]>> FBlocks;
+    struct TBlock
+    {
+        std::byte *Data;
+        std::size_t Size;
+    };
+
+    std::vector<TBlock> FBlocks;
     std::byte *FNext = nullptr;
     std::byte *FEnd = nullptr;
     std::size_t FBlockSize = 16 * 1024;

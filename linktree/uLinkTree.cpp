@@ -49,13 +49,20 @@ private:
 
 // --- TLinkTreeNode -----------------------------------------------------------------------------------------
 
-TLinkTreeNode::TLinkTreeNode(TLinkTree &Tree, TLinkTreeNode *Parent, std::string Caption, TZQURLLinkPtr Record)
+TLinkTreeNode::TLinkTreeNode(TLinkTree &Tree, TLinkTreeNode *Parent, std::string Caption, TZQURLLinkPtr Record) noexcept
     : FTree(&Tree)
     , FParent(Parent)
     , FCaption(std::move(Caption))
     , FRecord(std::move(Record))
     , FLevel(Parent ? Parent->FLevel + 1 : 0)
 {
+}
+
+void TLinkTreeNode::operator delete(TLinkTreeNode *Node, std::destroying_delete_t)
+{
+    TFixedPool &pool = Node->FTree->FNodePool;
+    Node->~TLinkTreeNode();
+    pool.Free(Node);
 }
 
 TLinkTreeNode::~TLinkTreeNode()
@@ -157,8 +164,9 @@ TLinkTreeNode *TLinkTree::AddChild(TLinkTreeNode *Parent, std::string Caption, T
     std::size_t row = siblings.size();
     for (auto *observer : FObservers)
         observer->BeforeInsert(Parent, row);
-    siblings.push_back(
-        std::unique_ptr<TLinkTreeNode>(new TLinkTreeNode(*this, Parent, std::move(Caption), std::move(Record))));
+    std::unique_ptr<TLinkTreeNode> made(new (FNodePool.Allocate())
+                                            TLinkTreeNode(*this, Parent, std::move(Caption), std::move(Record)));
+    siblings.push_back(std::move(made));
     TLinkTreeNode *node = siblings.back().get();
     node->FIndex = static_cast<std::uint32_t>(row);
     if (Parent)

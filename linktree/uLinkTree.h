@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
+#include "common/FixedPool.h"
 #include "linktree/uZqUrlLink.h"
 
 class TLinkTree;
@@ -27,6 +29,9 @@ public:
     ~TLinkTreeNode();
     TLinkTreeNode(const TLinkTreeNode &) = delete;
     TLinkTreeNode &operator=(const TLinkTreeNode &) = delete;
+
+    // Nodes live in their tree's pool: destroying one gives its room back there.
+    static void operator delete(TLinkTreeNode *Node, std::destroying_delete_t);
 
     const std::string &Caption() const
     {
@@ -123,7 +128,7 @@ public:
 
 private:
     friend class TLinkTree;
-    TLinkTreeNode(TLinkTree &Tree, TLinkTreeNode *Parent, std::string Caption, TZQURLLinkPtr Record);
+    TLinkTreeNode(TLinkTree &Tree, TLinkTreeNode *Parent, std::string Caption, TZQURLLinkPtr Record) noexcept;
 
     // 32-bit positions and small image numbers keep a node compact: large link files hold millions of them.
     TLinkTree *FTree;
@@ -308,6 +313,8 @@ private:
     void ClearPendingList();
     bool PasteIntoOwnSubtree(TLinkTreeNode *Destination) const;
 
+    // First, so that it outlives every node.
+    TFixedPool FNodePool{sizeof(TLinkTreeNode)};
     std::vector<std::unique_ptr<TLinkTreeNode>> FTop;
     std::size_t FCount = 0;
     std::vector<TLinkTreeNode *> FOrder; // pre-order cache
