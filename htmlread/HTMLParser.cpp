@@ -453,7 +453,7 @@ void THTMLParser::TRun::StartTag(std::size_t Pos)
         node->Name = TNodeText::Borrow(FItems[0]);
         if (const std::size_t count = FItems.size() - 1; count > 0)
         {
-            auto *lines = static_cast<TNodeText *>(FStore.Allocate(count * sizeof(TNodeText)));
+            auto *lines = static_cast<TNodeText *>(FStore.Allocate(count * sizeof(TNodeText), alignof(TNodeText)));
             node->Attributes.MoveToLent(lines, count);
             for (std::size_t i = 1; i <= count; ++i)
                 node->Attributes.AppendInPlace(TNodeText::Borrow(FItems[i]));

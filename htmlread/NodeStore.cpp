@@ -34,10 +34,11 @@ void TNodeStore::NewBlock(std::size_t AtLeast)
         FBlockSize *= 2;
 }
 
-void *TNodeStore::Allocate(std::size_t Size)
+void *TNodeStore::Allocate(std::size_t Size, std::size_t Align)
 {
-    // Texts leave the end unaligned; blocks themselves start aligned.
-    std::size_t pad = (Alignment - reinterpret_cast<std::uintptr_t>(FNext) % Alignment) % Alignment;
+    // Texts leave the end unaligned; blocks themselves start aligned for anything. Nodes and lists ask for
+    // no more than their own alignment, so little is lost between them and the texts.
+    std::size_t pad = (Align - reinterpret_cast<std::uintptr_t>(FNext) % Align) % Align;
     if (static_cast<std::size_t>(FEnd - FNext) < pad + Size)
         NewBlock(Size);
     else
@@ -78,7 +79,7 @@ void **TNodeStore::PointerArray(std::size_t Capacity)
         free = static_cast<void **>(array[0]);
         return array;
     }
-    return static_cast<void **>(Allocate(Capacity * sizeof(void *)));
+    return static_cast<void **>(Allocate(Capacity * sizeof(void *), alignof(void *)));
 }
 
 void TNodeStore::Recycle(void **Array, std::size_t Capacity)

@@ -16,13 +16,13 @@ public:
     TNodeStore(const TNodeStore &) = delete;
     TNodeStore &operator=(const TNodeStore &) = delete;
 
-    // Room for Size bytes aligned for any fundamental type.
-    void *Allocate(std::size_t Size);
+    // Room for Size bytes aligned to Align (a power of two, at most that of any fundamental type).
+    void *Allocate(std::size_t Size, std::size_t Align = alignof(std::max_align_t));
 
     template <class T>
     T *Make()
     {
-        return new (Allocate(sizeof(T))) T;
+        return new (Allocate(sizeof(T), alignof(T))) T;
     }
 
     // A copy of S in the store.
