@@ -35,7 +35,7 @@ TFixedPool::~TFixedPool()
 
 void TFixedPool::NewBlock()
 {
-    // Blocks double up to a huge page, so a small tree costs little and a large one few page faults.
+    // Blocks double up to the large-block size, so a small tree costs little and a large one few allocations.
     FBlocks.reserve(FBlocks.size() + 1);
     FBlocks.push_back({AllocateBlock(FBlockSize), FBlockSize});
     FNext = FBlocks.back().Data;

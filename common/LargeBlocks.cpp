@@ -16,7 +16,9 @@ std::byte *AllocateBlock(std::size_t Size)
             throw std::bad_alloc();
         return static_cast<std::byte *>(block);
     }
-    // A huge page needs an aligned start: map one huge page more than asked for and trim both ends.
+    // Aligned to a huge page, so that the block can lie on huge pages where the system hands them out by
+    // itself: map one huge page more than asked for and trim both ends. No hint asks for them here, since
+    // making huge pages on demand can stall a fault for longer than the faults it saves.
     const std::size_t mapped = Size + LargeBlockSize;
     void *at = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (at == MAP_FAILED)
@@ -28,8 +30,6 @@ std::byte *AllocateBlock(std::size_t Size)
         munmap(start, head);
     if (mapped - head > Size)
         munmap(start + head + Size, mapped - head - Size);
-    // Only a hint: without huge pages the block is ordinary memory.
-    madvise(start + head, Size, MADV_HUGEPAGE);
     return start + head;
 }
 

@@ -22,7 +22,7 @@ void TNodeStore::NewBlock(std::size_t AtLeast)
 {
     // Blocks grow with the document, so a small one costs little and a large one few allocations. What is
     // left of the previous block is not reused: at most one large request's worth.
-    // Large blocks come in whole huge pages.
+    // Large blocks are whole multiples of the large-block size.
     std::size_t size = std::max(FBlockSize, RoundUp(AtLeast));
     if (size > LargeBlockSize)
         size = (size + LargeBlockSize - 1) / LargeBlockSize * LargeBlockSize;
