@@ -38,7 +38,7 @@ void *TNodeStore::Allocate(std::size_t Size, std::size_t Align)
 {
     // Texts leave the end unaligned; blocks themselves start aligned for anything. Nodes and lists ask for
     // no more than their own alignment, so little is lost between them and the texts.
-    std::size_t pad = (Align - reinterpret_cast<std::uintptr_t>(FNext) % Align) % Align;
+    const std::size_t pad = (0 - reinterpret_cast<std::uintptr_t>(FNext)) & (Align - 1);
     if (static_cast<std::size_t>(FEnd - FNext) < pad + Size)
         NewBlock(Size);
     else
