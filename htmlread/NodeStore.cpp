@@ -20,9 +20,9 @@ std::size_t RoundUp(std::size_t Size)
 
 void TNodeStore::NewBlock(std::size_t AtLeast)
 {
-    // Blocks grow with the document, so a small one costs little and a large one few allocations. What is
-    // left of the previous block is not reused: at most one large request's worth.
-    // Large blocks are whole multiples of the large-block size.
+    // Blocks grow with the document, so a small one costs little and a large one few allocations; past the
+    // large-block size they come in whole multiples of it. What is left of the previous block is not reused:
+    // at most one large request's worth.
     std::size_t size = std::max(FBlockSize, RoundUp(AtLeast));
     if (size > LargeBlockSize)
         size = (size + LargeBlockSize - 1) / LargeBlockSize * LargeBlockSize;

@@ -60,6 +60,8 @@ TLinkTreeNode::TLinkTreeNode(TLinkTree &Tree, TLinkTreeNode *Parent, std::string
 
 void TLinkTreeNode::operator delete(TLinkTreeNode *Node, std::destroying_delete_t)
 {
+    if (Node == nullptr)
+        return;
     TFixedPool &pool = Node->FTree->FNodePool;
     Node->~TLinkTreeNode();
     pool.Free(Node);

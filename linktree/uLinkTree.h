@@ -313,7 +313,7 @@ private:
     void ClearPendingList();
     bool PasteIntoOwnSubtree(TLinkTreeNode *Destination) const;
 
-    // First, so that it outlives every node.
+    // Before every member that holds nodes, so that it outlives them all.
     TFixedPool FNodePool{sizeof(TLinkTreeNode)};
     std::vector<std::unique_ptr<TLinkTreeNode>> FTop;
     std::size_t FCount = 0;
