@@ -8,7 +8,6 @@
 
 #include "common/TextCodec.h"
 #include "htmlread/URLDCMSTreeViewFiller.h"
-#include <pthread.h>
 
 namespace
 {
@@ -97,21 +96,4 @@ void FuzzParseAndWalk(const std::uint8_t *Data, std::size_t Size)
     ReadLinkText(text, into, folder);
     Check(into.TopCount() == 1, "reading into a folder leaves the top level alone");
     Check(Shape(into, folder) == Shape(whole, nullptr), "reading into a folder gives the same tree");
-}
-
-void RunOnSmallStack(const std::function<void()> &Work)
-{
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setstacksize(&attr, 256 * 1024);
-    pthread_t thread;
-    auto run = [](void *Arg) -> void *
-    {
-        (*static_cast<const std::function<void()> *>(Arg))();
-        return nullptr;
-    };
-    if (pthread_create(&thread, &attr, run, const_cast<std::function<void()> *>(&Work)) != 0)
-        Fail("cannot start the worker thread");
-    pthread_join(thread, nullptr);
-    pthread_attr_destroy(&attr);
 }

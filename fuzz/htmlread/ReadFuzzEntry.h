@@ -3,12 +3,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 
 // Decodes the bytes by the charset rule, reads them into a link tree and checks what came out: the parsed
 // tree is consistent, every link is well formed, the text is valid UTF-8, and reading the same text into a
 // folder gives the same subtree. Aborts with a message on the first property that fails.
 void FuzzParseAndWalk(const std::uint8_t *Data, std::size_t Size);
-
-// Runs Work on a thread with a 256 KiB stack, so that recursion as deep as the input shows up as a crash.
-void RunOnSmallStack(const std::function<void()> &Work);

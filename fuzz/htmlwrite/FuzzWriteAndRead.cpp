@@ -2,10 +2,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "fuzz/SmallStack.h"
 #include "fuzz/htmlwrite/WriteFuzzEntry.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size)
 {
-    RunWriteOnSmallStack([=] { FuzzWriteAndRead(Data, Size); });
+    RunOnSmallStack([=] { FuzzWriteAndRead(Data, Size); });
     return 0;
 }

@@ -11,7 +11,6 @@
 #include "htmlwrite/Win1252File.h"
 #include "htmlwrite/uHtmlContainerFromDCTreeView.h"
 #include "linktree/uLinkTree.h"
-#include <pthread.h>
 
 namespace
 {
@@ -298,21 +297,4 @@ void FuzzWriteAndRead(const std::uint8_t *Data, std::size_t Size)
     TLinkTree back;
     ReadLinkText(DecodeFileText(bytes), back);
     CheckReadBack(tree, back);
-}
-
-void RunWriteOnSmallStack(const std::function<void()> &Work)
-{
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setstacksize(&attr, 256 * 1024);
-    pthread_t thread;
-    auto body = [](void *Arg) -> void *
-    {
-        (*static_cast<const std::function<void()> *>(Arg))();
-        return nullptr;
-    };
-    if (pthread_create(&thread, &attr, body, const_cast<std::function<void()> *>(&Work)) != 0)
-        Fail("cannot start the worker thread");
-    pthread_join(thread, nullptr);
-    pthread_attr_destroy(&attr);
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "app/uHWTController.h"
+#include "tests/TempDir.h"
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -14,30 +15,12 @@ namespace fs = std::filesystem;
 namespace
 {
 
-class TTempDir
-{
-public:
-    TTempDir()
-    {
-        std::string Pattern = (fs::temp_directory_path() / "stravio-xwreg-XXXXXX").string();
-        Path = mkdtemp(Pattern.data());
-    }
-
-    ~TTempDir()
-    {
-        std::error_code Ec;
-        fs::remove_all(Path, Ec);
-    }
-
-    std::string Path;
-};
-
 class XWRegTest : public ::testing::Test
 {
 protected:
     TRegistryDirs Dirs() const
     {
-        auto D = TRegistryDirs::Below(Temp.Path);
+        auto D = TRegistryDirs::Below(Temp.Path());
         D.MachineWritable = true;
         return D;
     }
@@ -173,7 +156,7 @@ TEST_F(XWRegTest, RootKeyTakesEffectAtTheNextSwitchingOn)
     Store->SetActive(false);
     Store->SetActive(true);
     Store->WriteString("", "Where", "user");
-    EXPECT_TRUE(fs::exists(Temp.Path + "/user/HKEY_CURRENT_USER.db"));
+    EXPECT_TRUE(fs::exists(Temp.Path() + "/user/HKEY_CURRENT_USER.db"));
     Store->SetRootKey(TRootKey::HKeyLocalMachine);
     Store->SetActive(false);
     Store->SetActive(true);
@@ -184,8 +167,8 @@ TEST_F(XWRegTest, RootKeyTakesEffectAtTheNextSwitchingOn)
 
 TEST_F(XWRegTest, DamagedStoreReadsDefaultsAndRefusesWrites)
 {
-    fs::create_directories(Temp.Path + "/machine");
-    const std::string File = Temp.Path + "/machine/HKEY_LOCAL_MACHINE.db";
+    fs::create_directories(Temp.Path() + "/machine");
+    const std::string File = Temp.Path() + "/machine/HKEY_LOCAL_MACHINE.db";
     std::ofstream(File) << "this is no database";
     auto Store = EditorStore();
     EXPECT_EQ(Store->ReadInteger("Forms", "LinkTreeViewWidth", 200), 200);
@@ -200,10 +183,10 @@ TEST_F(XWRegTest, DamagedStoreReadsDefaultsAndRefusesWrites)
 TEST_F(XWRegTest, FailedWriteRaisesTheRegistryError)
 {
     // The machine store cannot be written and the user's copy lies below a regular file.
-    std::ofstream(Temp.Path + "/blocker") << "x";
+    std::ofstream(Temp.Path() + "/blocker") << "x";
     auto D = Dirs();
     D.MachineWritable = false;
-    D.MachineOverlayDir = Temp.Path + "/blocker/registry";
+    D.MachineOverlayDir = Temp.Path() + "/blocker/registry";
     auto Store = CreateEditorStore(D);
     Store->SetActive(true);
     EXPECT_THROW(Store->WriteInteger("Forms", "LinkTreeViewWidth", 250), ERegistryException);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fuzz/SmallStack.h"
 #include "fuzz/htmlread/ReadFuzzEntry.h"
 
 namespace

@@ -3,9 +3,7 @@
 
 #include <vector>
 
-namespace
-{
-std::string Escaped(const std::string &S)
+std::string Escaped(std::string_view S)
 {
     std::string out;
     for (char c : S)
@@ -20,6 +18,8 @@ std::string Escaped(const std::string &S)
     return out;
 }
 
+namespace
+{
 std::string NodeLine(const THierarchyNode &Node)
 {
     switch (Node.NodeKind)

@@ -2,9 +2,13 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "htmlread/hierarchy.h"
 #include "linktree/uLinkTree.h"
+
+// S with every CR and LF written as \r and \n, so that a dump keeps one line per node.
+std::string Escaped(std::string_view S);
 
 // One line per node under Root (Root itself not shown), two blanks of indent per level:
 // <name attr ...> for an element (with " /" when Empty), "text" for text (CR and LF as \r, \n),

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "common/FileIO.h"
+#include "fuzz/SmallStack.h"
 #include "fuzz/htmlwrite/WriteFuzzEntry.h"
 
 TEST(WriteFuzzReplay, Corpus)
@@ -21,7 +22,6 @@ TEST(WriteFuzzReplay, Corpus)
     {
         SCOPED_TRACE(file.string());
         const std::string bytes = ReadFileBytes(file.string());
-        RunWriteOnSmallStack([&]
-                             { FuzzWriteAndRead(reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size()); });
+        RunOnSmallStack([&] { FuzzWriteAndRead(reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size()); });
     }
 }

@@ -3,25 +3,11 @@
 
 #include "htmlread/URLDCMSTreeViewFiller.h"
 #include "htmlwrite/uHtmlContainerFromDCTreeView.h"
+#include "tests/htmlread/TreeDump.h"
 #include "tests/htmlwrite/WriterFixture.h"
 
 namespace
 {
-
-std::string Escaped(std::string_view Text)
-{
-    std::string out;
-    for (char c : Text)
-    {
-        if (c == '\r')
-            out += "\\r";
-        else if (c == '\n')
-            out += "\\n";
-        else
-            out += c;
-    }
-    return out;
-}
 
 // One line per node, indented by level: caption, then the record's fields that the link file keeps (a
 // folder's notes and a link's kind are written for the reader of the page, not read back).

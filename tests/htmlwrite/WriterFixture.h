@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "linktree/uLinkTree.h"
+#include "tests/TempDir.h"
 
 inline TLinkTreeNode *AddLink(TLinkTree &Tree,
                               TLinkTreeNode *Parent,
@@ -45,36 +46,3 @@ inline std::string CrLfLines(std::initializer_list<std::string_view> Lines)
     }
     return text;
 }
-
-// A fresh directory under the system's temporary directory, removed with its contents at the end.
-class TTempDir
-{
-public:
-    TTempDir()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "stravio-htmlwrite-XXXXXX").string();
-        FPath = ::mkdtemp(pattern.data());
-    }
-
-    ~TTempDir()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(FPath, ec);
-    }
-
-    TTempDir(const TTempDir &) = delete;
-    TTempDir &operator=(const TTempDir &) = delete;
-
-    std::string operator/(std::string_view Name) const
-    {
-        return FPath + "/" + std::string(Name);
-    }
-
-    const std::string &Path() const
-    {
-        return FPath;
-    }
-
-private:
-    std::string FPath;
-};

@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include "platform/uRegistry.h"
+#include "tests/TempDir.h"
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,24 +15,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-
-class TTempDir
-{
-public:
-    TTempDir()
-    {
-        std::string Pattern = (fs::temp_directory_path() / "stravio-reg-XXXXXX").string();
-        Path = mkdtemp(Pattern.data());
-    }
-
-    ~TTempDir()
-    {
-        std::error_code Ec;
-        fs::remove_all(Path, Ec);
-    }
-
-    std::string Path;
-};
 
 std::string FileBytes(const std::string &Name)
 {
@@ -46,14 +29,14 @@ class RegistryTest : public ::testing::Test
 protected:
     TRegistryDirs Dirs() const
     {
-        auto D = TRegistryDirs::Below(Temp.Path);
+        auto D = TRegistryDirs::Below(Temp.Path());
         D.MachineWritable = true;
         return D;
     }
 
     std::string MachineFile() const
     {
-        return Temp.Path + "/machine/HKEY_LOCAL_MACHINE.db";
+        return Temp.Path() + "/machine/HKEY_LOCAL_MACHINE.db";
     }
 
     TTempDir Temp;
@@ -121,8 +104,8 @@ TEST_F(RegistryTest, OpenKeyResolvesPathsAndCreatesOnlyWhenAsked)
     Reg.CloseKey();
     EXPECT_EQ(Reg.CurrentPath(), "\\");
     EXPECT_EQ(Reg.GetKeyNames(), std::vector<std::string>{"A"});
-    EXPECT_TRUE(fs::exists(Temp.Path + "/user/HKEY_CURRENT_USER.db"));
-    EXPECT_FALSE(fs::exists(Temp.Path + "/machine"));
+    EXPECT_TRUE(fs::exists(Temp.Path() + "/user/HKEY_CURRENT_USER.db"));
+    EXPECT_FALSE(fs::exists(Temp.Path() + "/machine"));
 }
 
 TEST_F(RegistryTest, DeleteRemovesAWholeSubtreeAndSingleValues)
@@ -155,7 +138,7 @@ TEST_F(RegistryTest, ReadingAMissingStoreCreatesNothing)
     EXPECT_FALSE(Reg.KeyExists("\\Software"));
     EXPECT_FALSE(Reg.ValueExists("x"));
     EXPECT_TRUE(Reg.GetKeyNames().empty());
-    EXPECT_TRUE(fs::is_empty(Temp.Path));
+    EXPECT_TRUE(fs::is_empty(Temp.Path()));
 }
 
 TEST_F(RegistryTest, UnwritableMachineStoreRedirectsWritesAndReadsTheUserCopyFirst)
@@ -180,7 +163,7 @@ TEST_F(RegistryTest, UnwritableMachineStoreRedirectsWritesAndReadsTheUserCopyFir
     EXPECT_EQ(User.ReadString("SaveFilename"), "/machine-save.html");
     EXPECT_EQ(User.GetValueNames(), (std::vector<std::string>{"Filename", "SaveFilename", "Width"}));
     EXPECT_EQ(FileBytes(MachineFile()), Before);
-    EXPECT_TRUE(fs::exists(Temp.Path + "/machine-redirected/HKEY_LOCAL_MACHINE.db"));
+    EXPECT_TRUE(fs::exists(Temp.Path() + "/machine-redirected/HKEY_LOCAL_MACHINE.db"));
 
     // A key that only the machine store holds cannot be deleted from here.
     EXPECT_FALSE(User.DeleteKey("\\Software\\Quenby\\Stravio\\Missing"));
@@ -193,12 +176,12 @@ TEST_F(RegistryTest, UnwritableMachineStoreRedirectsWritesAndReadsTheUserCopyFir
 
 TEST_F(RegistryTest, WritabilityIsProbedWhenNotGiven)
 {
-    fs::create_directories(Temp.Path + "/machine");
-    auto Probed = TRegistryDirs::Below(Temp.Path);
+    fs::create_directories(Temp.Path() + "/machine");
+    auto Probed = TRegistryDirs::Below(Temp.Path());
     EXPECT_FALSE(TRegistry(TRegRootKey::HKEY_LOCAL_MACHINE, Probed).Redirected());
     // Below a regular file no directory can ever be made, whoever we are.
-    std::ofstream(Temp.Path + "/file") << "x";
-    Probed.MachineDir = Temp.Path + "/file/machine";
+    std::ofstream(Temp.Path() + "/file") << "x";
+    Probed.MachineDir = Temp.Path() + "/file/machine";
     EXPECT_TRUE(TRegistry(TRegRootKey::HKEY_LOCAL_MACHINE, Probed).Redirected());
     // The per-user root is never redirected.
     EXPECT_FALSE(TRegistry(TRegRootKey::HKEY_CURRENT_USER, Probed).Redirected());
@@ -253,7 +236,7 @@ class DamagedRegistryTest : public RegistryTest, public ::testing::WithParamInte
 
 TEST_P(DamagedRegistryTest, IsNeverOverwrittenAndEveryAccessRaises)
 {
-    fs::create_directories(Temp.Path + "/machine");
+    fs::create_directories(Temp.Path() + "/machine");
     GetParam().Make(MachineFile());
     const std::string Before = FileBytes(MachineFile());
 

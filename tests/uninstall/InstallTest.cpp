@@ -10,10 +10,10 @@ namespace
 TEST(InstallTest, RegisteredUninstallCommandRemovesTheInstallation)
 {
     TTempDir Temp;
-    const std::string Prefix = Temp.Path + "/pre fix", Reg = Temp.Path + "/reg";
+    const std::string Prefix = Temp.Path() + "/pre fix", Reg = Temp.Path() + "/reg";
     const auto Install = RunProgram(STRAVIO_CMAKE_COMMAND,
                                     {"--install", STRAVIO_BUILD_DIR, "--prefix", Prefix, "--component", "uninstaller"},
-                                    Temp.Path,
+                                    Temp.Path(),
                                     {"STRAVIO_REGISTRY_DIR=" + Reg, "DESTDIR"});
     ASSERT_EQ(Install.ExitCode, 0) << Install.Out << Install.Err;
     const std::string Lib = Prefix + "/lib/stravio";
@@ -37,13 +37,13 @@ TEST(InstallTest, RegisteredUninstallCommandRemovesTheInstallation)
 
     // Through the installed link, as a user would start it.
     const auto Uninstall =
-        RunProgram(Prefix + "/bin/zquninst", {"Stravio"}, Temp.Path, {"STRAVIO_REGISTRY_DIR=" + Reg});
+        RunProgram(Prefix + "/bin/zquninst", {"Stravio"}, Temp.Path(), {"STRAVIO_REGISTRY_DIR=" + Reg});
     EXPECT_EQ(Uninstall.ExitCode, 0) << Uninstall.Err;
     EXPECT_FALSE(fs::exists(Lib));
     EXPECT_FALSE(fs::exists(Prefix + "/bin/zquninst"));
     EXPECT_FALSE(fs::exists(Prefix + "/bin/stravio-reg"));
 
-    const auto Again = RunProgram(BuiltProgram("zquninst"), {"Stravio"}, Temp.Path, {"STRAVIO_REGISTRY_DIR=" + Reg});
+    const auto Again = RunProgram(BuiltProgram("zquninst"), {"Stravio"}, Temp.Path(), {"STRAVIO_REGISTRY_DIR=" + Reg});
     EXPECT_EQ(Again.ExitCode, 1);
     EXPECT_NE(Again.Err.find("EAppNotInstalled"), std::string::npos);
 }

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/TempDir.h"
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,24 +20,6 @@ struct TProgramResult
     int ExitCode = -1;
     std::string Out;
     std::string Err;
-};
-
-class TTempDir
-{
-public:
-    TTempDir()
-    {
-        std::string Pattern = (std::filesystem::temp_directory_path() / "stravio-uninst-XXXXXX").string();
-        Path = mkdtemp(Pattern.data());
-    }
-
-    ~TTempDir()
-    {
-        std::error_code Ec;
-        std::filesystem::remove_all(Path, Ec);
-    }
-
-    std::string Path;
 };
 
 inline std::string ReadText(const std::string &File)

@@ -9,7 +9,8 @@ class RegToolTest : public ::testing::Test
 protected:
     TProgramResult Reg(const std::vector<std::string> &Args)
     {
-        return RunProgram(BuiltProgram("stravio-reg"), Args, Temp.Path, {"STRAVIO_REGISTRY_DIR=" + Temp.Path + "/reg"});
+        return RunProgram(
+            BuiltProgram("stravio-reg"), Args, Temp.Path(), {"STRAVIO_REGISTRY_DIR=" + Temp.Path() + "/reg"});
     }
 
     void Ok(const std::vector<std::string> &Args)
@@ -45,8 +46,8 @@ TEST_F(RegToolTest, AddQueryDeleteAndExport)
               "\"UninstallString\"=\"'/opt/my app/uninstall' --all\"\n\n"
               "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\App\\Sub]\n\n"
               "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\App\\Sub\\Deeper]\n\n");
-    Ok({"export", "HKCU", Temp.Path + "/user.txt"});
-    EXPECT_EQ(ReadText(Temp.Path + "/user.txt"),
+    Ok({"export", "HKCU", Temp.Path() + "/user.txt"});
+    EXPECT_EQ(ReadText(Temp.Path() + "/user.txt"),
               "[HKEY_CURRENT_USER]\n\n[HKEY_CURRENT_USER\\Software]\n\"Where\"=\"user\"\n\n");
 
     Ok({"delete", Key, "EstimatedSize"});
@@ -95,12 +96,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(RegToolTest, DamagedStoreIsReportedAndKept)
 {
-    std::filesystem::create_directories(Temp.Path + "/reg/machine");
-    std::ofstream(Temp.Path + "/reg/machine/HKEY_LOCAL_MACHINE.db") << "damaged";
+    std::filesystem::create_directories(Temp.Path() + "/reg/machine");
+    std::ofstream(Temp.Path() + "/reg/machine/HKEY_LOCAL_MACHINE.db") << "damaged";
     const auto R = Reg({"add", "HKLM\\x", "n", "v"});
     EXPECT_EQ(R.ExitCode, 1);
     EXPECT_NE(R.Err.find("is damaged"), std::string::npos) << R.Err;
-    EXPECT_EQ(ReadText(Temp.Path + "/reg/machine/HKEY_LOCAL_MACHINE.db"), "damaged");
+    EXPECT_EQ(ReadText(Temp.Path() + "/reg/machine/HKEY_LOCAL_MACHINE.db"), "damaged");
 }
 
 } // namespace

@@ -62,7 +62,7 @@ void WriteExecutable(const std::string &File, const std::string &Text, mode_t Mo
 TEST(FindProgramTest, LooksInAbsolutePathEntriesOnly)
 {
     TTempDir Temp;
-    const std::string Bin = Temp.Path + "/bin", Here = Temp.Path + "/here";
+    const std::string Bin = Temp.Path() + "/bin", Here = Temp.Path() + "/here";
     WriteExecutable(Bin + "/tool", "#!/bin/sh\n");
     WriteExecutable(Bin + "/plain", "data\n", 0644);
     fs::create_directories(Bin + "/dir");
@@ -107,16 +107,16 @@ class ZquninstTest : public ::testing::Test
 protected:
     ZquninstTest()
     {
-        Work = Temp.Path + "/work dir";
-        Script = Temp.Path + "/my programs/record uninstall";
-        Record = Temp.Path + "/record";
+        Work = Temp.Path() + "/work dir";
+        Script = Temp.Path() + "/my programs/record uninstall";
+        Record = Temp.Path() + "/record";
         fs::create_directories(Work);
         WriteExecutable(Script, RecorderScript);
     }
 
     void Register(const char *Place, const std::string &App, const std::function<void(TRegistry &)> &Write)
     {
-        auto Dirs = TRegistryDirs::Below(Temp.Path + "/reg");
+        auto Dirs = TRegistryDirs::Below(Temp.Path() + "/reg");
         Dirs.MachineWritable = true;
         TRegistry Reg(TRegRootKey::HKEY_LOCAL_MACHINE, Dirs);
         ASSERT_TRUE(Reg.OpenKey(Place + App, true));
@@ -135,7 +135,7 @@ protected:
 
     TProgramResult Run(const std::vector<std::string> &Args, std::vector<std::string> Env = {}, int ExtraFd = -1)
     {
-        Env.push_back("STRAVIO_REGISTRY_DIR=" + Temp.Path + "/reg");
+        Env.push_back("STRAVIO_REGISTRY_DIR=" + Temp.Path() + "/reg");
         return RunProgram(BuiltProgram("zquninst"), Args, Work, Env, ExtraFd);
     }
 
@@ -196,7 +196,7 @@ TEST_F(ZquninstTest, SecondPlaceStandsInForAFirstWithoutAStringCommand)
 TEST_F(ZquninstTest, LooksTheProgramUpInPath)
 {
     RegisterCommand(Place1, "App", "'record uninstall' '" + Record + "'");
-    const auto R = Run({"App"}, {"PATH=" + Temp.Path + "/my programs:/usr/bin:/bin"});
+    const auto R = Run({"App"}, {"PATH=" + Temp.Path() + "/my programs:/usr/bin:/bin"});
     EXPECT_EQ(R.ExitCode, 0) << R.Err;
     EXPECT_TRUE(fs::exists(Record));
 }
@@ -258,11 +258,11 @@ class ZquninstCannotStartTest : public ZquninstTest, public ::testing::WithParam
 TEST_P(ZquninstCannotStartTest, ReportsCouldNotUninstall)
 {
     // A text file marked executable but without an interpreter line: a shell would run it, the launcher must not.
-    WriteExecutable(Temp.Path + "/not-a-program", "touch '" + Record + "'\n");
+    WriteExecutable(Temp.Path() + "/not-a-program", "touch '" + Record + "'\n");
     std::string Command = GetParam().Command;
     if (const auto At = Command.find("%s"); At != std::string::npos)
     {
-        Command.replace(At, 2, Temp.Path);
+        Command.replace(At, 2, Temp.Path());
     }
     RegisterCommand(Place1, "App", Command);
     ExpectError(Run({"App"}), "ECouldNotUnInstallException", "Could not uninstall");
@@ -282,7 +282,7 @@ INSTANTIATE_TEST_SUITE_P(Cases,
 TEST_F(ZquninstTest, ErrorGoesIntoAMessageBoxOnlyWhenADisplayIsThere)
 {
     // The box program is looked up like any other; this one records what it was asked to show.
-    const std::string Box = Temp.Path + "/box", Shown = Temp.Path + "/shown";
+    const std::string Box = Temp.Path() + "/box", Shown = Temp.Path() + "/shown";
     WriteExecutable(Box + "/xmessage", "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '" + Shown + "'\n");
     const std::string Path = "PATH=" + Box + ":/usr/bin:/bin";
 
@@ -297,10 +297,10 @@ TEST_F(ZquninstTest, ErrorGoesIntoAMessageBoxOnlyWhenADisplayIsThere)
 
 TEST_F(ZquninstTest, DamagedRegistryReadsAsNoEntry)
 {
-    fs::create_directories(Temp.Path + "/reg/machine");
-    std::ofstream(Temp.Path + "/reg/machine/HKEY_LOCAL_MACHINE.db") << "damaged";
+    fs::create_directories(Temp.Path() + "/reg/machine");
+    std::ofstream(Temp.Path() + "/reg/machine/HKEY_LOCAL_MACHINE.db") << "damaged";
     ExpectError(Run({"App"}), "EAppNotInstalled", "Application was not installed on this computer");
-    EXPECT_EQ(ReadText(Temp.Path + "/reg/machine/HKEY_LOCAL_MACHINE.db"), "damaged");
+    EXPECT_EQ(ReadText(Temp.Path() + "/reg/machine/HKEY_LOCAL_MACHINE.db"), "damaged");
 }
 
 } // namespace
