@@ -133,11 +133,8 @@ std::int32_t TXWReg::ReadInteger(const std::string &Section, const std::string &
     try
     {
         TRegistry *Reg = OpenForReading(Section);
-        if (Reg == nullptr || Reg->GetDataType(Name) != TRegDataType::rdInteger)
-        {
-            return Default;
-        }
-        return Reg->ReadInteger(Name);
+        // A missing value or one of another type raises, and reads as the default.
+        return Reg == nullptr ? Default : Reg->ReadInteger(Name);
     }
     catch (const ERegistryException &)
     {
@@ -150,11 +147,8 @@ std::string TXWReg::ReadString(const std::string &Section, const std::string &Na
     try
     {
         TRegistry *Reg = OpenForReading(Section);
-        if (Reg == nullptr || Reg->GetDataType(Name) != TRegDataType::rdString)
-        {
-            return Default;
-        }
-        return Reg->ReadString(Name);
+        // A missing value or one of another type raises, and reads as the default.
+        return Reg == nullptr ? Default : Reg->ReadString(Name);
     }
     catch (const ERegistryException &)
     {

@@ -250,6 +250,14 @@ void THTMLParser::TRun::Go()
         FTokenStart = Less + 2;
         i = Less + 1;
     };
+    // A "<" in text, an end tag or a declaration: the text so far becomes a node and a tag begins.
+    auto openTag = [&](std::size_t Less)
+    {
+        TextNode(Less);
+        FTokenStart = Less + 1;
+        state = sTag;
+        afterLess(Less);
+    };
     for (; i < n; ++i)
     {
         if (state == sText || state == sTag || state == sEndTag)
@@ -268,12 +276,7 @@ void THTMLParser::TRun::Go()
         {
         case sText:
             if (c == '<')
-            {
-                TextNode(i);
-                FTokenStart = i + 1;
-                state = sTag;
-                afterLess(i);
-            }
+                openTag(i);
             else
                 Warn("Unexpected \">\" encountered", i);
             break;
@@ -293,12 +296,7 @@ void THTMLParser::TRun::Go()
         case sEndTag:
         case sDeclaration:
             if (c == '<')
-            {
-                TextNode(i);
-                FTokenStart = i + 1;
-                state = sTag;
-                afterLess(i);
-            }
+                openTag(i);
             else if (c == '>')
             {
                 if (state == sEndTag)

@@ -644,6 +644,22 @@ std::optional<TValue> Lookup(Hives &All, const std::vector<std::string> &Path, s
     return std::nullopt;
 }
 
+// The value, which must exist and be of the type asked for.
+template <typename Hives>
+TValue LookupTyped(Hives &All, const std::vector<std::string> &Path, std::string_view Name, TRegDataType Type)
+{
+    auto V = Lookup(All, Path, Name);
+    if (!V)
+    {
+        throw ERegistryException("Failed to get data for '" + std::string(Name) + "'");
+    }
+    if (V->Type != Type)
+    {
+        throw ERegistryException("Invalid data type for '" + std::string(Name) + "'");
+    }
+    return std::move(*V);
+}
+
 } // namespace
 
 bool TRegistry::ValueExists(std::string_view Name)
@@ -659,30 +675,12 @@ TRegDataType TRegistry::GetDataType(std::string_view Name)
 
 std::string TRegistry::ReadString(std::string_view Name)
 {
-    const auto V = Lookup(FHives, FCurrent, Name);
-    if (!V)
-    {
-        throw ERegistryException("Failed to get data for '" + std::string(Name) + "'");
-    }
-    if (V->Type != TRegDataType::rdString)
-    {
-        throw ERegistryException("Invalid data type for '" + std::string(Name) + "'");
-    }
-    return V->Text;
+    return LookupTyped(FHives, FCurrent, Name, TRegDataType::rdString).Text;
 }
 
 std::int32_t TRegistry::ReadInteger(std::string_view Name)
 {
-    const auto V = Lookup(FHives, FCurrent, Name);
-    if (!V)
-    {
-        throw ERegistryException("Failed to get data for '" + std::string(Name) + "'");
-    }
-    if (V->Type != TRegDataType::rdInteger)
-    {
-        throw ERegistryException("Invalid data type for '" + std::string(Name) + "'");
-    }
-    return V->Number;
+    return LookupTyped(FHives, FCurrent, Name, TRegDataType::rdInteger).Number;
 }
 
 void TRegistry::Write(std::string_view Name, TRegDataType Type, std::string_view Text, std::int64_t Number)
