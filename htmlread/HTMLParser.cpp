@@ -102,10 +102,10 @@ TStack::TSlot &TStack::Slot(const std::string &LowerName)
     return *FCounts.try_emplace(LowerName, 0).first;
 }
 
-void TStack::Push(TSlot &Slot, TTagNode *Node, unsigned Flags)
+void TStack::Push(TSlot &Slot, TTagNode *Node, unsigned Flags, std::size_t Item)
 {
     ++Slot.second;
-    FEntries.push_back({&Slot, Node, Flags});
+    FEntries.push_back({&Slot, Node, Flags, Item});
 }
 
 void TStack::Push(const std::string &Name, TTagNode *Node, unsigned Flags)
@@ -134,6 +134,11 @@ unsigned TStack::TopFlags() const
     return FEntries.empty() ? 0 : FEntries.back().Flags;
 }
 
+std::size_t TStack::TopItem() const
+{
+    return FEntries.empty() ? 0 : FEntries.back().Item;
+}
+
 const std::string &TStack::Pop()
 {
     static const std::string none;
@@ -155,12 +160,14 @@ bool TStack::Contains(std::string_view Name) const
 
 // --- One parse ---------------------------------------------------------------------------------------------
 
+// Records the document item by item; the open elements are items on the stack, and an element's end is set
+// when it leaves the stack (or when the parse ends).
 class THTMLParser::TRun
 {
 public:
-    TRun(THTMLParser &Parser, std::string_view Text)
+    explicit TRun(THTMLParser &Parser)
         : FParser(Parser)
-        , FText(Text)
+        , FText(Parser.FDocument.Text())
     {
     }
 
@@ -177,18 +184,25 @@ private:
         return Pos < FText.size() ? FText[Pos] : '\0';
     }
 
-    void Attach(TTagNode *Node);
-    TTagNode *NewNode(TNodeKind Kind);
+    std::size_t Add(std::int32_t Kind, std::string_view Chars)
+    {
+        const std::size_t next = FDocument.Count() + 1;
+        return FDocument.Add(
+            Kind, Chars.empty() ? 0 : static_cast<std::size_t>(Chars.data() - FText.data()), Chars.size(), next);
+    }
+
+    // Takes the top element off the stack; its subtree ends here.
+    void Close();
     void Warn(std::string Message, std::size_t Pos);
-    void Completed(TTagNode *Node);
+    // Brings the row and column up to Pos, before text behind it is rewritten.
+    void CountRows(std::size_t Pos);
+    void Completed(std::size_t Item);
 
     void TextNode(std::size_t End);
     void StartTag(std::size_t Pos);
     void EndTag(std::size_t Pos);
     void Comment(std::size_t Pos);
     void Declaration(std::size_t Pos);
-
-    TTagNode *Make(TNodeKind Kind);
 
     // What the parse knows of a tag name as written: its slot in the stack and its element sets.
     struct TName
@@ -199,17 +213,12 @@ private:
 
     const TName &NameOf(std::string_view Written);
 
-    TNodeText Keep(std::string_view S)
-    {
-        return TNodeText::Borrow(FStore.Copy(S));
-    }
-
     THTMLParser &FParser;
-    TNodeStore &FStore = FParser.FStore;
+    TParsedDocument &FDocument = FParser.FDocument;
     std::string_view FText;
     TStack FStack;
     std::string FKey; // the lower-cased name of the tag at hand
-    // Names as written, each lower-cased and looked up once; the views lie in the text or the store.
+    // Names as written, each lower-cased and looked up once; the views lie in the text.
     std::unordered_map<std::string_view, TName> FNames;
     const TStack::TSlot *FParagraph = &FStack.Slot("p");
 
@@ -220,7 +229,6 @@ private:
     };
 
     std::array<TRecent, 64> FRecent{};
-    std::vector<std::string_view> FItems; // the items of the tag at hand
     std::size_t FTokenStart = 0;
     // Rows and columns are worked out only when a warning needs them, moving forward from the last one.
     std::size_t FRowPos = 0;
@@ -344,36 +352,16 @@ void THTMLParser::TRun::Go()
             break;
         }
     }
-    // Whatever token is left (text after the last markup, an unterminated tag) makes no node.
+    // Whatever token is left (text after the last markup, an unterminated tag) makes no node; elements still
+    // open end with the document.
+    while (!FStack.Empty())
+        Close();
 }
 
-void THTMLParser::TRun::Attach(TTagNode *Node)
+void THTMLParser::TRun::Close()
 {
-    THierarchyNode *parent = FStack.TopObject();
-    if (parent == nullptr)
-        parent = FParser.FRoot.get();
-    auto &children = parent->FChildren;
-    // Lists grow in the store, which takes back what they outgrow for the lists that come after. One that a
-    // handler has grown on the heap stays there.
-    if (children.size() == children.Capacity() && (children.Lent() || children.Capacity() == 0))
-    {
-        const std::size_t capacity = children.Capacity() == 0 ? 1 : 2 * std::size_t(children.Capacity());
-        void **old = reinterpret_cast<void **>(children.data());
-        const std::size_t oldCapacity = children.Capacity();
-        children.MoveToLent(reinterpret_cast<THierarchyNode **>(FStore.PointerArray(capacity)), capacity);
-        if (old != nullptr)
-            FStore.Recycle(old, oldCapacity);
-    }
-    Node->FParent = parent;
-    children.push_back(Node);
-}
-
-TTagNode *THTMLParser::TRun::Make(TNodeKind Kind)
-{
-    auto *node = FStore.Make<TTagNode>();
-    node->FInStore = true;
-    node->NodeKind = Kind;
-    return node;
+    FDocument.Item(FStack.TopItem()).SetEnd(FDocument.Count());
+    FStack.Pop();
 }
 
 const THTMLParser::TRun::TName &THTMLParser::TRun::NameOf(std::string_view Written)
@@ -397,17 +385,8 @@ const THTMLParser::TRun::TName &THTMLParser::TRun::NameOf(std::string_view Writt
     return it->second;
 }
 
-TTagNode *THTMLParser::TRun::NewNode(TNodeKind Kind)
+void THTMLParser::TRun::CountRows(std::size_t Pos)
 {
-    TTagNode *node = Make(Kind);
-    Attach(node);
-    return node;
-}
-
-void THTMLParser::TRun::Warn(std::string Message, std::size_t Pos)
-{
-    if (!FParser.OnSyntaxWarning)
-        return;
     for (; FRowPos < Pos; ++FRowPos)
     {
         // At most 257 characters make a row.
@@ -419,63 +398,74 @@ void THTMLParser::TRun::Warn(std::string Message, std::size_t Pos)
         else
             ++FCol;
     }
+}
+
+void THTMLParser::TRun::Warn(std::string Message, std::size_t Pos)
+{
+    if (!FParser.OnSyntaxWarning)
+        return;
+    CountRows(Pos);
     Message += " [Row:" + std::to_string(FRow) + ",Col:" + std::to_string(FCol) + "]";
     FParser.OnSyntaxWarning(FParser, Message);
 }
 
-void THTMLParser::TRun::Completed(TTagNode *Node)
+void THTMLParser::TRun::Completed(std::size_t Item)
 {
-    if (FParser.OnHTMLTag)
-        FParser.OnHTMLTag(FParser, Node);
+    if (!FParser.OnHTMLTag)
+        return;
+    FParser.BuildNodes();
+    FParser.OnHTMLTag(FParser, FParser.FNodes[Item]);
 }
 
 void THTMLParser::TRun::TextNode(std::size_t End)
 {
-    if (End == FTokenStart)
-        return;
-    TTagNode *node = NewNode(nkText);
-    node->Name = TNodeText::Borrow("PCDATA");
-    node->Text = Keep(Token(End));
+    if (End != FTokenStart)
+        Add(nkText, Token(End));
 }
 
 void THTMLParser::TRun::StartTag(std::size_t Pos)
 {
     const bool slashEnd = Pos > FTokenStart && FText[Pos - 1] == '/';
-    TTagNode *node = Make(nkTag);
     const std::string_view token = Token(slashEnd ? Pos - 1 : Pos);
-    FItems.clear();
-    char *out = FStore.Reserve(token.size());
-    FStore.Commit(out, SplitTagInto(token, out, [this](std::string_view Item) { FItems.push_back(Item); }));
-    if (!FItems.empty())
-    {
-        node->Name = TNodeText::Borrow(FItems[0]);
-        if (const std::size_t count = FItems.size() - 1; count > 0)
-        {
-            auto *lines = static_cast<TNodeText *>(FStore.Allocate(count * sizeof(TNodeText), alignof(TNodeText)));
-            node->Attributes.MoveToLent(lines, count);
-            for (std::size_t i = 1; i <= count; ++i)
-                node->Attributes.AppendInPlace(TNodeText::Borrow(FItems[i]));
-        }
-    }
-    const TName &name = NameOf(node->Name);
+    // The name and attribute lines are written over the tag itself, which they never outgrow.
+    if (FParser.OnSyntaxWarning)
+        CountRows(Pos);
+    const std::size_t item = Add(nkTag, {});
+    bool named = false;
+    SplitTagInto(token,
+                 FDocument.Writable() + FTokenStart,
+                 [&](std::string_view Line)
+                 {
+                     if (named)
+                         Add(ikAttribute, Line);
+                     else
+                         FDocument.Item(item) = TParseItem(nkTag, Line.data() - FText.data(), Line.size(), item + 1);
+                     named = true;
+                 });
+    const std::size_t end = FDocument.Count();
+    const TName &name = NameOf(FDocument.Chars(item));
     const unsigned flags = name.Flags;
 
-    // An implied end closes at most the one element on top, without an event.
+    // An implied end closes at most the one element on top, without an event; the new tag is past its end.
     if (const TStack::TSlot *top = FStack.TopSlot())
     {
-        if (top == name.Slot && (FStack.TopFlags() & efSiblingClosing))
+        if ((top == name.Slot && (FStack.TopFlags() & efSiblingClosing)) || (top == FParagraph && (flags & efBlock)))
+        {
+            FDocument.Item(FStack.TopItem()).SetEnd(item);
             FStack.Pop();
-        else if (top == FParagraph && (flags & efBlock))
-            FStack.Pop();
+        }
     }
-    Attach(node);
     if ((flags & efEmpty) || slashEnd)
     {
-        node->Empty = true;
-        Completed(node);
+        FDocument.Item(item).SetEnd(end);
+        FDocument.Item(item).SetEmpty();
+        Completed(item);
     }
     else
-        FStack.Push(*name.Slot, node, flags);
+    {
+        FDocument.Item(item).SetEnd(TParseItem::Open);
+        FStack.Push(*name.Slot, nullptr, flags, item);
+    }
 }
 
 void THTMLParser::TRun::EndTag(std::size_t Pos)
@@ -489,53 +479,47 @@ void THTMLParser::TRun::EndTag(std::size_t Pos)
     // Every element above the matching one closes with it, innermost first.
     while (!FStack.Empty())
     {
-        Completed(FStack.TopObject());
-        if (&FStack.Pop() == &slot.first)
+        Completed(FStack.TopItem());
+        const bool match = FStack.TopSlot() == &slot;
+        Close();
+        if (match)
             break;
     }
 }
 
 void THTMLParser::TRun::Comment(std::size_t Pos)
 {
-    TTagNode *node = NewNode(nkComment);
+    // The token begins with the two dashes that opened the comment.
     std::string_view token = TrimBlanks(Token(Pos));
-    if (token.starts_with("--"))
-    {
-        node->Name = TNodeText::Borrow("!");
-        token.remove_prefix(2);
-        if (token.ends_with("--"))
-            token.remove_suffix(2);
-        node->Text = Keep(TrimBlanks(token));
-    }
+    token.remove_prefix(2);
+    if (token.ends_with("--"))
+        token.remove_suffix(2);
+    Add(nkComment, TrimBlanks(token));
 }
 
 void THTMLParser::TRun::Declaration(std::size_t Pos)
 {
     std::string_view token = TrimBlanks(Token(Pos));
-    TTagNode *node = NewNode(nkNone);
     if (token.empty())
+    {
+        Add(nkNone, {});
         return;
+    }
     if (token.starts_with("[CDATA"))
     {
-        node->NodeKind = nkCData;
-        node->Name = TNodeText::Borrow("CDATA");
         // Drop "[CDATA" and the closing "]]", then the "[" that opens the content.
         std::string_view inner = token.size() > 8 ? token.substr(6, token.size() - 8) : std::string_view();
         inner = TrimBlanks(inner);
-        if (!inner.empty())
-            node->Text = Keep(inner.substr(1));
+        Add(nkCData, inner.empty() ? inner : inner.substr(1));
         return;
     }
-    node->NodeKind = nkDeclaration;
-    std::size_t blank = token.find(' ');
-    const std::string_view word = token.substr(0, blank);
-    char *name = FStore.Reserve(word.size() + 1);
-    name[0] = '!';
-    word.copy(name + 1, word.size());
-    FStore.Commit(name, word.size() + 1);
-    node->Name = TNodeText::Borrow({name, word.size() + 1});
-    if (blank != std::string_view::npos)
-        node->Text = Keep(token.substr(blank + 1));
+    // The name is "!" and the first word: the "!" goes just before the word, over the "!", "?" or blank
+    // there, so the item is the name, a blank and the text in one piece.
+    if (FParser.OnSyntaxWarning)
+        CountRows(Pos);
+    const std::size_t at = static_cast<std::size_t>(token.data() - FText.data()) - 1;
+    FDocument.Writable()[at] = '!';
+    Add(nkDeclaration, FText.substr(at, token.size() + 1));
 }
 
 // --- THTMLParser -------------------------------------------------------------------------------------------
@@ -587,9 +571,72 @@ void THTMLParser::ClearTree()
 {
     FRoot->Clear();
     FStore.Release();
+    std::vector<TTagNode *>().swap(FNodes);
+    FBuilding.clear();
+    FDocument.Release();
 }
 
-void THTMLParser::Parse(std::string_view Text)
+void THTMLParser::BuildNodes() const
+{
+    const TParsedDocument &doc = FDocument;
+    const std::size_t count = doc.Count();
+    // Lists grow in the store, which takes back what they outgrow for the lists that come after. One that a
+    // handler has grown on the heap stays there.
+    auto attach = [this](THierarchyNode *Parent, TTagNode *Node)
+    {
+        auto &children = Parent->FChildren;
+        if (children.size() == children.Capacity() && (children.Lent() || children.Capacity() == 0))
+        {
+            const std::size_t capacity = children.Capacity() == 0 ? 1 : 2 * std::size_t(children.Capacity());
+            void **old = reinterpret_cast<void **>(children.data());
+            const std::size_t oldCapacity = children.Capacity();
+            children.MoveToLent(reinterpret_cast<THierarchyNode **>(FStore.PointerArray(capacity)), capacity);
+            if (old != nullptr)
+                FStore.Recycle(old, oldCapacity);
+        }
+        Node->FParent = Parent;
+        children.push_back(Node);
+    };
+    for (std::size_t i = FNodes.size(); i < count; ++i)
+    {
+        const std::int32_t kind = doc.Kind(i);
+        if (kind == ikAttribute)
+        {
+            FNodes.push_back(nullptr);
+            continue;
+        }
+        while (!FBuilding.empty() && doc.End(FBuilding.back()) <= i)
+            FBuilding.pop_back();
+        THierarchyNode *parent = FBuilding.empty() ? FRoot.get() : FNodes[FBuilding.back()];
+        auto *node = FStore.Make<TTagNode>();
+        node->FInStore = true;
+        node->NodeKind = kind;
+        node->Empty = doc[i].Empty();
+        if (const std::string_view name = doc.Name(i); !name.empty())
+            node->Name = TNodeText::Borrow(name);
+        if (const std::string_view text = doc.Text(i); !text.empty())
+            node->Text = TNodeText::Borrow(text);
+        if (kind == nkTag)
+        {
+            // A tag's attribute lines are recorded with it, before anyone can ask for its node.
+            std::size_t last = i + 1;
+            while (last < count && doc.Kind(last) == ikAttribute)
+                ++last;
+            if (const std::size_t lines = last - i - 1; lines > 0)
+            {
+                auto *room = static_cast<TNodeText *>(FStore.Allocate(lines * sizeof(TNodeText), alignof(TNodeText)));
+                node->Attributes.MoveToLent(room, lines);
+                for (std::size_t line = i + 1; line < last; ++line)
+                    node->Attributes.AppendInPlace(TNodeText::Borrow(doc.Chars(line)));
+            }
+            FBuilding.push_back(i);
+        }
+        attach(parent, node);
+        FNodes.push_back(node);
+    }
+}
+
+void THTMLParser::Parse(std::string Text)
 {
     if (FBusy)
         return;
@@ -611,7 +658,8 @@ void THTMLParser::Parse(std::string_view Text)
     } busy(FBusy);
 
     ClearTree();
-    TRun(*this, Text).Go();
+    FDocument.Reset(std::move(Text));
+    TRun(*this).Go();
 }
 
 void THTMLParser::Clear()

@@ -1,5 +1,9 @@
 // The tolerant HTML parser: one pass with a small state machine and a stack of open elements, building a
 // tree of TTagNode under a root it owns. Markup is never an error; irregularities become warnings.
+//
+// A parse first records the document compactly (TParsedDocument: the text it was given and 16 bytes per
+// node); the nodes under the root are made from that record when they are first asked for, through Root or
+// an OnHTMLTag event. The link-file reader walks the record itself, so a large file costs no node objects.
 #pragma once
 
 #include <functional>
@@ -10,10 +14,12 @@
 #include <vector>
 
 #include "htmlread/NodeStore.h"
+#include "htmlread/ParsedDocument.h"
 #include "htmlread/hierarchy.h"
 
-// The open elements during a parse, bottom first: lower-cased tag names paired with their nodes. Popping
-// never destroys a node; nodes belong to the tree. Contains is a lookup, not a scan, so that end tags stay
+// The open elements during a parse, bottom first: lower-cased tag names paired with their nodes (and, in
+// the parser's own use, with their items in the parse record instead). Popping never destroys a node; nodes
+// belong to the tree. Contains is a lookup, not a scan, so that end tags stay
 // cheap however deep the document nests.
 class TStack
 {
@@ -23,7 +29,7 @@ public:
     using TSlot = std::pair<const std::string, std::size_t>;
 
     TSlot &Slot(const std::string &LowerName);
-    void Push(TSlot &Slot, TTagNode *Node, unsigned Flags = 0);
+    void Push(TSlot &Slot, TTagNode *Node, unsigned Flags = 0, std::size_t Item = 0);
     void Push(const std::string &Name, TTagNode *Node, unsigned Flags = 0);
     // The top entry's slot, or none.
     const TSlot *TopSlot() const;
@@ -33,6 +39,8 @@ public:
     TTagNode *TopObject() const;
     // The element-set flags pushed with the top entry (0 when empty).
     unsigned TopFlags() const;
+    // The item pushed with the top entry (0 when empty).
+    std::size_t TopItem() const;
     // Removes the top entry and returns its name (empty when the stack is empty).
     const std::string &Pop();
     // Whether an entry has Name, lower-cased.
@@ -51,6 +59,7 @@ private:
         TSlot *Slot;
         TTagNode *Node;
         unsigned Flags;
+        std::size_t Item;
     };
 
     std::vector<TEntry> FEntries;
@@ -76,14 +85,16 @@ public:
     THTMLParser &operator=(const THTMLParser &) = delete;
 
     // Parses the whole text into the tree under Root, replacing the previous tree. Ignored while a parse runs
-    // (from an event handler).
-    void Parse(std::string_view Text);
+    // (from an event handler). The parse keeps the text, so a caller that has no more use for it moves it in.
+    void Parse(std::string Text);
     // Destroys the last tree.
     void Clear();
 
     // The top-level nodes of the last parse are its children; its own Name is empty and its kind nkNone.
+    // During a parse, the tree built so far.
     const TTagNode &Root() const
     {
+        BuildNodes();
         return *FRoot;
     }
 
@@ -98,13 +109,26 @@ protected:
         return FBusy;
     }
 
+    // The record of the last parse.
+    const TParsedDocument &Document() const
+    {
+        return FDocument;
+    }
+
 private:
     class TRun;
 
     // Destroys the tree, then gives its storage back.
     void ClearTree();
+    // Makes the nodes of every item recorded so far that has none yet. Elements still open get the items
+    // that follow; those that have ended do not.
+    void BuildNodes() const;
 
     bool FBusy = false;
-    TNodeStore FStore; // the nodes below the root; outlives the root, which is destroyed first
+    TParsedDocument FDocument;
+    // Made from the record on demand, so kept apart from what the record says.
+    mutable TNodeStore FStore; // the nodes below the root; outlives the root, which is destroyed first
     std::unique_ptr<TTagNode> FRoot;
+    mutable std::vector<TTagNode *> FNodes;     // the node of each item made so far; none for attribute lines
+    mutable std::vector<std::size_t> FBuilding; // items whose subtrees may still get nodes, innermost last
 };

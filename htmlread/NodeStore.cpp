@@ -36,8 +36,7 @@ void TNodeStore::NewBlock(std::size_t AtLeast)
 
 void *TNodeStore::Allocate(std::size_t Size, std::size_t Align)
 {
-    // Texts leave the end unaligned; blocks themselves start aligned for anything. Nodes and lists ask for
-    // no more than their own alignment, so little is lost between them and the texts.
+    // Blocks start aligned for anything; nodes and lists ask for no more than their own alignment.
     const std::size_t pad = (0 - reinterpret_cast<std::uintptr_t>(FNext)) & (Align - 1);
     if (static_cast<std::size_t>(FEnd - FNext) < pad + Size)
         NewBlock(Size);
@@ -46,28 +45,6 @@ void *TNodeStore::Allocate(std::size_t Size, std::size_t Align)
     void *at = FNext;
     FNext += Size;
     return at;
-}
-
-std::string_view TNodeStore::Copy(std::string_view S)
-{
-    if (S.empty())
-        return {};
-    char *at = Reserve(S.size());
-    std::memcpy(at, S.data(), S.size());
-    Commit(at, S.size());
-    return {at, S.size()};
-}
-
-char *TNodeStore::Reserve(std::size_t Size)
-{
-    if (static_cast<std::size_t>(FEnd - FNext) < Size)
-        NewBlock(Size);
-    return reinterpret_cast<char *>(FNext);
-}
-
-void TNodeStore::Commit(char *Begin, std::size_t Used)
-{
-    FNext = reinterpret_cast<std::byte *>(Begin) + Used;
 }
 
 void **TNodeStore::PointerArray(std::size_t Capacity)

@@ -1,11 +1,10 @@
-// Storage for the tree of one parse: nodes, their texts and lists, carved from large blocks and given back
+// Storage for the tree of one parse: nodes and their lists, carved from large blocks and given back
 // all at once.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <memory>
-#include <string_view>
 #include <vector>
 
 class TNodeStore
@@ -24,14 +23,6 @@ public:
     {
         return new (Allocate(sizeof(T), alignof(T))) T;
     }
-
-    // A copy of S in the store.
-    std::string_view Copy(std::string_view S);
-
-    // Room for up to Size characters at the end of the store; Commit then keeps the first Used of them and
-    // gives the rest back. Nothing else may be taken from the store in between.
-    char *Reserve(std::size_t Size);
-    void Commit(char *Begin, std::size_t Used);
 
     // An array of Capacity pointers (a power of two), reusing one that Recycle gave back.
     void **PointerArray(std::size_t Capacity);

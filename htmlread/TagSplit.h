@@ -23,6 +23,7 @@ inline constexpr std::array<bool, 256> Specials = MakeSpecials();
 // Writes the items of TagText one after another into Out, which has room for TagText.size() characters, and
 // calls OnItem with each non-empty one as it ends (the name first): quotes group and are dropped, blanks
 // after "=" are skipped, a bare line feed joins the words beside it. Returns how many characters it wrote.
+// Out may be TagText's own first character: the items never get ahead of what they are made from.
 template <class F>
 std::size_t SplitTagInto(std::string_view TagText, char *Out, F &&OnItem)
 {
@@ -41,7 +42,7 @@ std::size_t SplitTagInto(std::string_view TagText, char *Out, F &&OnItem)
     {
         if (End > spanStart)
         {
-            std::memcpy(write, t.data() + spanStart, End - spanStart);
+            std::memmove(write, t.data() + spanStart, End - spanStart);
             write += End - spanStart;
         }
     };

@@ -12,32 +12,31 @@
 
 namespace
 {
-bool IsNamed(const THierarchyNode &Node, std::string_view Lower)
+bool IsNamed(std::string_view Name, std::string_view Lower)
 {
-    return EqualsNoCase(std::string_view(Node.Name), Lower);
+    return EqualsNoCase(Name, Lower);
 }
 
 // h1 to h6, but also any other non-empty piece of "h1|h2|h3|h4|h5|h6" (a lone "h", a digit), and "h" with any
 // level number, since the writer gives folders deeper than six levels headings h7, h8 and on.
-bool IsHeading(const THierarchyNode &Node)
+bool IsHeading(std::string_view Name)
 {
     static constexpr std::string_view headings = "h1|h2|h3|h4|h5|h6";
-    const std::string_view name = Node.Name;
-    if (name.size() >= 2 && AsciiLower(name[0]) == 'h'
-        && std::all_of(name.begin() + 1, name.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    if (Name.size() >= 2 && AsciiLower(Name[0]) == 'h'
+        && std::all_of(Name.begin() + 1, Name.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return true;
-    if (name.empty() || name.size() > headings.size())
+    if (Name.empty() || Name.size() > headings.size())
         return false;
     char lower[headings.size()];
-    for (std::size_t i = 0; i < name.size(); ++i)
-        lower[i] = AsciiLower(name[i]);
-    return headings.find(std::string_view(lower, name.size())) != std::string_view::npos;
+    for (std::size_t i = 0; i < Name.size(); ++i)
+        lower[i] = AsciiLower(Name[i]);
+    return headings.find(std::string_view(lower, Name.size())) != std::string_view::npos;
 }
 
 // Nodes whose plain text the walk may ask for while it goes on into their subtrees.
-bool MayNeedText(const THierarchyNode &Node)
+bool MayNeedText(std::string_view Name)
 {
-    return IsHeading(Node) || IsNamed(Node, "a") || IsNamed(Node, "p");
+    return IsHeading(Name) || IsNamed(Name, "a") || IsNamed(Name, "p");
 }
 
 void TrimInPlace(std::string &S)
@@ -83,148 +82,131 @@ std::string CleanText(std::string_view Raw)
 class TNodeTexts
 {
 public:
-    // The raw text of Node. Framing: Node's subtree is about to be walked, and Leave(Node) follows.
-    std::string_view Raw(const THierarchyNode &Node, bool Framing)
+    explicit TNodeTexts(const TParsedDocument &Document)
+        : FDocument(Document)
     {
-        if (FFrame)
+    }
+
+    // The raw text of an item's node. Framing: its subtree is about to be walked, and Leave(Item) follows.
+    std::string_view Raw(std::size_t Item, bool Framing)
+    {
+        if (FFrame != None)
         {
             // Candidates the walk passes over (a paragraph with no link before it) are skipped.
             std::size_t at = FNext;
-            while (at < FSpans.size() && FSpans[at].Node != &Node)
+            while (at < FSpans.size() && FSpans[at].Item != Item)
                 ++at;
             if (at < FSpans.size())
             {
                 FNext = at + 1;
-                return std::string_view(FText).substr(FSpans[at].Begin, FSpans[at].End - FSpans[at].Begin);
+                return FView.substr(FSpans[at].Begin, FSpans[at].End - FSpans[at].Begin);
             }
         }
-        if (Framing && FFrame == nullptr)
+        if (Framing && FFrame == None)
         {
-            BuildFrame(Node);
-            return FText;
+            BuildFrame(Item);
+            return FView;
         }
         FScratch.clear();
-        AppendNodeText(Node, FScratch);
+        FDocument.AppendText(Item, FScratch);
         return FScratch;
     }
 
-    void Leave(const THierarchyNode &Node)
+    void Leave(std::size_t Item)
     {
-        if (&Node != FFrame)
+        if (Item != FFrame)
             return;
-        FFrame = nullptr;
+        FFrame = None;
         FSpans.clear();
         FText.clear();
+        FView = {};
     }
 
 private:
-    void BuildFrame(const THierarchyNode &Frame)
+    static constexpr std::size_t None = static_cast<std::size_t>(-1);
+
+    void BuildFrame(std::size_t Frame)
     {
-        FFrame = &Frame;
+        FFrame = Frame;
+        FNext = 0;
+        const std::size_t first = FDocument.FirstChild(Frame);
+        const std::size_t end = FDocument.End(Frame);
+        // Most anchors and paragraphs hold one text alone: its characters are the text.
+        if (first + 1 == end && FDocument.Kind(first) == nkText)
+        {
+            FView = FDocument.Chars(first);
+            return;
+        }
         FText.clear();
         FSpans.clear();
-        FNext = 0;
-        // Most anchors and paragraphs hold text alone: nothing nested to note.
-        bool flat = true;
-        for (const THierarchyNode *child : Frame.Children())
+        FOpen.clear();
+        for (std::size_t at = first; at < end; ++at)
         {
-            if (child->NodeKind == nkText)
-                FText += child->Text;
-            else if (!child->Children().empty() || MayNeedText(*child))
+            while (!FOpen.empty() && FDocument.End(FSpans[FOpen.back()].Item) <= at)
             {
-                flat = false;
-                break;
+                FSpans[FOpen.back()].End = FText.size();
+                FOpen.pop_back();
+            }
+            const std::int32_t kind = FDocument.Kind(at);
+            if (kind == nkText)
+                FText += FDocument.Chars(at);
+            else if (kind != ikAttribute && MayNeedText(FDocument.Name(at)))
+            {
+                FOpen.push_back(FSpans.size());
+                FSpans.push_back({at, FText.size(), FText.size()});
             }
         }
-        if (flat)
-            return;
-        FText.clear();
-        FStack.clear();
-        FStack.push_back({&Frame, 0, NoSpan});
-        while (!FStack.empty())
-        {
-            TItem &top = FStack.back();
-            const auto &children = top.Node->Children();
-            if (top.Next == children.size())
-            {
-                if (top.Span != NoSpan)
-                    FSpans[top.Span].End = FText.size();
-                FStack.pop_back();
-                continue;
-            }
-            const THierarchyNode *child = children[top.Next++];
-            if (child->NodeKind == nkText)
-            {
-                FText += child->Text;
-                continue;
-            }
-            std::size_t span = NoSpan;
-            if (MayNeedText(*child))
-            {
-                span = FSpans.size();
-                FSpans.push_back({child, FText.size(), FText.size()});
-            }
-            FStack.push_back({child, 0, span});
-        }
+        for (std::size_t span : FOpen)
+            FSpans[span].End = FText.size();
+        FView = FText;
     }
-
-    static constexpr std::size_t NoSpan = static_cast<std::size_t>(-1);
-
-    struct TItem
-    {
-        const THierarchyNode *Node;
-        std::size_t Next;
-        std::size_t Span;
-    };
 
     struct TSpan
     {
-        const THierarchyNode *Node;
+        std::size_t Item;
         std::size_t Begin;
         std::size_t End;
     };
 
-    std::vector<TItem> FStack;
-    const THierarchyNode *FFrame = nullptr;
+    const TParsedDocument &FDocument;
+    std::size_t FFrame = None;
     std::string FText;
-    std::vector<TSpan> FSpans; // in document order
-    std::size_t FNext = 0;     // where the search for the next one starts
+    std::string_view FView;         // the frame's text: FText, or the characters of its only text
+    std::vector<TSpan> FSpans;      // in document order
+    std::vector<std::size_t> FOpen; // spans whose ends are still to come, innermost last
+    std::size_t FNext = 0;          // where the search for the next one starts
     std::string FScratch;
 };
 
 class TWalk
 {
 public:
-    TWalk(THTMLDCMSTreeViewPArser &Reader, TLinkTree &Tree, TLinkTreeNode *Node)
+    TWalk(THTMLDCMSTreeViewPArser &Reader, const TParsedDocument &Document, TLinkTree &Tree, TLinkTreeNode *Node)
         : FReader(Reader)
+        , FDocument(Document)
         , FTree(Tree)
         , FParents{Node}
+        , FTexts(Document)
     {
     }
 
-    void Run(const THierarchyNode &Root);
+    void Run();
 
 private:
-    struct TFrame
-    {
-        const THierarchyNode *Node;
-        std::size_t Next;
-        bool List;
-    };
-
-    // Returns whether the node's children are to be visited; List tells a definition list.
-    bool Visit(const THierarchyNode &Node, bool &List);
-    void Leave(const THierarchyNode &Node, bool List);
+    // Returns whether the item's children are to be visited; List tells a definition list.
+    bool Visit(std::size_t Item, bool &List);
+    void Leave(std::size_t Item, bool List);
     void MakeFolder(const std::string &Title);
-    void MakeLink(const THierarchyNode &Anchor);
+    void MakeLink(std::size_t Anchor);
     void PutPending();
 
-    std::string TextOf(const THierarchyNode &Node, bool Framing)
+    std::string TextOf(std::size_t Item, bool Framing)
     {
-        return CleanText(FTexts.Raw(Node, Framing));
+        return CleanText(FTexts.Raw(Item, Framing));
     }
 
     THTMLDCMSTreeViewPArser &FReader;
+    const TParsedDocument &FDocument;
     TLinkTree &FTree;
     // Entry 0 is the node the text is read into; entry k the folder of the k-th open list. It grows as deep as
     // the lists nest.
@@ -238,52 +220,65 @@ private:
     TNodeTexts FTexts;
 };
 
-void TWalk::Run(const THierarchyNode &Root)
+void TWalk::Run()
 {
-    std::vector<TFrame> stack{{&Root, 0, false}};
-    while (!stack.empty())
+    // The record is in document order: the walk goes through it once, left by the subtrees it skips, and
+    // leaves each visited element where its subtree ends.
+    struct TFrame
     {
-        TFrame &top = stack.back();
-        if (top.Next == top.Node->Children().size())
+        std::size_t Item;
+        bool List;
+    };
+
+    std::vector<TFrame> open;
+    const std::size_t count = FDocument.Count();
+    std::size_t at = 0;
+    while (true)
+    {
+        while (!open.empty() && FDocument.End(open.back().Item) <= at)
         {
-            const THierarchyNode *node = top.Node;
-            bool list = top.List;
-            stack.pop_back();
-            if (!stack.empty())
-                Leave(*node, list);
+            Leave(open.back().Item, open.back().List);
+            open.pop_back();
+        }
+        if (at >= count)
+            break;
+        bool list = false;
+        if (!Visit(at, list))
+        {
+            at = FDocument.End(at);
             continue;
         }
-        const THierarchyNode *child = top.Node->Children()[top.Next++];
-        bool list = false;
-        if (!Visit(*child, list))
-            continue;
-        if (child->Children().empty())
-            Leave(*child, list);
+        const std::size_t first = FDocument.FirstChild(at);
+        if (first == FDocument.End(at))
+            Leave(at, list);
         else
-            stack.push_back({child, 0, list});
+            open.push_back({at, list});
+        at = first;
     }
     // The last link of a file may have no paragraph after it.
     PutPending();
 }
 
-bool TWalk::Visit(const THierarchyNode &Node, bool &List)
+bool TWalk::Visit(std::size_t Item, bool &List)
 {
     // Text, comments and the like match no rule and hold nothing.
-    if (Node.NodeKind != nkTag && Node.Children().empty())
+    if (FDocument.Kind(Item) != nkTag)
         return false;
-    if (IsHeading(Node))
+    const std::string_view name = FDocument.Name(Item);
+    const std::size_t end = FDocument.End(Item);
+    if (IsHeading(name))
     {
         PutPending();
         FHeadingURL.clear();
-        FHeadingText = TextOf(Node, false);
-        for (const THierarchyNode *child : Node.Children())
+        FHeadingText = TextOf(Item, false);
+        for (std::size_t child = FDocument.FirstChild(Item); child < end; child = FDocument.End(child))
         {
-            if (IsNamed(*child, "a"))
-                FHeadingURL = DecodeEntities(child->AttributeValue("href"));
+            if (IsNamed(FDocument.Name(child), "a"))
+                FHeadingURL = DecodeEntities(FDocument.AttributeValue(child, "href"));
         }
         return false;
     }
-    if (IsNamed(Node, "dl"))
+    if (IsNamed(name, "dl"))
     {
         PutPending();
         MakeFolder(FHeadingText);
@@ -293,44 +288,41 @@ bool TWalk::Visit(const THierarchyNode &Node, bool &List)
         List = true;
         return true;
     }
-    if (Node.NodeKind == nkTag)
+    if (IsNamed(name, "a"))
     {
-        if (IsNamed(Node, "a"))
-        {
-            PutPending();
-            MakeLink(Node);
-        }
-        else if (FPending && IsNamed(Node, "p"))
-        {
-            FCurrent->Notes = TextOf(Node, true);
-            PutPending();
-        }
-        else if (FPending && IsNamed(Node, "dd"))
-        {
-            // A description: its own text only, since the entries that follow it nest inside it.
-            std::string own;
-            for (const THierarchyNode *child : Node.Children())
-            {
-                if (child->NodeKind == nkText)
-                    own += child->Text;
-            }
-            FCurrent->Notes = CleanText(own);
-            PutPending();
-        }
-        else
-            PutPending();
+        PutPending();
+        MakeLink(Item);
     }
+    else if (FPending && IsNamed(name, "p"))
+    {
+        FCurrent->Notes = TextOf(Item, true);
+        PutPending();
+    }
+    else if (FPending && IsNamed(name, "dd"))
+    {
+        // A description: its own text only, since the entries that follow it nest inside it.
+        std::string own;
+        for (std::size_t child = FDocument.FirstChild(Item); child < end; child = FDocument.End(child))
+        {
+            if (FDocument.Kind(child) == nkText)
+                own += FDocument.Chars(child);
+        }
+        FCurrent->Notes = CleanText(own);
+        PutPending();
+    }
+    else
+        PutPending();
     return true;
 }
 
-void TWalk::Leave(const THierarchyNode &Node, bool List)
+void TWalk::Leave(std::size_t Item, bool List)
 {
     if (List)
     {
         PutPending();
         --FLevel;
     }
-    FTexts.Leave(Node);
+    FTexts.Leave(Item);
 }
 
 void TWalk::MakeFolder(const std::string &Title)
@@ -346,10 +338,10 @@ void TWalk::MakeFolder(const std::string &Title)
         FReader.OnFolderRead(FReader, Title, static_cast<int>(FLevel));
 }
 
-void TWalk::MakeLink(const THierarchyNode &Anchor)
+void TWalk::MakeLink(std::size_t Anchor)
 {
     FPending = false;
-    std::string href = Anchor.AttributeValue("href");
+    const std::string_view href = FDocument.AttributeValue(Anchor, "href");
     if (href.empty())
         return;
     std::string title = TextOf(Anchor, true);
@@ -357,7 +349,7 @@ void TWalk::MakeLink(const THierarchyNode &Anchor)
         return;
     auto record = std::make_shared<TZQURLLink>();
     // Pages write "&amp;" in their links; the address is what that stands for.
-    record->URL = href.find('&') == std::string::npos ? std::move(href) : DecodeEntities(href);
+    record->URL = href.find('&') == std::string_view::npos ? std::string(href) : DecodeEntities(href);
     record->Title = std::move(title);
     record->Kind = IsReaderWebAddress(record->URL) ? 2 : 0;
     if (FReader.OnLinkRead)
@@ -427,11 +419,11 @@ std::string JoinLines(std::string Text)
 }
 } // namespace
 
-void THTMLDCMSTreeViewPArser::FillTree(std::string_view Text, TLinkTreeNode *Node)
+void THTMLDCMSTreeViewPArser::FillTree(std::string Text, TLinkTreeNode *Node)
 {
     if (Busy())
         return;
-    Parse(Text);
+    Parse(std::move(Text));
     if (TreeView == nullptr)
         return;
     assert(Node == nullptr || &Node->Tree() == TreeView);
@@ -454,14 +446,14 @@ void THTMLDCMSTreeViewPArser::FillTree(std::string_view Text, TLinkTreeNode *Nod
 
     if (Node == nullptr)
         TreeView->Clear();
-    TWalk(*this, *TreeView, Node).Run(Root());
+    TWalk(*this, Document(), *TreeView, Node).Run();
 }
 
-void ReadLinkText(std::string_view Text, TLinkTree &Tree, TLinkTreeNode *Node)
+void ReadLinkText(std::string Text, TLinkTree &Tree, TLinkTreeNode *Node)
 {
     THTMLDCMSTreeViewPArser reader;
     reader.TreeView = &Tree;
-    reader.FillTree(Text, Node);
+    reader.FillTree(std::move(Text), Node);
 }
 
 std::string LoadHTMLFileText(const std::string &FileName)

@@ -23,15 +23,16 @@ public:
     // A link record has been made; it is not in the tree yet.
     std::function<void(THTMLDCMSTreeViewPArser &Sender, const std::string &Title, const std::string &URL)> OnLinkRead;
 
-    // Parses Text (UTF-8) and, when TreeView is set, builds folders and links from it: as the last children
-    // of Node, or in place of the whole tree when Node is none (the tree is cleared without deletion
-    // events). Every node is added inside one BeginUpdate/EndUpdate; no images are set.
-    void FillTree(std::string_view Text, TLinkTreeNode *Node);
+    // Parses Text (UTF-8; kept with the parse, so move it in when done with it) and, when TreeView is set, builds
+    // folders and links from it: as the last children of Node, or in place of the whole tree when Node is none (the
+    // tree is cleared without deletion events). Every node is added inside one BeginUpdate/EndUpdate; no images are
+    // set.
+    void FillTree(std::string Text, TLinkTreeNode *Node);
 };
 
 // Reads an HTML text (UTF-8) into Tree: replacing the whole tree when Node is none, otherwise appending the
 // text's top-level folders and links as Node's last children.
-void ReadLinkText(std::string_view Text, TLinkTree &Tree, TLinkTreeNode *Node = nullptr);
+void ReadLinkText(std::string Text, TLinkTree &Tree, TLinkTreeNode *Node = nullptr);
 
 // The text of an HTML file as UTF-8 by the charset rule (byte-order mark, meta charset, valid UTF-8,
 // otherwise Windows-1252), every line ended by CR LF as the editor reads link files. EFOpenError when the

@@ -89,7 +89,7 @@ void LoadTree(THTMLDCMSTreeViewPArser &Reader, TLinkTree &Tree, const std::strin
 {
     std::string text = LoadHTMLFileText(FileName);
     Reader.TreeView = &Tree;
-    Reader.FillTree(text, Node);
+    Reader.FillTree(std::move(text), Node);
     SetImagesFromStructure(Tree);
 }
 

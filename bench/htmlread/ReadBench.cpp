@@ -72,7 +72,8 @@ struct TFigures
 using TResult = std::shared_ptr<void>;
 
 // Runs Work in a child process, so that each measurement starts from a clean heap and its peak is its own.
-TFigures InChild(const std::string &File, const std::function<TResult(const std::string &)> &Work)
+// Work gets the loaded text and may take it over, as the editor hands a file's text to the reader.
+TFigures InChild(const std::string &File, const std::function<TResult(std::string &)> &Work)
 {
     int fds[2];
     if (pipe(fds) != 0)
@@ -113,15 +114,15 @@ struct TRead
     THTMLDCMSTreeViewPArser Reader;
 };
 
-TResult ReadIntoTree(const std::string &Text)
+TResult ReadIntoTree(std::string &Text)
 {
     auto read = std::make_shared<TRead>();
     read->Reader.TreeView = &read->Tree;
-    read->Reader.FillTree(Text, nullptr);
+    read->Reader.FillTree(std::move(Text), nullptr);
     return read;
 }
 
-TResult GumboParse(const std::string &Text)
+TResult GumboParse(std::string &Text)
 {
     GumboOutput *out = gumbo_parse_with_options(&kGumboDefaultOptions, Text.data(), Text.size());
     return TResult(out,
@@ -129,7 +130,7 @@ TResult GumboParse(const std::string &Text)
 }
 
 // The link tree of a generated file built directly, without any parsing: its share of time and memory.
-TResult LinkTreeAlone(const std::string &Text)
+TResult LinkTreeAlone(std::string &Text)
 {
     auto tree = std::make_shared<TLinkTree>();
     std::size_t links = 0;
@@ -163,8 +164,9 @@ double TimeRead(const std::string &Text, int Runs)
     double best = 1e30;
     for (int i = 0; i < Runs; ++i)
     {
+        std::string text = Text;
         auto start = TClock::now();
-        TResult result = ReadIntoTree(Text);
+        TResult result = ReadIntoTree(text);
         best = std::min(best, std::chrono::duration<double>(TClock::now() - start).count());
     }
     return best;

@@ -12,6 +12,7 @@ struct TParseResult
     std::string Tree;
     std::string Completed; // names of the elements reported complete, in order, separated by ","
     std::string Warnings;  // separated by "|"
+    std::string Quiet;     // the tree of the same parse with no handlers, made after it
 };
 
 TParseResult ParseAll(THTMLParser &Parser, std::string_view Html)
@@ -25,8 +26,12 @@ TParseResult ParseAll(THTMLParser &Parser, std::string_view Html)
     {
         r.Warnings += (r.Warnings.empty() ? "" : "|") + Text;
     };
-    Parser.Parse(Html);
+    Parser.Parse(std::string(Html));
     r.Tree = DumpParse(Parser.Root());
+    // With no handler the nodes are made only when the root is asked for; they must be the same.
+    THTMLParser quiet;
+    quiet.Parse(std::string(Html));
+    r.Quiet = DumpParse(quiet.Root());
     return r;
 }
 
@@ -48,6 +53,7 @@ TEST_P(ParseTest, BuildsTreeEventsAndWarnings)
     THTMLParser parser;
     TParseResult r = ParseAll(parser, GetParam().Html);
     EXPECT_EQ(r.Tree, GetParam().Tree);
+    EXPECT_EQ(r.Quiet, GetParam().Tree);
     EXPECT_EQ(r.Completed, GetParam().Completed);
     EXPECT_EQ(r.Warnings, GetParam().Warnings);
 }

@@ -14,7 +14,7 @@ namespace
 std::string Read(std::string_view Html)
 {
     TLinkTree tree;
-    ReadLinkText(Html, tree);
+    ReadLinkText(std::string(Html), tree);
     return DumpLinks(tree);
 }
 

@@ -1,0 +1,174 @@
+// The compact record of one parse: the parsed text and, in document order, one 16-byte item per node (and
+// per attribute line), each knowing where its subtree ends. The parser fills it; the link-file walk reads it
+// directly, and the node tree under the parser's root is made from it only when someone asks for it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "htmlread/hierarchy.h"
+
+// A start tag's attribute lines follow its item directly, as items of this kind; they are not nodes.
+inline constexpr std::int32_t ikAttribute = 6;
+
+// Positions in the text and item numbers take 40 bits each, so that an item fits in two words.
+class TParseItem
+{
+public:
+    static constexpr std::size_t Limit = (std::size_t(1) << 40) - 1;
+    // The end of an element that is still open.
+    static constexpr std::size_t Open = Limit;
+
+    TParseItem(std::int32_t Kind, std::size_t Begin, std::size_t Length, std::size_t End)
+        : FA(Begin | (std::uint64_t(Length) & LowMask) << 40)
+        , FB(End | (std::uint64_t(Length) >> 24) << 40 | std::uint64_t(Kind) << 56)
+    {
+    }
+
+    std::int32_t Kind() const
+    {
+        return static_cast<std::int32_t>((FB >> 56) & 7);
+    }
+
+    bool Empty() const
+    {
+        return (FB >> 59) & 1;
+    }
+
+    void SetEmpty()
+    {
+        FB |= std::uint64_t(1) << 59;
+    }
+
+    // Where the item's characters lie in the text.
+    std::size_t Begin() const
+    {
+        return FA & Mask40;
+    }
+
+    std::size_t Length() const
+    {
+        return (FA >> 40) | ((FB >> 40) & 0xFFFF) << 24;
+    }
+
+    // The number of the first item after the subtree (attribute lines included).
+    std::size_t End() const
+    {
+        return FB & Mask40;
+    }
+
+    void SetEnd(std::size_t End)
+    {
+        FB = (FB & ~Mask40) | End;
+    }
+
+private:
+    static constexpr std::uint64_t Mask40 = Limit;
+    static constexpr std::uint64_t LowMask = (std::uint64_t(1) << 24) - 1;
+
+    std::uint64_t FA; // begin, low 24 bits of the length
+    std::uint64_t FB; // end, high 16 bits of the length, kind, empty mark
+};
+
+static_assert(sizeof(TParseItem) == 16);
+
+class TParsedDocument
+{
+public:
+    TParsedDocument() = default;
+    ~TParsedDocument();
+    TParsedDocument(const TParsedDocument &) = delete;
+    TParsedDocument &operator=(const TParsedDocument &) = delete;
+
+    std::size_t Count() const
+    {
+        return FCount;
+    }
+
+    const TParseItem &operator[](std::size_t Index) const
+    {
+        return FItems[Index];
+    }
+
+    std::int32_t Kind(std::size_t Index) const
+    {
+        return FItems[Index].Kind();
+    }
+
+    std::size_t End(std::size_t Index) const
+    {
+        return FItems[Index].End();
+    }
+
+    // The item's characters: a tag's name, an attribute line, the text of a text, comment or CDATA node, a
+    // declaration's name and text.
+    std::string_view Chars(std::size_t Index) const
+    {
+        const TParseItem &item = FItems[Index];
+        return std::string_view(FText).substr(item.Begin(), item.Length());
+    }
+
+    // The Name and Text that the item's node has.
+    std::string_view Name(std::size_t Index) const;
+    std::string_view Text(std::size_t Index) const;
+
+    // The first child of a node (its attribute lines skipped), or End when it has none.
+    std::size_t FirstChild(std::size_t Index) const
+    {
+        std::size_t child = Index + 1;
+        const std::size_t end = End(Index);
+        while (child < end && Kind(child) == ikAttribute)
+            ++child;
+        return child;
+    }
+
+    // As THierarchyNode::AttributeValue of the item's node.
+    std::string_view AttributeValue(std::size_t Index, std::string_view Name) const;
+    // As AppendNodeText of the item's node.
+    void AppendText(std::size_t Index, std::string &S) const;
+
+    // --- Filling (the parser) ------------------------------------------------------------------------------
+
+    // Takes the text to parse; items that follow view it. Empties the record first.
+    void Reset(std::string Text);
+
+    // The text, writable: start tags are split in place into their name and attribute lines.
+    char *Writable()
+    {
+        return FText.data();
+    }
+
+    std::string_view Text() const
+    {
+        return FText;
+    }
+
+    // Appends an item and returns its number.
+    std::size_t Add(std::int32_t Kind, std::size_t Begin, std::size_t Length, std::size_t End)
+    {
+        if (FCount == FCapacity)
+            Grow();
+        new (FItems + FCount) TParseItem(Kind, Begin, Length, End);
+        return FCount++;
+    }
+
+    TParseItem &Item(std::size_t Index)
+    {
+        return FItems[Index];
+    }
+
+    // Gives the text and the items back.
+    void Release();
+
+private:
+    void Grow();
+
+    std::string FText;
+    // Grown with realloc, which moves a large array by remapping its pages rather than copying them.
+    TParseItem *FItems = nullptr;
+    std::size_t FCount = 0;
+    std::size_t FCapacity = 0;
+};
