@@ -2,11 +2,8 @@
 #include "htmlread/HTMLParser.h"
 
 #include <array>
-#include <bit>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
+#include "htmlread/CharScan.h"
 #include "htmlread/TagSplit.h"
 
 namespace
@@ -71,28 +68,6 @@ constexpr TSpecials MakeSpecials()
 
 constexpr TSpecials Specials = MakeSpecials();
 
-// The first position from From on that holds A or B, or the size of S. Most of a document is runs between
-// such characters, so they are searched 16 at a time where the machine can.
-std::size_t FindEither(std::string_view S, std::size_t From, char A, char B)
-{
-    const char *p = S.data() + From;
-    const char *end = S.data() + S.size();
-#if defined(__SSE2__)
-    const __m128i a = _mm_set1_epi8(A);
-    const __m128i b = _mm_set1_epi8(B);
-    for (; end - p >= 16; p += 16)
-    {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-        const auto hits =
-            static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, a), _mm_cmpeq_epi8(v, b))));
-        if (hits != 0)
-            return static_cast<std::size_t>(p - S.data()) + static_cast<std::size_t>(std::countr_zero(hits));
-    }
-#endif
-    while (p < end && *p != A && *p != B)
-        ++p;
-    return static_cast<std::size_t>(p - S.data());
-}
 } // namespace
 
 // --- TStack ------------------------------------------------------------------------------------------------
@@ -102,20 +77,9 @@ TStack::TSlot &TStack::Slot(const std::string &LowerName)
     return *FCounts.try_emplace(LowerName, 0).first;
 }
 
-void TStack::Push(TSlot &Slot, TTagNode *Node, unsigned Flags, std::size_t Item)
-{
-    ++Slot.second;
-    FEntries.push_back({&Slot, Node, Flags, Item});
-}
-
 void TStack::Push(const std::string &Name, TTagNode *Node, unsigned Flags)
 {
     Push(Slot(Name), Node, Flags);
-}
-
-const TStack::TSlot *TStack::TopSlot() const
-{
-    return FEntries.empty() ? nullptr : FEntries.back().Slot;
 }
 
 const std::string &TStack::Top() const
@@ -127,16 +91,6 @@ const std::string &TStack::Top() const
 TTagNode *TStack::TopObject() const
 {
     return FEntries.empty() ? nullptr : FEntries.back().Node;
-}
-
-unsigned TStack::TopFlags() const
-{
-    return FEntries.empty() ? 0 : FEntries.back().Flags;
-}
-
-std::size_t TStack::TopItem() const
-{
-    return FEntries.empty() ? 0 : FEntries.back().Item;
 }
 
 const std::string &TStack::Pop()

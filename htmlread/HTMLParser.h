@@ -29,18 +29,38 @@ public:
     using TSlot = std::pair<const std::string, std::size_t>;
 
     TSlot &Slot(const std::string &LowerName);
-    void Push(TSlot &Slot, TTagNode *Node, unsigned Flags = 0, std::size_t Item = 0);
+
+    void Push(TSlot &Slot, TTagNode *Node, unsigned Flags = 0, std::size_t Item = 0)
+    {
+        ++Slot.second;
+        FEntries.push_back({&Slot, Node, Flags, Item});
+    }
+
     void Push(const std::string &Name, TTagNode *Node, unsigned Flags = 0);
+
     // The top entry's slot, or none.
-    const TSlot *TopSlot() const;
+    const TSlot *TopSlot() const
+    {
+        return FEntries.empty() ? nullptr : FEntries.back().Slot;
+    }
+
     // The top entry's name, or empty when the stack is empty.
     const std::string &Top() const;
     // The top entry's node, or none.
     TTagNode *TopObject() const;
+
     // The element-set flags pushed with the top entry (0 when empty).
-    unsigned TopFlags() const;
+    unsigned TopFlags() const
+    {
+        return FEntries.empty() ? 0 : FEntries.back().Flags;
+    }
+
     // The item pushed with the top entry (0 when empty).
-    std::size_t TopItem() const;
+    std::size_t TopItem() const
+    {
+        return FEntries.empty() ? 0 : FEntries.back().Item;
+    }
+
     // Removes the top entry and returns its name (empty when the stack is empty).
     const std::string &Pop();
     // Whether an entry has Name, lower-cased.

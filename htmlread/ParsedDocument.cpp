@@ -66,12 +66,14 @@ std::string_view TParsedDocument::Text(std::size_t Index) const
 
 std::string_view TParsedDocument::AttributeValue(std::size_t Index, std::string_view Name) const
 {
+    // The name of a line is the part before its first "=", so a name with "=" in it matches none.
+    if (std::find(Name.begin(), Name.end(), '=') != Name.end())
+        return {};
     for (std::size_t at = Index + 1; at < FCount && Kind(at) == ikAttribute; ++at)
     {
         const std::string_view line = Chars(at);
-        const std::size_t eq = line.find('=');
-        if (eq != std::string_view::npos && EqualsNoCase(line.substr(0, eq), Name))
-            return line.substr(eq + 1);
+        if (line.size() > Name.size() && line[Name.size()] == '=' && EqualsNoCase(line.substr(0, Name.size()), Name))
+            return line.substr(Name.size() + 1);
     }
     return {};
 }

@@ -42,7 +42,9 @@ std::size_t SplitTagInto(std::string_view TagText, char *Out, F &&OnItem)
     {
         if (End > spanStart)
         {
-            std::memmove(write, t.data() + spanStart, End - spanStart);
+            // Split in place, a tag's first words are already where they belong.
+            if (write != t.data() + spanStart)
+                std::memmove(write, t.data() + spanStart, End - spanStart);
             write += End - spanStart;
         }
     };

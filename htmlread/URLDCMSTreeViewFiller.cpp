@@ -9,23 +9,24 @@
 #include "common/FileIO.h"
 #include "common/StringFns.h"
 #include "common/TextCodec.h"
+#include "htmlread/CharScan.h"
 
 namespace
 {
-bool IsNamed(std::string_view Name, std::string_view Lower)
-{
-    return EqualsNoCase(Name, Lower);
-}
-
 // h1 to h6, but also any other non-empty piece of "h1|h2|h3|h4|h5|h6" (a lone "h", a digit), and "h" with any
 // level number, since the writer gives folders deeper than six levels headings h7, h8 and on.
 bool IsHeading(std::string_view Name)
 {
     static constexpr std::string_view headings = "h1|h2|h3|h4|h5|h6";
-    if (Name.size() >= 2 && AsciiLower(Name[0]) == 'h'
+    if (Name.empty())
+        return false;
+    const char first = AsciiLower(Name[0]);
+    if (first != 'h' && first != '|' && (first < '1' || first > '6'))
+        return false;
+    if (Name.size() >= 2 && first == 'h'
         && std::all_of(Name.begin() + 1, Name.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return true;
-    if (Name.empty() || Name.size() > headings.size())
+    if (Name.size() > headings.size())
         return false;
     char lower[headings.size()];
     for (std::size_t i = 0; i < Name.size(); ++i)
@@ -33,10 +34,39 @@ bool IsHeading(std::string_view Name)
     return headings.find(std::string_view(lower, Name.size())) != std::string_view::npos;
 }
 
+// What a start tag's name makes of it in the walk.
+enum class TRole
+{
+    Other,
+    Heading,
+    List,        // dl
+    Anchor,      // a
+    Paragraph,   // p
+    Description, // dd
+};
+
+TRole RoleOf(std::string_view Name)
+{
+    if (IsHeading(Name))
+        return TRole::Heading;
+    if (Name.size() == 1)
+    {
+        const char c = AsciiLower(Name[0]);
+        return c == 'a' ? TRole::Anchor : c == 'p' ? TRole::Paragraph : TRole::Other;
+    }
+    if (Name.size() == 2 && AsciiLower(Name[0]) == 'd')
+    {
+        const char c = AsciiLower(Name[1]);
+        return c == 'l' ? TRole::List : c == 'd' ? TRole::Description : TRole::Other;
+    }
+    return TRole::Other;
+}
+
 // Nodes whose plain text the walk may ask for while it goes on into their subtrees.
 bool MayNeedText(std::string_view Name)
 {
-    return IsHeading(Name) || IsNamed(Name, "a") || IsNamed(Name, "p");
+    const TRole role = RoleOf(Name);
+    return role == TRole::Heading || role == TRole::Anchor || role == TRole::Paragraph;
 }
 
 void TrimInPlace(std::string &S)
@@ -54,21 +84,23 @@ void TrimInPlace(std::string &S)
 // Raw text of a node as a title or notes: line breaks folded, references decoded, trimmed.
 std::string CleanText(std::string_view Raw)
 {
-    std::string out;
-    if (Raw.find('\r') != std::string_view::npos)
-        AppendDecodedEntities(out, FoldLineBreaks(Raw));
-    else if (Raw.find('&') != std::string_view::npos)
-    {
-        out.reserve(Raw.size()); // decoding never lengthens a text
-        AppendDecodedEntities(out, Raw);
-    }
-    else
+    // One look for either character tells whether anything is to be done.
+    const std::size_t first = FindEither(Raw, 0, '\r', '&');
+    if (first == Raw.size())
     {
         while (!Raw.empty() && static_cast<unsigned char>(Raw.front()) <= ' ')
             Raw.remove_prefix(1);
         while (!Raw.empty() && static_cast<unsigned char>(Raw.back()) <= ' ')
             Raw.remove_suffix(1);
         return std::string(Raw);
+    }
+    std::string out;
+    if (Raw.find('\r', first) != std::string_view::npos)
+        AppendDecodedEntities(out, FoldLineBreaks(Raw));
+    else
+    {
+        out.reserve(Raw.size()); // decoding never lengthens a text
+        AppendDecodedEntities(out, Raw);
     }
     TrimInPlace(out);
     return out;
@@ -150,7 +182,7 @@ private:
             const std::int32_t kind = FDocument.Kind(at);
             if (kind == nkText)
                 FText += FDocument.Chars(at);
-            else if (kind != ikAttribute && MayNeedText(FDocument.Name(at)))
+            else if (kind == nkTag && MayNeedText(FDocument.Chars(at)))
             {
                 FOpen.push_back(FSpans.size());
                 FSpans.push_back({at, FText.size(), FText.size()});
@@ -264,21 +296,21 @@ bool TWalk::Visit(std::size_t Item, bool &List)
     // Text, comments and the like match no rule and hold nothing.
     if (FDocument.Kind(Item) != nkTag)
         return false;
-    const std::string_view name = FDocument.Name(Item);
+    const TRole role = RoleOf(FDocument.Chars(Item));
     const std::size_t end = FDocument.End(Item);
-    if (IsHeading(name))
+    if (role == TRole::Heading)
     {
         PutPending();
         FHeadingURL.clear();
         FHeadingText = TextOf(Item, false);
         for (std::size_t child = FDocument.FirstChild(Item); child < end; child = FDocument.End(child))
         {
-            if (IsNamed(FDocument.Name(child), "a"))
+            if (FDocument.Kind(child) == nkTag && RoleOf(FDocument.Chars(child)) == TRole::Anchor)
                 FHeadingURL = DecodeEntities(FDocument.AttributeValue(child, "href"));
         }
         return false;
     }
-    if (IsNamed(name, "dl"))
+    if (role == TRole::List)
     {
         PutPending();
         MakeFolder(FHeadingText);
@@ -288,17 +320,17 @@ bool TWalk::Visit(std::size_t Item, bool &List)
         List = true;
         return true;
     }
-    if (IsNamed(name, "a"))
+    if (role == TRole::Anchor)
     {
         PutPending();
         MakeLink(Item);
     }
-    else if (FPending && IsNamed(name, "p"))
+    else if (FPending && role == TRole::Paragraph)
     {
         FCurrent->Notes = TextOf(Item, true);
         PutPending();
     }
-    else if (FPending && IsNamed(name, "dd"))
+    else if (FPending && role == TRole::Description)
     {
         // A description: its own text only, since the entries that follow it nest inside it.
         std::string own;
@@ -349,7 +381,7 @@ void TWalk::MakeLink(std::size_t Anchor)
         return;
     auto record = std::make_shared<TZQURLLink>();
     // Pages write "&amp;" in their links; the address is what that stands for.
-    record->URL = href.find('&') == std::string_view::npos ? std::string(href) : DecodeEntities(href);
+    record->URL = FindEither(href, 0, '&', '&') == href.size() ? std::string(href) : DecodeEntities(href);
     record->Title = std::move(title);
     record->Kind = IsReaderWebAddress(record->URL) ? 2 : 0;
     if (FReader.OnLinkRead)

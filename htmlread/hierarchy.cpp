@@ -127,18 +127,33 @@ void AppendEntity(std::string &Out, std::string_view RefName)
         char lower[16];
         if (RefName.size() <= sizeof lower)
         {
-            for (std::size_t i = 0; i < RefName.size(); ++i)
-                lower[i] = AsciiLower(RefName[i]);
-            const auto &legacy = LegacyEntities();
-            if (auto it = legacy.find(std::string_view(lower, RefName.size())); it != legacy.end())
+            // A file uses a few names over and over: the last one found is tried before the tables.
+            thread_local char lastName[sizeof lower];
+            thread_local std::size_t lastSize = 0;
+            thread_local char32_t lastCode = 0;
+            if (lastSize != 0 && std::string_view(lastName, lastSize) == RefName)
             {
-                AppendUtf8(Out, it->second);
+                AppendUtf8(Out, lastCode);
                 return;
             }
-            const auto &writer = WriterEntities();
-            if (auto it = writer.find(RefName); it != writer.end())
+            for (std::size_t i = 0; i < RefName.size(); ++i)
+                lower[i] = AsciiLower(RefName[i]);
+            char32_t code = 0;
+            const auto &legacy = LegacyEntities();
+            if (auto it = legacy.find(std::string_view(lower, RefName.size())); it != legacy.end())
+                code = it->second;
+            else
             {
-                AppendUtf8(Out, it->second);
+                const auto &writer = WriterEntities();
+                if (auto it = writer.find(RefName); it != writer.end())
+                    code = it->second;
+            }
+            if (code != 0)
+            {
+                RefName.copy(lastName, RefName.size());
+                lastSize = RefName.size();
+                lastCode = code;
+                AppendUtf8(Out, code);
                 return;
             }
         }
