@@ -7,6 +7,7 @@
 
 #include "common/StringFns.h"
 #include "common/TextCodec.h"
+#include "htmlread/CharScan.h"
 #include "htmlread/TagSplit.h"
 
 namespace
@@ -422,8 +423,8 @@ void AppendDecodedEntities(std::string &Out, std::string_view S)
     std::size_t i = 0;
     while (i < S.size())
     {
-        std::size_t amp = S.find('&', i);
-        if (amp == std::string_view::npos)
+        std::size_t amp = FindEither(S, i, '&', '&');
+        if (amp == S.size())
         {
             Out.append(S.substr(i));
             return;
