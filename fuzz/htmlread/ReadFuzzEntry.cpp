@@ -42,6 +42,28 @@ void CheckParsedTree(const THierarchyNode &Root, std::size_t TextSize)
     Check(static_cast<const TTagNode &>(Root).GetText().size() <= TextSize, "plain text within the input");
 }
 
+// Every node with its depth, kind, name, text, attribute lines and empty mark, in document order.
+std::string Outline(const THierarchyNode &Root)
+{
+    std::string out;
+    std::vector<std::pair<const THierarchyNode *, std::size_t>> stack{{&Root, 0}};
+    while (!stack.empty())
+    {
+        auto [node, depth] = stack.back();
+        stack.pop_back();
+        out += std::to_string(depth) + " " + std::to_string(node->NodeKind) + " " + std::string(node->Name) + "|"
+               + std::string(node->Text);
+        for (const TNodeText &line : node->Attributes)
+            out += "|" + std::string(line);
+        const auto *tag = dynamic_cast<const TTagNode *>(node);
+        out += tag && tag->Empty ? " /\n" : "\n";
+        const auto children = node->Children();
+        for (std::size_t i = children.size(); i-- > 0;)
+            stack.emplace_back(children[i], depth + 1);
+    }
+    return out;
+}
+
 bool Trimmed(const std::string &S)
 {
     return S.empty() || (static_cast<unsigned char>(S.front()) > ' ' && static_cast<unsigned char>(S.back()) > ' ');
@@ -90,6 +112,13 @@ void FuzzParseAndWalk(const std::uint8_t *Data, std::size_t Size)
     reader.FillTree(text, nullptr);
     CheckParsedTree(reader.Root(), text.size());
     CheckLinks(whole);
+
+    // Nodes made one by one during a parse, for its events, and made afterwards from its record agree.
+    THTMLParser eager;
+    eager.OnHTMLTag = [](THTMLParser &, TTagNode *) {
+    };
+    eager.Parse(text);
+    Check(Outline(eager.Root()) == Outline(reader.Root()), "nodes made during and after a parse agree");
 
     TLinkTree into;
     TLinkTreeNode *folder = into.AddChild(nullptr, "folder", std::make_shared<TZQURLLink>());

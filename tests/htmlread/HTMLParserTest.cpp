@@ -107,6 +107,44 @@ INSTANTIATE_TEST_SUITE_P(Parser,
                          testing::ValuesIn(ParseCases),
                          [](const auto &Info) { return std::string(Info.param.Name); });
 
+TEST(Parser, RowsCountTheTextAsWrittenAfterTagsAreSplit)
+{
+    // Tags and declarations are split over their own characters; the line feeds they held still count.
+    const struct
+    {
+        const char *Html;
+        const char *Warning;
+    } cases[] = {
+        {"<a\nhref=\"x\ny\"\n>\n>", "Unexpected \">\" encountered [Row:5,Col:1]"},
+        {"<!\nDOCTYPE x>\n>", "Unexpected \">\" encountered [Row:3,Col:1]"},
+        {"<?\nxml v?>\n <b\n>>", "Unexpected \">\" encountered [Row:4,Col:2]"},
+    };
+
+    for (const auto &c : cases)
+    {
+        THTMLParser parser;
+        EXPECT_EQ(ParseAll(parser, c.Html).Warnings, c.Warning) << c.Html;
+    }
+}
+
+TEST(Parser, AHandlerReadsTheTreeSoFar)
+{
+    THTMLParser parser;
+    std::string seen;
+    parser.OnSyntaxWarning = [&](THTMLParser &Sender, const std::string &)
+    {
+        seen += DumpParse(Sender.Root()) + "|";
+    };
+    parser.Parse("<div><b>a</b>></p>c<i>d</div>e>f<br>");
+    // Nodes made for a handler stay, and later ones join them where they belong.
+    EXPECT_EQ(seen,
+              "<div>\n  <b>\n    \"a\"\n|"
+              "<div>\n  <b>\n    \"a\"\n  \">\"\n|"
+              "<div>\n  <b>\n    \"a\"\n  \">\"\n  \"c\"\n  <i>\n    \"d\"\n|");
+    EXPECT_EQ(DumpParse(parser.Root()),
+              "<div>\n  <b>\n    \"a\"\n  \">\"\n  \"c\"\n  <i>\n    \"d\"\n\"e>f\"\n<br />\n");
+}
+
 TEST(Parser, ColumnsWrapAfter256)
 {
     THTMLParser parser;
