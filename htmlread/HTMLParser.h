@@ -17,10 +17,9 @@
 #include "htmlread/ParsedDocument.h"
 #include "htmlread/hierarchy.h"
 
-// The open elements during a parse, bottom first: lower-cased tag names paired with their nodes (and, in
-// the parser's own use, with their items in the parse record instead). Popping never destroys a node; nodes
-// belong to the tree. Contains is a lookup, not a scan, so that end tags stay
-// cheap however deep the document nests.
+// The open elements during a parse, bottom first: lower-cased tag names paired with their nodes (or, in the
+// parser's own use, with their items in the parse record). Popping never destroys a node; nodes belong to
+// the tree. Contains is a lookup, not a scan, so that end tags stay cheap however deep the document nests.
 class TStack
 {
 public:
@@ -106,6 +105,7 @@ public:
 
     // Parses the whole text into the tree under Root, replacing the previous tree. Ignored while a parse runs
     // (from an event handler). The parse keeps the text, so a caller that has no more use for it moves it in.
+    // std::length_error for a text of a terabyte or more.
     void Parse(std::string Text);
     // Destroys the last tree.
     void Clear();
@@ -146,7 +146,7 @@ private:
 
     bool FBusy = false;
     TParsedDocument FDocument;
-    // Made from the record on demand, so kept apart from what the record says.
+    // The nodes are made on demand, from const accessors too.
     mutable TNodeStore FStore; // the nodes below the root; outlives the root, which is destroyed first
     std::unique_ptr<TTagNode> FRoot;
     mutable std::vector<TTagNode *> FNodes;     // the node of each item made so far; none for attribute lines

@@ -23,10 +23,10 @@ public:
     // A link record has been made; it is not in the tree yet.
     std::function<void(THTMLDCMSTreeViewPArser &Sender, const std::string &Title, const std::string &URL)> OnLinkRead;
 
-    // Parses Text (UTF-8; kept with the parse, so move it in when done with it) and, when TreeView is set, builds
-    // folders and links from it: as the last children of Node, or in place of the whole tree when Node is none (the
-    // tree is cleared without deletion events). Every node is added inside one BeginUpdate/EndUpdate; no images are
-    // set.
+    // Parses Text (UTF-8; the parse keeps it, so move it in when done with it) and, when TreeView is set,
+    // builds folders and links from it: as the last children of Node, or in place of the whole tree when Node
+    // is none (the tree is cleared without deletion events). Every node is added inside one
+    // BeginUpdate/EndUpdate; no images are set.
     void FillTree(std::string Text, TLinkTreeNode *Node);
 };
 
