@@ -119,7 +119,8 @@ public:
     {
     }
 
-    // The raw text of an item's node. Framing: its subtree is about to be walked, and Leave(Item) follows.
+    // The raw text of an item's node. Framing: its subtree is about to be walked, and LeaveBefore follows
+    // for every item the walk goes on to.
     std::string_view Raw(std::size_t Item, bool Framing)
     {
         if (FFrame != None)
@@ -144,9 +145,10 @@ public:
         return FScratch;
     }
 
-    void Leave(std::size_t Item)
+    // The walk has come to At: a frame whose subtree ends there is done with.
+    void LeaveBefore(std::size_t At)
     {
-        if (Item != FFrame)
+        if (FFrame == None || FDocument.End(FFrame) > At)
             return;
         FFrame = None;
         FSpans.clear();
@@ -227,7 +229,7 @@ public:
 private:
     // Returns whether the item's children are to be visited; List tells a definition list.
     bool Visit(std::size_t Item, bool &List);
-    void Leave(std::size_t Item, bool List);
+    void LeaveList();
     void MakeFolder(const std::string &Title);
     void MakeLink(std::size_t Anchor);
     void PutPending();
@@ -254,24 +256,19 @@ private:
 
 void TWalk::Run()
 {
-    // The record is in document order: the walk goes through it once, left by the subtrees it skips, and
-    // leaves each visited element where its subtree ends.
-    struct TFrame
-    {
-        std::size_t Item;
-        bool List;
-    };
-
-    std::vector<TFrame> open;
+    // The record is in document order: the walk goes through it once, passing over the subtrees it skips.
+    // Only a list, and the node whose text is being sliced, do anything where their subtrees end.
+    std::vector<std::size_t> lists; // open, innermost last
     const std::size_t count = FDocument.Count();
     std::size_t at = 0;
     while (true)
     {
-        while (!open.empty() && FDocument.End(open.back().Item) <= at)
+        while (!lists.empty() && FDocument.End(lists.back()) <= at)
         {
-            Leave(open.back().Item, open.back().List);
-            open.pop_back();
+            LeaveList();
+            lists.pop_back();
         }
+        FTexts.LeaveBefore(at);
         if (at >= count)
             break;
         bool list = false;
@@ -280,12 +277,9 @@ void TWalk::Run()
             at = FDocument.End(at);
             continue;
         }
-        const std::size_t first = FDocument.FirstChild(at);
-        if (first == FDocument.End(at))
-            Leave(at, list);
-        else
-            open.push_back({at, list});
-        at = first;
+        if (list)
+            lists.push_back(at);
+        at = FDocument.FirstChild(at);
     }
     // The last link of a file may have no paragraph after it.
     PutPending();
@@ -347,14 +341,10 @@ bool TWalk::Visit(std::size_t Item, bool &List)
     return true;
 }
 
-void TWalk::Leave(std::size_t Item, bool List)
+void TWalk::LeaveList()
 {
-    if (List)
-    {
-        PutPending();
-        --FLevel;
-    }
-    FTexts.Leave(Item);
+    PutPending();
+    --FLevel;
 }
 
 void TWalk::MakeFolder(const std::string &Title)

@@ -158,18 +158,29 @@ TResult LinkTreeAlone(std::string &Text)
     return tree;
 }
 
-// Parse plus walk of one text, best of Runs, in this process.
-double TimeRead(const std::string &Text, int Runs)
+// Parse plus walk of a file, the best of Runs, each in a fresh process. Repeated in one process, a small
+// input would find the memory its previous run gave back still at hand while a large one maps fresh memory
+// every time, and the two would not be measured alike.
+TFigures BestRead(const std::string &File, int Runs)
 {
-    double best = 1e30;
-    for (int i = 0; i < Runs; ++i)
+    TFigures best = InChild(File, ReadIntoTree);
+    for (int run = 1; run < Runs; ++run)
     {
-        std::string text = Text;
-        auto start = TClock::now();
-        TResult result = ReadIntoTree(text);
-        best = std::min(best, std::chrono::duration<double>(TClock::now() - start).count());
+        TFigures again = InChild(File, ReadIntoTree);
+        if (again.Seconds < best.Seconds)
+            best = again;
     }
     return best;
+}
+
+// The same for a text, written to a file in Dir first.
+double TimeRead(const std::filesystem::path &Dir, const std::string &Text, int Runs)
+{
+    const std::string file = (Dir / "kind.html").string();
+    WriteFileAtomically(file, Text);
+    const double seconds = BestRead(file, Runs).Seconds;
+    std::filesystem::remove(file);
+    return seconds;
 }
 
 std::string Repeat(std::string_view Piece, std::size_t Bytes)
@@ -218,13 +229,7 @@ int main(int argc, char **argv)
         WriteFileAtomically(file, LinkFile(links));
         double mb = std::filesystem::file_size(file) / 1e6;
         // A fresh process's first touch of memory varies from run to run: ours is the best of three.
-        TFigures ours = InChild(file, ReadIntoTree);
-        for (int run = 1; run < 3; ++run)
-        {
-            TFigures again = InChild(file, ReadIntoTree);
-            if (again.Seconds < ours.Seconds)
-                ours = again;
-        }
+        TFigures ours = BestRead(file, 3);
         TFigures ref = InChild(file, GumboParse);
         TFigures tree = InChild(file, LinkTreeAlone);
         auto peakMB = [](const TFigures &F)
@@ -340,12 +345,13 @@ int main(int argc, char **argv)
              return "<a href=u>" + Repeat("&#", B) + "</a>";
          }},
     };
-    std::printf("\nInputs that could be slow by construction (parse plus walk; goal: 8 MiB at most 10x 1 MiB):\n");
+    std::printf("\nInputs that could be slow by construction (parse plus walk, best of 3 fresh processes; goal: 8 MiB "
+                "at most 10x 1 MiB):\n");
     std::printf("%-26s %10s %10s %8s\n", "kind", "1 MiB s", "8 MiB s", "ratio");
     for (const TKind &kind : kinds)
     {
-        double small = TimeRead(kind.Make(1 << 20), 3);
-        double large = TimeRead(kind.Make(8 << 20), 3);
+        double small = TimeRead(dir, kind.Make(1 << 20), 3);
+        double large = TimeRead(dir, kind.Make(8 << 20), 3);
         std::printf("%-26s %10.4f %10.4f %8.2f  %s\n",
                     kind.Name,
                     small,
