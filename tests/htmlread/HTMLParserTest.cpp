@@ -218,6 +218,37 @@ TEST(Parser, ParseFromAHandlerIsIgnored)
     EXPECT_EQ(DumpParse(parser.Root()), "<br />\n<i>\n  \"x\"\n");
 }
 
+TEST(ParseRecord, ItemsKeepEveryBitOfTheirPositions)
+{
+    // Lengths are split over the item's two words; positions and ends take 40 bits each.
+    const std::size_t top = TParseItem::Limit;
+
+    const struct
+    {
+        std::size_t Begin, Length, End;
+    } cases[] = {
+        {0, 0, 1}, {5, (1u << 24) - 1, 7}, {1, 1u << 24, 2}, {top, top, top}, {top - 1, (top >> 1) + 3, 12345}};
+
+    for (const auto &c : cases)
+    {
+        for (std::int32_t kind : {std::int32_t(nkTag), std::int32_t(nkCData), ikAttribute})
+        {
+            TParseItem item(kind, c.Begin, c.Length, c.End);
+            EXPECT_EQ(item.Begin(), c.Begin);
+            EXPECT_EQ(item.Length(), c.Length);
+            EXPECT_EQ(item.End(), c.End);
+            EXPECT_EQ(item.Kind(), kind);
+            EXPECT_FALSE(item.Empty());
+            item.SetEmpty();
+            item.SetEnd(top - c.End);
+            EXPECT_TRUE(item.Empty());
+            EXPECT_EQ(item.End(), top - c.End);
+            EXPECT_EQ(item.Length(), c.Length);
+            EXPECT_EQ(item.Kind(), kind);
+        }
+    }
+}
+
 TEST(Parser, StackLooksUpNamesWithoutCase)
 {
     TStack stack;
