@@ -1,7 +1,6 @@
 // The tolerant HTML parser.
 #include "htmlread/HTMLParser.h"
 
-#include <algorithm>
 #include <array>
 
 #include "htmlread/CharScan.h"
@@ -325,8 +324,7 @@ const THTMLParser::TRun::TName &THTMLParser::TRun::NameOf(std::string_view Writt
     // and first character, is checked before the table.
     const unsigned first = Written.empty() ? 0 : static_cast<unsigned char>(Written[0]);
     TRecent &recent = FRecent[(Written.size() * 31 + first) % FRecent.size()];
-    if (recent.Name && recent.Written.size() == Written.size()
-        && std::equal(Written.begin(), Written.end(), recent.Written.begin()))
+    if (recent.Name && recent.Written == Written)
         return *recent.Name;
     if (auto it = FNames.find(Written); it != FNames.end())
     {
