@@ -158,15 +158,16 @@ TResult LinkTreeAlone(std::string &Text)
     return tree;
 }
 
-// Parse plus walk of a file, the best of Runs, each in a fresh process. Repeated in one process, a small
-// input would find the memory its previous run gave back still at hand while a large one maps fresh memory
-// every time, and the two would not be measured alike.
-TFigures BestRead(const std::string &File, int Runs)
+// Work on a file, the best of Runs, each in a fresh process: a fresh process's first touch of memory varies
+// from run to run. Repeated in one process instead, a small input would find the memory its previous run
+// gave back still at hand while a large one maps fresh memory every time, and the two would not be measured
+// alike.
+TFigures Best(const std::string &File, const std::function<TResult(std::string &)> &Work, int Runs)
 {
-    TFigures best = InChild(File, ReadIntoTree);
+    TFigures best = InChild(File, Work);
     for (int run = 1; run < Runs; ++run)
     {
-        TFigures again = InChild(File, ReadIntoTree);
+        TFigures again = InChild(File, Work);
         if (again.Seconds < best.Seconds)
             best = again;
     }
@@ -178,7 +179,7 @@ double TimeRead(const std::filesystem::path &Dir, const std::string &Text, int R
 {
     const std::string file = (Dir / "kind.html").string();
     WriteFileAtomically(file, Text);
-    const double seconds = BestRead(file, Runs).Seconds;
+    const double seconds = Best(file, ReadIntoTree, Runs).Seconds;
     std::filesystem::remove(file);
     return seconds;
 }
@@ -228,9 +229,9 @@ int main(int argc, char **argv)
         std::string file = (dir / ("links-" + std::to_string(links) + ".html")).string();
         WriteFileAtomically(file, LinkFile(links));
         double mb = std::filesystem::file_size(file) / 1e6;
-        // A fresh process's first touch of memory varies from run to run: ours is the best of three.
-        TFigures ours = BestRead(file, 3);
-        TFigures ref = InChild(file, GumboParse);
+        // Both readers alike, the best of three.
+        TFigures ours = Best(file, ReadIntoTree, 3);
+        TFigures ref = Best(file, GumboParse, 3);
         TFigures tree = InChild(file, LinkTreeAlone);
         auto peakMB = [](const TFigures &F)
         {
