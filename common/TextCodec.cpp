@@ -250,23 +250,26 @@ TCharset DetectCharset(std::string_view Bytes)
     return TCharset::Windows1252;
 }
 
-std::string DecodeFileText(std::string_view Bytes)
+std::string DecodeFileText(std::string Bytes)
 {
     // The charset rule of DetectCharset, with the one pass over the bytes that it needs also telling whether
-    // UTF-8 text needs mending.
+    // UTF-8 text needs mending. Text that is kept as it is, is kept in place.
     bool valid;
     if (HasUtf8Bom(Bytes))
     {
-        Bytes.remove_prefix(3);
+        Bytes.erase(0, 3);
         valid = IsValidUtf8(Bytes);
     }
     else
     {
         bool multiByte = false;
         valid = IsValidUtf8(Bytes, &multiByte);
-        if (!(valid && multiByte) && !MetaDeclaresUtf8(Bytes))
+        // ASCII alone reads the same in either charset.
+        if (valid && !multiByte)
+            return Bytes;
+        if (!valid && !MetaDeclaresUtf8(Bytes))
             return Win1252ToUtf8(Bytes);
     }
     // UTF-8 by declaration or by content: keep it, mending any ill-formed bytes.
-    return valid ? std::string(Bytes) : MendUtf8(Bytes);
+    return valid ? std::move(Bytes) : MendUtf8(Bytes);
 }

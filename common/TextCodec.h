@@ -35,5 +35,6 @@ enum class TCharset
 // multi-byte sequence mean UTF-8; anything else is Windows-1252.
 TCharset DetectCharset(std::string_view Bytes);
 
-// The text of a file's bytes as UTF-8, by the charset rule, without a byte-order mark.
-std::string DecodeFileText(std::string_view Bytes);
+// The text of a file's bytes as UTF-8, by the charset rule, without a byte-order mark. Bytes that need no
+// conversion become the text in place, so a caller done with them moves them in.
+std::string DecodeFileText(std::string Bytes);

@@ -103,7 +103,7 @@ std::string Shape(const TLinkTree &Tree, const TLinkTreeNode *Under)
 
 void FuzzParseAndWalk(const std::uint8_t *Data, std::size_t Size)
 {
-    const std::string text = DecodeFileText(std::string_view(reinterpret_cast<const char *>(Data), Size));
+    const std::string text = DecodeFileText(std::string(reinterpret_cast<const char *>(Data), Size));
     Check(IsValidUtf8(text), "decoded text is UTF-8");
 
     TLinkTree whole;

@@ -80,5 +80,9 @@ TEST(TextCodecTest, DecodeFileTextDropsBomAndConverts)
     EXPECT_EQ(DecodeFileText("Caf\xC3\xA9"), "Caf\xC3\xA9");
     // Declared UTF-8 with a stray byte: the stray byte becomes U+FFFD, nothing else changes.
     EXPECT_EQ(DecodeFileText("<meta charset=utf-8>\xFF"), "<meta charset=utf-8>\xEF\xBF\xBD");
+    // ASCII alone, with or without a declaration, and a byte-order mark before nothing else.
+    EXPECT_EQ(DecodeFileText("<p>plain &amp; simple</p>\r\n"), "<p>plain &amp; simple</p>\r\n");
+    EXPECT_EQ(DecodeFileText("<meta charset=utf-8>x"), "<meta charset=utf-8>x");
+    EXPECT_EQ(DecodeFileText("\xEF\xBB\xBF"), "");
 }
 } // namespace
