@@ -121,7 +121,7 @@ class THTMLParser::TRun
 public:
     explicit TRun(THTMLParser &Parser)
         : FParser(Parser)
-        , FText(Parser.FDocument.Text())
+        , FText(Parser.FDocument.Source())
     {
     }
 

@@ -142,7 +142,8 @@ public:
         return FText.data();
     }
 
-    std::string_view Text() const
+    // The whole text, as the items view it.
+    std::string_view Source() const
     {
         return FText;
     }
