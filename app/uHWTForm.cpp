@@ -3,6 +3,7 @@
 #include "app/uHWTForm.h"
 
 #include <cassert>
+#include <ctime>
 
 #include <QAction>
 #include <QApplication>
@@ -24,6 +25,7 @@
 #include "app/uHWTAbout.h"
 #include "app/uHWTController.h"
 #include "app/uScanningUnit.h"
+#include "bookmarks/uBookmarkExport.h"
 #include "common/StringFns.h"
 #include "favorites/Favorites.h"
 #include "linktree/uLinkFrame.h"
@@ -65,6 +67,18 @@ const TCommandRow CommandTable[] = {
     {"ActionScan", "S&can dir", "Scan Directory", 14, {}, &THWTForm::ActionScanExecute},
     {"ActionReadFromFile", "&Read from file", "Read from File to Node", 16, {}, &THWTForm::ActionReadFromFileExecute},
     {"ActionSaveNode", "&Save to file", "Save from Node To File", 17, {}, &THWTForm::ActionSaveNodeExecute},
+    {"ActionExportBookmarks",
+     "&Export as Browser Bookmarks…",
+     "Export the tree as a browser bookmark file",
+     -1,
+     {},
+     &THWTForm::ActionExportBookmarksExecute},
+    {"ActionExportNodeBookmarks",
+     "E&xport Folder as Browser Bookmarks…",
+     "Export the selected folder as a browser bookmark file",
+     -1,
+     {},
+     &THWTForm::ActionExportNodeBookmarksExecute},
     {"ActionHelp", "&Help", "Help", 11, {}, &THWTForm::ActionHelpExecute},
     {"ActionAbout", "&About", "About", 12, {}, &THWTForm::ActionAboutExecute},
 };
@@ -77,7 +91,8 @@ struct TMenuRow
 };
 
 const TMenuRow MainMenuTable[] = {
-    {"&File", {"ActionNew", "ActionOpen", "ActionSaveDef", "ActionSave", "ActionExit"}},
+    {"&File",
+     {"ActionNew", "ActionOpen", "ActionSaveDef", "ActionSave", "-", "ActionExportBookmarks", "-", "ActionExit"}},
     {"&Edit",
      {"ActionNewLink",
       "ActionNewFolder",
@@ -89,7 +104,7 @@ const TMenuRow MainMenuTable[] = {
       "ActionPublish",
       "ActionPreview"}},
     {"&Options", {}}, // a top-level entry that runs ActionChange
-    {"&Node", {"ActionScan", "ActionReadFromFile", "ActionSaveNode"}},
+    {"&Node", {"ActionScan", "ActionReadFromFile", "ActionSaveNode", "-", "ActionExportNodeBookmarks"}},
     {"&Help", {"ActionHelp", "ActionAbout"}},
 };
 
@@ -141,6 +156,7 @@ const char *const TreeCommands[] = {"ActionNew",
                                     "ActionExit"};
 
 const char *const HtmlFilter = "HTML Files (*.HTML, *.HTM)|*.HTML; *.HTM|All Files (*.*)|*.*";
+const char *const BookmarkFilter = "Bookmark Files (*.html)|*.html|All Files (*.*)|*.*";
 
 bool HasExtension(const std::string &FileName)
 {
@@ -552,7 +568,7 @@ void THWTForm::UpdateEnabling()
     const TEnabling Rules = EnablingRules(Facts, FPasteArmed);
     ToolButton("ActionScan")->setEnabled(Rules.ScanButton);
     PopupEntry("ActionScan")->setEnabled(Rules.ScanButton);
-    for (const char *Name : {"ActionReadFromFile", "ActionSaveNode"})
+    for (const char *Name : {"ActionReadFromFile", "ActionSaveNode", "ActionExportNodeBookmarks"})
         Action(Name)->setEnabled(Rules.ReadAndSave);
     for (const char *Name : {"ActionCut", "ActionDelete"})
         Action(Name)->setEnabled(Rules.CutAndDelete);
@@ -739,6 +755,28 @@ void THWTForm::ActionSaveNodeExecute()
         return;
     HTMLSaveDialog.FileName = *File;
     mainFrame1->SaveNodeToFile(*File);
+}
+
+void THWTForm::ExportBookmarks(const TLinkTreeNode *Node)
+{
+    const auto File = FDialogs.SaveFileName("Export as Browser Bookmarks", QtFileFilter(BookmarkFilter), "");
+    if (!File)
+        return;
+    TBookmarkExportOptions Options;
+    Options.DeployDir = WithTrailingSlash(FSettings.DeployDir());
+    Options.AddDate = static_cast<std::int64_t>(std::time(nullptr));
+    ExportBookmarksFile(mainFrame1->Tree(), Node, Options, *File);
+}
+
+void THWTForm::ActionExportBookmarksExecute()
+{
+    ExportBookmarks(nullptr);
+}
+
+void THWTForm::ActionExportNodeBookmarksExecute()
+{
+    if (mainFrame1->IsFolderSelected())
+        ExportBookmarks(mainFrame1->Tree().Selected());
 }
 
 void THWTForm::ActionHelpExecute()

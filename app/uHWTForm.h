@@ -119,6 +119,8 @@ public:
     void ActionScanExecute();
     void ActionReadFromFileExecute();
     void ActionSaveNodeExecute();
+    void ActionExportBookmarksExecute();
+    void ActionExportNodeBookmarksExecute();
     void ActionHelpExecute();
     void ActionAboutExecute();
 
@@ -173,6 +175,8 @@ private:
     void WritePaneSizes(TXWReg &Store);
     void BuildFavorites();
     void Publish();
+    // Asks for the bookmark file and exports Node's subtree (the whole tree when none) into it.
+    void ExportBookmarks(const TLinkTreeNode *Node);
 
     THWTFormSetup FSetup;
     TJSController &FSettings;

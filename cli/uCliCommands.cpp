@@ -21,7 +21,7 @@
 #include <unistd.h>
 
 const char *const UsageLine = "usage: stravio convert IN [OUT] | publish LINKFILE DEPLOYDIR [options] | "
-                              "scan DIR [options] [OUT] | dump [--json] FILE | --help | --version";
+                              "scan DIR [options] [OUT] | dump [--json] FILE | export IN OUT | --help | --version";
 
 const char *const HelpText =
     "stravio: read, write, scan and publish Stravio link files without the editor's window.\n"
@@ -39,25 +39,18 @@ const char *const HelpText =
     "      addresses are relative to the deployment directory (the editor's default without --deploy).\n"
     "  stravio dump [--json] FILE\n"
     "      Print the tree that FILE reads into, as indented text or as JSON.\n"
+    "  stravio export IN OUT [--deploy DIR]\n"
+    "      Write the tree of IN as a browser bookmark file (UTF-8) to OUT, or to standard output when\n"
+    "      OUT is -. Local links become file:// addresses against the deployment directory.\n"
     "\n"
     "Errors go to standard error with exit code 1; a command line that cannot be understood gives exit\n"
     "code 2. Progress is shown on standard error when it is a terminal.\n";
 
-namespace
+std::string TParsed::Value(const std::string &Name, const std::string &Default) const
 {
-// A parsed command line: positional words, options with a value, and flags.
-struct TParsed
-{
-    std::vector<std::string> Words;
-    std::map<std::string, std::string> Values;
-    std::set<std::string> Flags;
-
-    std::string Value(const std::string &Name, const std::string &Default) const
-    {
-        auto found = Values.find(Name);
-        return found == Values.end() ? Default : found->second;
-    }
-};
+    auto found = Values.find(Name);
+    return found == Values.end() ? Default : found->second;
+}
 
 TParsed Parse(const std::vector<std::string> &Args,
               std::size_t From,
@@ -112,35 +105,25 @@ TParsed Parse(const std::vector<std::string> &Args,
     return parsed;
 }
 
-// A progress line on standard error, only when it is a terminal.
-class TProgress
+TProgress::TProgress(std::ostream &Err)
+    : FErr(Err)
+    , FShown(::isatty(STDERR_FILENO) == 1)
 {
-public:
-    explicit TProgress(std::ostream &Err)
-        : FErr(Err)
-        , FShown(::isatty(STDERR_FILENO) == 1)
-    {
-    }
+}
 
-    ~TProgress()
-    {
-        if (FShown && FUsed)
-            FErr << "\r\033[K" << std::flush;
-    }
+TProgress::~TProgress()
+{
+    if (FShown && FUsed)
+        FErr << "\r\033[K" << std::flush;
+}
 
-    void Show(const std::string &Text)
-    {
-        if (!FShown)
-            return;
-        FUsed = true;
-        FErr << "\r\033[K" << Text << std::flush;
-    }
-
-private:
-    std::ostream &FErr;
-    bool FShown;
-    bool FUsed = false;
-};
+void TProgress::Show(const std::string &Text)
+{
+    if (!FShown)
+        return;
+    FUsed = true;
+    FErr << "\r\033[K" << Text << std::flush;
+}
 
 void Load(TLinkTree &Tree, const std::string &FileName, std::ostream &Err)
 {
@@ -154,6 +137,14 @@ void Load(TLinkTree &Tree, const std::string &FileName, std::ostream &Err)
     };
     LoadTree(reader, Tree, FileName, nullptr);
 }
+
+std::string DefaultDeployment()
+{
+    return DefaultDeployDir(ProgramDir(), DataHome());
+}
+
+namespace
+{
 
 // Writes the link file to OUT, or to standard output through a temporary file when OUT is "-" or missing:
 // the writer replaces files atomically, which a terminal or pipe cannot be.
@@ -187,11 +178,6 @@ void Save(TLinkTree &Tree, const std::string &Target, std::ostream &Out)
         throw EFOpenError(pattern);
     Out << written.rdbuf();
     Out.flush();
-}
-
-std::string DefaultDeployment()
-{
-    return DefaultDeployDir(ProgramDir(), DataHome());
 }
 
 int Convert(const std::vector<std::string> &Args, std::ostream &Out, std::ostream &Err)
@@ -308,5 +294,7 @@ int RunCommandLine(const std::vector<std::string> &Args, std::ostream &Out, std:
         return Scan(Args, Out, Err);
     if (command == "dump")
         return Dump(Args, Out, Err);
+    if (command == "export")
+        return ExportCommand(Args, Out, Err);
     throw EUsageError("unknown command " + command);
 }

@@ -8,6 +8,7 @@ PACKAGES=(
     libsqlite3-dev nlohmann-json3-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth xdotool scrot chromium nodejs
+    buku
     clang libclang-rt-14-dev libgumbo-dev
 )
 

@@ -744,3 +744,34 @@ TEST_F(MainWindowTest, PublishPreviewHelpAndAbout)
 }
 
 } // namespace
+
+// --- Bookmarks that travel ---------------------------------------------------------------------------------
+
+TEST_F(MainWindowTest, ExportAsBrowserBookmarksWritesTheTreeOrTheSelectedFolder)
+{
+    const std::string Sample = SampleFile("sample.htm");
+    THWTForm &Form = Start({Sample});
+    const std::string Whole = File("whole.html"), Folder = File("folder.html");
+
+    FDialogs.FileAnswers = {std::nullopt};
+    Form.Action("ActionExportBookmarks")->trigger(); // cancelled: nothing written
+    FDialogs.FileAnswers = {Whole};
+    Form.Action("ActionExportBookmarks")->trigger();
+    const std::string WholeText = ReadFileBytes(Whole);
+    EXPECT_NE(WholeText.find("<H1>Folder Tree</H1>"), std::string::npos);
+    EXPECT_NE(WholeText.find(">New Folder</H3>"), std::string::npos);
+    EXPECT_NE(WholeText.find("<DT><A HREF=\"http://example.org/sample\""), std::string::npos);
+
+    Tree().SetSelected(Tree().Root()->Item(0)->Item(0)); // a link: the folder export is off
+    EXPECT_FALSE(Form.Action("ActionExportNodeBookmarks")->isEnabled());
+    Tree().SetSelected(Tree().Root()->Item(0));
+    EXPECT_TRUE(Form.Action("ActionExportNodeBookmarks")->isEnabled());
+    FDialogs.FileAnswers = {Folder};
+    Form.Action("ActionExportNodeBookmarks")->trigger();
+    const std::string FolderText = ReadFileBytes(Folder);
+    EXPECT_NE(FolderText.find("<H1>New Folder</H1>"), std::string::npos);
+    EXPECT_EQ(FolderText.find("Folder Tree"), std::string::npos);
+    EXPECT_NE(FolderText.find("http://example.org/sample"), std::string::npos);
+    EXPECT_TRUE(FDialogs.Messages.empty());
+    EXPECT_EQ(FDialogs.FileQuestions.size(), 3u);
+}

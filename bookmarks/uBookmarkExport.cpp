@@ -1,0 +1,249 @@
+// The bookmark export: one walk over the tree into one text, escaped as browsers escape their own exports.
+#include "bookmarks/uBookmarkExport.h"
+
+#include <filesystem>
+#include <vector>
+
+#include "common/FileIO.h"
+#include "linktree/uLinkTree.h"
+
+namespace
+{
+bool HasScheme(const std::string &URL)
+{
+    std::size_t colon = URL.find(':');
+    // One letter before the colon is a drive, not a scheme.
+    if (colon == std::string::npos || colon < 2)
+        return false;
+    for (std::size_t i = 0; i < colon; ++i)
+    {
+        char c = URL[i];
+        bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        bool other = (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+        if (!letter && !(i > 0 && other))
+            return false;
+    }
+    return true;
+}
+
+// The characters a file URL's path keeps as they are; every other byte is percent-encoded.
+bool KeptInPath(unsigned char C)
+{
+    return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') || (C >= '0' && C <= '9')
+           || std::string_view("-._~!$&'()*+,;=:@/").find(static_cast<char>(C)) != std::string_view::npos;
+}
+
+bool IsExportedFolder(const TLinkTreeNode &Node)
+{
+    return Node.Count() > 0 || IsFolder(&Node);
+}
+
+void AppendIndent(std::string &Out, std::size_t Depth)
+{
+    Out.append(4 * Depth, ' ');
+}
+
+void AppendNotes(std::string &Out, const TLinkTreeNode &Node, std::size_t Depth)
+{
+    const TZQURLLinkPtr &record = Node.Record();
+    if (!record || record->Notes.empty())
+        return;
+    AppendIndent(Out, Depth);
+    Out += "<DD>";
+    AppendBookmarkEscaped(Out, record->Notes);
+    Out += '\n';
+}
+
+class TExportWalk
+{
+public:
+    TExportWalk(const TBookmarkExportOptions &Options, std::string &Out)
+        : FOptions(Options)
+        , FOut(Out)
+        , FDate(std::to_string(Options.AddDate))
+    {
+    }
+
+    // The entries of Children, at Depth, each folder's own entries after its heading.
+    void Run(const std::vector<const TLinkTreeNode *> &Children)
+    {
+        struct TFrame
+        {
+            const TLinkTreeNode *Folder; // none for the given list
+            std::size_t Next;
+        };
+
+        std::vector<TFrame> stack{{nullptr, 0}};
+        while (!stack.empty())
+        {
+            TFrame &top = stack.back();
+            std::size_t count = top.Folder ? top.Folder->Count() : Children.size();
+            std::size_t depth = stack.size();
+            if (top.Next == count)
+            {
+                stack.pop_back();
+                AppendIndent(FOut, depth - 1);
+                FOut += "</DL><p>\n";
+                continue;
+            }
+            const TLinkTreeNode *node = top.Folder ? top.Folder->Item(top.Next) : Children[top.Next];
+            ++top.Next;
+            if (IsExportedFolder(*node))
+            {
+                WriteFolderHead(*node, depth);
+                stack.push_back({node, 0});
+            }
+            else
+                WriteLink(*node, depth);
+        }
+    }
+
+private:
+    void WriteFolderHead(const TLinkTreeNode &Node, std::size_t Depth)
+    {
+        AppendIndent(FOut, Depth);
+        FOut += "<DT><H3 ADD_DATE=\"";
+        FOut += FDate;
+        FOut += "\" LAST_MODIFIED=\"";
+        FOut += FDate;
+        FOut += "\">";
+        AppendBookmarkEscaped(FOut, Node.Caption());
+        FOut += "</H3>\n";
+        AppendNotes(FOut, Node, Depth);
+        AppendIndent(FOut, Depth);
+        FOut += "<DL><p>\n";
+    }
+
+    void WriteLink(const TLinkTreeNode &Node, std::size_t Depth)
+    {
+        const TZQURLLinkPtr &record = Node.Record();
+        if (!record)
+            return;
+        const std::string &address = record->URL.empty() ? record->FullPath : record->URL;
+        if (address.empty())
+            return;
+        const std::string &title = !record->Title.empty() ? record->Title : Node.Caption();
+        AppendIndent(FOut, Depth);
+        FOut += "<DT><A HREF=\"";
+        AppendBookmarkEscaped(FOut, BookmarkAddress(address, FOptions.DeployDir));
+        FOut += "\" ADD_DATE=\"";
+        FOut += FDate;
+        FOut += "\">";
+        AppendBookmarkEscaped(FOut, title.empty() ? address : title);
+        FOut += "</A>\n";
+        AppendNotes(FOut, Node, Depth);
+    }
+
+    const TBookmarkExportOptions &FOptions;
+    std::string &FOut;
+    std::string FDate;
+};
+} // namespace
+
+void AppendBookmarkEscaped(std::string &Out, const std::string &Text)
+{
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < Text.size(); ++i)
+    {
+        const char *reference = nullptr;
+        switch (Text[i])
+        {
+        case '&':
+            reference = "&amp;";
+            break;
+        case '<':
+            reference = "&lt;";
+            break;
+        case '>':
+            reference = "&gt;";
+            break;
+        case '"':
+            reference = "&quot;";
+            break;
+        case '\'':
+            reference = "&#39;";
+            break;
+        case '\n':
+            reference = "&#10;";
+            break;
+        case '\r':
+            reference = "&#13;";
+            break;
+        default:
+            continue;
+        }
+        Out.append(Text, run, i - run);
+        Out += reference;
+        run = i + 1;
+    }
+    Out.append(Text, run, std::string::npos);
+}
+
+std::string BookmarkAddress(const std::string &URL, const std::string &DeployDir)
+{
+    if (HasScheme(URL) || IsWebAddress(URL))
+        return URL;
+    std::string path = URL;
+    for (char &c : path)
+        if (c == '\\')
+            c = '/';
+    if (path.empty() || path.front() != '/')
+        path = DeployDir + path;
+    path = std::filesystem::path(path).lexically_normal().string();
+    std::string out = "file://";
+    static const char Hex[] = "0123456789ABCDEF";
+    for (unsigned char c : path)
+    {
+        if (KeptInPath(c))
+            out += static_cast<char>(c);
+        else
+        {
+            out += '%';
+            out += Hex[c >> 4];
+            out += Hex[c & 15];
+        }
+    }
+    return out;
+}
+
+std::string ExportBookmarksText(const TLinkTree &Tree, const TLinkTreeNode *Root, const TBookmarkExportOptions &Options)
+{
+    std::vector<const TLinkTreeNode *> entries;
+    const TLinkTreeNode *heading = Root;
+    if (!Root && Tree.TopCount() == 1 && IsExportedFolder(*Tree.Top(0)))
+        heading = Tree.Top(0);
+    if (heading)
+        for (std::size_t i = 0; i < heading->Count(); ++i)
+            entries.push_back(heading->Item(i));
+    else
+        for (std::size_t i = 0; i < Tree.TopCount(); ++i)
+            entries.push_back(Tree.Top(i));
+
+    std::string title = heading ? heading->Caption() : std::string("Bookmarks");
+    std::string out;
+    // About the size of an entry of a typical tree, so that large trees grow the text a few times only.
+    out.reserve(256 + 120 * Tree.Count());
+    out += "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n"
+           "<!-- This is an automatically generated file.\n"
+           "     It will be read and overwritten.\n"
+           "     DO NOT EDIT! -->\n"
+           "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">\n"
+           "<TITLE>";
+    AppendBookmarkEscaped(out, title);
+    out += "</TITLE>\n<H1>";
+    AppendBookmarkEscaped(out, title);
+    out += "</H1>\n";
+    if (heading)
+        AppendNotes(out, *heading, 0);
+    out += "\n<DL><p>\n";
+    TExportWalk(Options, out).Run(entries);
+    return out;
+}
+
+void ExportBookmarksFile(const TLinkTree &Tree,
+                         const TLinkTreeNode *Root,
+                         const TBookmarkExportOptions &Options,
+                         const std::string &FileName)
+{
+    WriteFileAtomically(FileName, ExportBookmarksText(Tree, Root, Options));
+}

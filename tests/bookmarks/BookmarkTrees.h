@@ -1,0 +1,58 @@
+// Link trees for the bookmark tests: built from a few calls, and written as indented text to compare whole.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "linktree/uLinkTree.h"
+
+inline TLinkTreeNode *
+AddFolder(TLinkTree &Tree, TLinkTreeNode *Parent, const std::string &Caption, const std::string &Notes = "")
+{
+    auto record = std::make_shared<TZQURLLink>();
+    record->Title = Caption;
+    record->Notes = Notes;
+    TLinkTreeNode *node = Tree.AddChild(Parent, Caption, record);
+    node->SetImages(true);
+    if (Parent)
+        Parent->SetHasChildren(true);
+    return node;
+}
+
+inline TLinkTreeNode *AddLink(TLinkTree &Tree,
+                              TLinkTreeNode *Parent,
+                              const std::string &Title,
+                              const std::string &URL,
+                              const std::string &Notes = "")
+{
+    auto record = std::make_shared<TZQURLLink>();
+    record->Title = Title;
+    record->URL = URL;
+    record->Notes = Notes;
+    record->Kind = IsReaderWebAddress(URL) ? 2 : 0;
+    TLinkTreeNode *node = Tree.AddChild(Parent, Title, record);
+    node->SetImages(false);
+    if (Parent)
+        Parent->SetHasChildren(true);
+    return node;
+}
+
+// One line per node: "+" for a folder, "-" for a link, the caption, then url= and notes= when not empty.
+inline std::string BookmarkTreeText(const TLinkTree &Tree)
+{
+    std::string out;
+    Tree.ForEach(
+        [&out](TLinkTreeNode *node)
+        {
+            out += std::string(2 * node->Level(), ' ') + (IsFolder(node) ? "+ " : "- ") + node->Caption();
+            if (const auto &r = node->Record())
+            {
+                if (!r->URL.empty())
+                    out += " url=" + r->URL;
+                if (!r->Notes.empty())
+                    out += " notes=" + r->Notes;
+            }
+            out += "\n";
+        });
+    return out;
+}
