@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <utility>
 
 namespace
 {
@@ -84,30 +85,40 @@ TLinkTreeNode::~TLinkTreeNode()
 
 void TLinkTreeNode::SetCaption(std::string Caption)
 {
+    if (Caption != FCaption)
+        FTree->Journal(this, TNodeField::Caption);
     FCaption = std::move(Caption);
     FTree->NotifyChanged(this);
 }
 
 void TLinkTreeNode::SetRecord(TZQURLLinkPtr Record)
 {
+    if (Record != FRecord)
+        FTree->Journal(this, TNodeField::Record);
     FRecord = std::move(Record);
     FTree->NotifyChanged(this);
 }
 
 void TLinkTreeNode::SetImageIndex(int Index)
 {
+    if (Index != FImageIndex)
+        FTree->Journal(this, TNodeField::Images);
     FImageIndex = static_cast<std::int16_t>(Index);
     FTree->NotifyChanged(this);
 }
 
 void TLinkTreeNode::SetSelectedIndex(int Index)
 {
+    if (Index != FSelectedIndex)
+        FTree->Journal(this, TNodeField::Images);
     FSelectedIndex = static_cast<std::int16_t>(Index);
     FTree->NotifyChanged(this);
 }
 
 void TLinkTreeNode::SetImages(bool Folder)
 {
+    if (FImageIndex != (Folder ? ImgClosedFolder : ImgLink) || FSelectedIndex != (Folder ? ImgOpenFolder : ImgLink))
+        FTree->Journal(this, TNodeField::Images);
     FImageIndex = Folder ? ImgClosedFolder : ImgLink;
     FSelectedIndex = Folder ? ImgOpenFolder : ImgLink;
     FTree->NotifyChanged(this);
@@ -115,6 +126,8 @@ void TLinkTreeNode::SetImages(bool Folder)
 
 void TLinkTreeNode::SetHasChildren(bool HasChildren)
 {
+    if (HasChildren != FHasChildren)
+        FTree->Journal(this, TNodeField::HasChildren);
     FHasChildren = HasChildren;
     FTree->NotifyChanged(this);
 }
@@ -151,6 +164,7 @@ TLinkTree::TLinkTree() = default;
 
 TLinkTree::~TLinkTree()
 {
+    assert(FJournal == nullptr && "a journal goes before its tree");
     FObservers.clear();
     FTop.clear();
 }
@@ -164,6 +178,7 @@ TLinkTreeNode *TLinkTree::AddChild(TLinkTreeNode *Parent, std::string Caption, T
 {
     auto &siblings = SiblingsOf(Parent);
     std::size_t row = siblings.size();
+    bool parentMark = Parent && Parent->FHasChildren;
     for (auto *observer : FObservers)
         observer->BeforeInsert(Parent, row);
     std::unique_ptr<TLinkTreeNode> made(new (FNodePool.Allocate())
@@ -175,12 +190,124 @@ TLinkTreeNode *TLinkTree::AddChild(TLinkTreeNode *Parent, std::string Caption, T
         Parent->FHasChildren = true;
     ++FCount;
     FOrderValid = false;
+    if (FJournal)
+    {
+        // Below a node added in the same step nothing needs telling: taking that node back takes this one.
+        node->FFresh = true;
+        if (Parent == nullptr || !Parent->FFresh)
+        {
+            FFreshRoots.push_back(node);
+            FJournal->Inserted(node, parentMark);
+        }
+    }
+    for (auto *observer : FObservers)
+        observer->AfterInsert(node);
+    return node;
+}
+
+void TLinkTree::Journal(TLinkTreeNode *Node, TNodeField Field)
+{
+    if (FJournal && !Node->FFresh)
+        FJournal->Changing(Node, Field);
+}
+
+void TLinkTree::ResetJournal()
+{
+    FFreshRoots.clear();
+    if (FJournal)
+        FJournal->Reset();
+}
+
+void TLinkTree::SealFreshNodes()
+{
+    for (TLinkTreeNode *root : FFreshRoots)
+    {
+        for (TLinkTreeNode *node = root; node != nullptr; node = NextInPreOrder(node, root, *this))
+            node->FFresh = false;
+    }
+    FFreshRoots.clear();
+}
+
+std::vector<TLinkTreeNode *> TLinkTree::ChildrenOf(const TLinkTreeNode *Parent) const
+{
+    const auto &siblings = Parent ? Parent->FChildren : FTop;
+    std::vector<TLinkTreeNode *> result;
+    result.reserve(siblings.size());
+    for (const auto &child : siblings)
+        result.push_back(child.get());
+    return result;
+}
+
+void TLinkTree::Reorder(TLinkTreeNode *Parent, const std::vector<TLinkTreeNode *> &Order)
+{
+    auto &siblings = SiblingsOf(Parent);
+    assert(Order.size() == siblings.size());
+    if (FJournal && !(Parent && Parent->FFresh))
+        FJournal->Reordering(Parent);
+    for (auto *observer : FObservers)
+        observer->BeforeReorder(Parent);
+    std::vector<std::unique_ptr<TLinkTreeNode>> old = std::move(siblings);
+    siblings.clear();
+    siblings.reserve(old.size());
+    for (TLinkTreeNode *node : Order)
+    {
+        assert(node->FParent == Parent && old[node->FIndex].get() == node);
+        siblings.push_back(std::move(old[node->FIndex]));
+    }
+    for (std::size_t i = 0; i < siblings.size(); ++i)
+        siblings[i]->FIndex = static_cast<std::uint32_t>(i);
+    FOrderValid = false;
+    for (auto *observer : FObservers)
+        observer->AfterReorder(Parent);
+}
+
+std::unique_ptr<TLinkTreeNode> TLinkTree::Extract(TLinkTreeNode *Node)
+{
+    assert(Node != nullptr && !Node->FRemoved);
+    return TakeOut(Node);
+}
+
+TLinkTreeNode *TLinkTree::Reinsert(TLinkTreeNode *Parent, std::size_t Row, std::unique_ptr<TLinkTreeNode> Node)
+{
+    assert(Node->FParent == Parent && Node->FTree == this);
+    auto &siblings = SiblingsOf(Parent);
+    assert(Row <= siblings.size());
+    for (auto *observer : FObservers)
+        observer->BeforeInsert(Parent, Row);
+    TLinkTreeNode *node = Node.get();
+    for (TLinkTreeNode *n = node; n != nullptr; n = NextInPreOrder(n, node, *this))
+    {
+        n->FRemoved = false;
+        n->FFresh = false;
+        n->FSelected = false;
+        n->FCut = false;
+        n->FSelPos = -1;
+        n->FPendPos = -1;
+        ++FCount;
+    }
+    siblings.insert(siblings.begin() + static_cast<std::ptrdiff_t>(Row), std::move(Node));
+    for (std::size_t i = Row; i < siblings.size(); ++i)
+        siblings[i]->FIndex = static_cast<std::uint32_t>(i);
+    if (Parent)
+        Parent->FHasChildren = true;
+    FOrderValid = false;
     for (auto *observer : FObservers)
         observer->AfterInsert(node);
     return node;
 }
 
 void TLinkTree::Detach(TLinkTreeNode *Node)
+{
+    TLinkTreeNode *parent = Node->FParent;
+    std::size_t row = Node->FIndex;
+    std::unique_ptr<TLinkTreeNode> owned = TakeOut(Node);
+    if (FJournal)
+        FJournal->Removed(std::move(owned), parent, row);
+    else
+        Dispose(std::move(owned));
+}
+
+std::unique_ptr<TLinkTreeNode> TLinkTree::TakeOut(TLinkTreeNode *Node)
 {
     TLinkTreeNode *parent = Node->FParent;
     std::size_t row = Node->FIndex;
@@ -201,7 +328,7 @@ void TLinkTree::Detach(TLinkTreeNode *Node)
         observer->AfterRemove(parent, row);
     if (focused != FFocused)
         NotifySelection(nullptr);
-    Dispose(std::move(owned));
+    return owned;
 }
 
 // Takes a detached subtree out of the counts, the selection and the pending cut.
@@ -268,7 +395,7 @@ void TLinkTree::DropAll()
 {
     std::vector<std::unique_ptr<TLinkTreeNode>> top = std::move(FTop);
     FTop.clear();
-    if (FBatchDepth > 0)
+    if (FBatchDepth > 0 || FJournal)
     {
         for (auto &node : top)
         {
@@ -284,6 +411,13 @@ void TLinkTree::DropAll()
     FSelectionLive = 0;
     FPendingNode = nullptr;
     FPending.clear();
+    if (FJournal)
+    {
+        // The last first, so that taking the removals back in reverse puts each at its own row.
+        for (std::size_t i = top.size(); i-- > 0;)
+            FJournal->Removed(std::move(top[i]), nullptr, i);
+        return;
+    }
     for (auto &node : top)
         Dispose(std::move(node));
 }
@@ -512,6 +646,21 @@ void TLinkTree::DeleteNodes(const std::vector<TLinkTreeNode *> &Nodes)
 
 void TLinkTree::ClearNodes()
 {
+    // Emptying the document for a new one: nothing before it can be taken back.
+    ResetJournal();
+    ILinkTreeJournal *journal = std::exchange(FJournal, nullptr);
+
+    struct TRestore
+    {
+        TLinkTree &Tree;
+        ILinkTreeJournal *Journal;
+
+        ~TRestore()
+        {
+            Tree.FJournal = Journal;
+        }
+    } restore{*this, journal};
+
     TBatch batch(*this);
     if (!FOrderValid)
         BuildOrder();

@@ -148,6 +148,7 @@ private:
     bool FCut = false;
     bool FSelected = false;
     bool FRemoved = false; // taken out of the tree, kept alive until the running operation ends
+    bool FFresh = false;   // added since the journal's step began: its own later changes need no record
 };
 
 // What a view learns of the tree: every structural change as a before/after pair, and every change of a
@@ -175,6 +176,39 @@ public:
     virtual void UpdateEnded() {}
 
     virtual void RenameRequested(TLinkTreeNode *) {}
+
+    // The children of Parent (none: the top level) are about to change order, or have changed it.
+    virtual void BeforeReorder(TLinkTreeNode *) {}
+
+    virtual void AfterReorder(TLinkTreeNode *) {}
+};
+
+// What can be changed about a node and taken back.
+enum class TNodeField
+{
+    Caption,
+    Record,
+    Images,
+    HasChildren,
+};
+
+// Told of every change to the tree's content just before (or, for an insertion, just after) it is made, so
+// that the change can be taken back. Changes to nodes added since the journal's step began are not told:
+// taking back the addition takes them along.
+class ILinkTreeJournal
+{
+public:
+    virtual ~ILinkTreeJournal() = default;
+    // Node has become child Node->Index() of its parent; ParentMark is the parent's has-children mark before.
+    virtual void Inserted(TLinkTreeNode *Node, bool ParentMark) = 0;
+    // Node, with its subtree, has left child Row of Parent; the journal keeps it from now on.
+    virtual void Removed(std::unique_ptr<TLinkTreeNode> Node, TLinkTreeNode *Parent, std::size_t Row) = 0;
+    // Field of Node is about to change.
+    virtual void Changing(TLinkTreeNode *Node, TNodeField Field) = 0;
+    // The children of Parent are about to change order.
+    virtual void Reordering(TLinkTreeNode *Parent) = 0;
+    // Every node is about to go without a way back (the tree is renewed or destroyed).
+    virtual void Reset() = 0;
 };
 
 class TLinkTree
@@ -221,6 +255,33 @@ public:
 
     TLinkTreeNode *NodeAt(std::size_t AbsoluteIndex);
     std::size_t AbsoluteIndex(const TLinkTreeNode *Node);
+
+    // The children of Parent (none: the top-level nodes), in order.
+    std::vector<TLinkTreeNode *> ChildrenOf(const TLinkTreeNode *Parent) const;
+    // Gives the children of Parent (none: the top level) the order of Order, which lists each of them once.
+    void Reorder(TLinkTreeNode *Parent, const std::vector<TLinkTreeNode *> &Order);
+
+    // --- Taking changes back -----------------------------------------------------------------------------
+
+    // The journal that learns of every change, or none. It must outlive its time here or be set to none.
+    void SetJournal(ILinkTreeJournal *Journal)
+    {
+        FJournal = Journal;
+    }
+
+    ILinkTreeJournal *Journal() const
+    {
+        return FJournal;
+    }
+
+    // The journal's step has ended: nodes added during it are recorded like any other from now on.
+    void SealFreshNodes();
+    // Takes Node and its subtree out of the tree and hands it over, without deletion events and without
+    // telling the journal.
+    std::unique_ptr<TLinkTreeNode> Extract(TLinkTreeNode *Node);
+    // Puts a subtree that Extract or the journal took back as child Row of Parent (none: the top level),
+    // unselected and unmarked, without telling the journal.
+    TLinkTreeNode *Reinsert(TLinkTreeNode *Parent, std::size_t Row, std::unique_ptr<TLinkTreeNode> Node);
 
     // Visits every node in pre-order without recursion.
     void ForEach(const std::function<void(TLinkTreeNode *)> &Visit) const;
@@ -305,6 +366,10 @@ private:
     void DropAll();
     void BuildOrder();
     void NotifyChanged(TLinkTreeNode *Node);
+    // Tells the journal, if any, that Field of Node is about to change.
+    void Journal(TLinkTreeNode *Node, TNodeField Field);
+    void ResetJournal();
+    std::unique_ptr<TLinkTreeNode> TakeOut(TLinkTreeNode *Node);
     void NotifySelection(TLinkTreeNode *Node);
     bool AskChanging(TLinkTreeNode *Node);
     // Empties the multi-selection without telling anyone.
@@ -331,6 +396,8 @@ private:
     int FBatchDepth = 0;
     std::vector<std::unique_ptr<TLinkTreeNode>> FGraveyard;
     std::vector<ILinkTreeObserver *> FObservers;
+    ILinkTreeJournal *FJournal = nullptr;
+    std::vector<TLinkTreeNode *> FFreshRoots; // the nodes marked fresh whose parent was not
 };
 
 // A node is a folder when its image index is 0; no node at all counts as a folder too.
