@@ -1,6 +1,9 @@
 // The settings store over the registry layer.
 #include "app/XWReg.h"
 
+#include <cctype>
+#include <utility>
+
 #include "platform/uProgramPath.h"
 
 TRegRootKey RegistryRoot(TRootKey Root)
@@ -91,6 +94,7 @@ void TXWReg::SetActive(bool Value)
     }
     if (Value)
     {
+        FBatchFailed = false;
         FRegistry = std::make_unique<TRegistry>(RegistryRoot(FRootKey), FDirs);
     }
     else
@@ -128,32 +132,73 @@ bool TXWReg::ReadBool(const std::string &Section, const std::string &Name, bool 
     return ReadInteger(Section, Name, Default ? 1 : 0) != 0;
 }
 
-std::int32_t TXWReg::ReadInteger(const std::string &Section, const std::string &Name, std::int32_t Default)
+namespace
 {
+
+std::string UnreadKey(const std::string &Section, const std::string &Name)
+{
+    std::string Key = Section + "\\" + Name;
+    for (char &C : Key)
+    {
+        C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
+    }
+    return Key;
+}
+
+} // namespace
+
+template <typename T, typename TRead>
+T TXWReg::Read(const std::string &Section, const std::string &Name, T Default, TRead ReadValue)
+{
+    if (FBatchFailed)
+    {
+        FUnread.insert(UnreadKey(Section, Name));
+        return Default;
+    }
     try
     {
         TRegistry *Reg = OpenForReading(Section);
-        // A missing value or one of another type raises, and reads as the default.
-        return Reg == nullptr ? Default : Reg->ReadInteger(Name);
+        return Reg == nullptr ? Default : ReadValue(*Reg, Default);
     }
-    catch (const ERegistryException &)
+    catch (const ERegistryException &Error)
     {
+        FUnread.insert(UnreadKey(Section, Name));
+        FBatchFailed = true;
+        if (FReadFailure.empty())
+        {
+            FReadFailure = Error.what();
+        }
         return Default;
     }
 }
 
+bool TXWReg::Unread(const std::string &Section, const std::string &Name) const
+{
+    return FUnread.count(UnreadKey(Section, Name)) != 0;
+}
+
+std::string TXWReg::TakeReadFailure()
+{
+    return std::exchange(FReadFailure, std::string());
+}
+
+std::int32_t TXWReg::ReadInteger(const std::string &Section, const std::string &Name, std::int32_t Default)
+{
+    // A missing value or one of another type reads as the default; only a failure of the store raises.
+    return Read(Section,
+                Name,
+                Default,
+                [&Name](TRegistry &Reg, std::int32_t Fallback)
+                { return Reg.GetDataType(Name) == TRegDataType::rdInteger ? Reg.ReadInteger(Name) : Fallback; });
+}
+
 std::string TXWReg::ReadString(const std::string &Section, const std::string &Name, const std::string &Default)
 {
-    try
-    {
-        TRegistry *Reg = OpenForReading(Section);
-        // A missing value or one of another type raises, and reads as the default.
-        return Reg == nullptr ? Default : Reg->ReadString(Name);
-    }
-    catch (const ERegistryException &)
-    {
-        return Default;
-    }
+    return Read(Section,
+                Name,
+                Default,
+                [&Name](TRegistry &Reg, const std::string &Fallback)
+                { return Reg.GetDataType(Name) == TRegDataType::rdString ? Reg.ReadString(Name) : Fallback; });
 }
 
 void TXWReg::WriteBool(const std::string &Section, const std::string &Name, bool Value)
@@ -163,6 +208,10 @@ void TXWReg::WriteBool(const std::string &Section, const std::string &Name, bool
 
 void TXWReg::WriteInteger(const std::string &Section, const std::string &Name, std::int32_t Value)
 {
+    if (Unread(Section, Name))
+    {
+        return;
+    }
     if (TRegistry *Reg = OpenForWriting(Section))
     {
         Reg->WriteInteger(Name, Value);
@@ -171,6 +220,10 @@ void TXWReg::WriteInteger(const std::string &Section, const std::string &Name, s
 
 void TXWReg::WriteString(const std::string &Section, const std::string &Name, const std::string &Value)
 {
+    if (Unread(Section, Name))
+    {
+        return;
+    }
     if (TRegistry *Reg = OpenForWriting(Section))
     {
         Reg->WriteString(Name, Value);

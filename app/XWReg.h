@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 
@@ -31,7 +32,8 @@ TRegRootKey RegistryRoot(TRootKey Root);
 
 // Reads never fail: a store that is off, a missing key or value, a value of another type or any registry
 // error gives the caller's default. Writes to a store that is off are dropped; a write that fails raises
-// ERegistryException and writes nothing.
+// ERegistryException and writes nothing. A value whose read failed because the store could not be read (busy,
+// damaged) is never written by this object: what its caller holds is the default, not what the store keeps.
 class TXWReg
 {
 public:
@@ -127,11 +129,18 @@ public:
     void WriteInteger(const std::string &Section, const std::string &Name, std::int32_t Value);
     void WriteString(const std::string &Section, const std::string &Name, const std::string &Value);
 
+    // The registry's message for the first read that failed since the last call, empty when none did.
+    std::string TakeReadFailure();
+
 private:
     void UpdateKeyPath();
     // The registry positioned on the section's key, or null when the store is off or the key is missing.
     TRegistry *OpenForReading(const std::string &Section);
     TRegistry *OpenForWriting(const std::string &Section);
+    // Reads one value through Read, or gives the default after a store failure, which it remembers.
+    template <typename T, typename TRead>
+    T Read(const std::string &Section, const std::string &Name, T Default, TRead Read);
+    bool Unread(const std::string &Section, const std::string &Name) const;
 
     std::string FApplication;
     bool FAutoUser = false;
@@ -142,4 +151,10 @@ private:
     std::string FKeyPath;
     TRegistryDirs FDirs;
     std::unique_ptr<TRegistry> FRegistry;
+    // Section and name (lower case) of every value whose read failed.
+    std::set<std::string> FUnread;
+    std::string FReadFailure;
+    // After a failure, the other reads of the same batch give their defaults at once instead of each waiting
+    // for a busy store again.
+    bool FBatchFailed = false;
 };

@@ -25,13 +25,43 @@ TFormPlacement::TFormPlacement(std::string Program, std::string WindowClass, TRe
     : FProgram(std::move(Program))
     , FWindowClass(std::move(WindowClass))
     , FDirs(std::move(Dirs))
+    , FStore(UserStore(FDirs))
 {
 }
 
+TFormPlacement::~TFormPlacement() = default;
+
+std::string TFormPlacement::TakeReadFailure()
+{
+    return FStore->TakeReadFailure();
+}
+
+namespace
+{
+
+// Switches a store on for one batch and off again on every way out.
+struct TBatch
+{
+    explicit TBatch(TXWReg &Store)
+        : Store(Store)
+    {
+        Store.SetActive(true);
+    }
+
+    ~TBatch()
+    {
+        Store.SetActive(false);
+    }
+
+    TXWReg &Store;
+};
+
+} // namespace
+
 bool TFormPlacement::Restore(QWidget &Window)
 {
-    auto Store = UserStore(FDirs);
-    Store->SetActive(true);
+    auto &Store = FStore;
+    const TBatch Batch(*Store);
     const std::string Section = this->Section();
     const int Width = Store->ReadInteger(Section, "Width", 0);
     const int Height = Store->ReadInteger(Section, "Height", 0);
@@ -55,8 +85,8 @@ bool TFormPlacement::Restore(QWidget &Window)
 
 void TFormPlacement::Save(const QWidget &Window)
 {
-    auto Store = UserStore(FDirs);
-    Store->SetActive(true);
+    auto &Store = FStore;
+    const TBatch Batch(*Store);
     const std::string Section = this->Section();
     const QRect Normal = Window.isMaximized() || Window.isFullScreen() ? Window.normalGeometry() : Window.geometry();
     Store->WriteInteger(Section, "Left", Normal.x());

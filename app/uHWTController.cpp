@@ -81,6 +81,19 @@ std::unique_ptr<TXWReg> CreateEditorStore(TRegistryDirs Dirs)
     return Store;
 }
 
+std::vector<std::string> SetAsideDamagedStores(const TRegistryDirs &Dirs)
+{
+    std::vector<std::string> Messages;
+    for (const TRegRootKey Root : {TRegRootKey::HKEY_LOCAL_MACHINE, TRegRootKey::HKEY_CURRENT_USER})
+    {
+        for (auto &Message : TRegistry(Root, Dirs).SetAsideDamaged())
+        {
+            Messages.push_back(std::move(Message));
+        }
+    }
+    return Messages;
+}
+
 TDeploymentSettings StartDeploymentSettings(TRegistryDirs Dirs)
 {
     return StartDeploymentSettings(std::move(Dirs), ProgramDir(), DataHome());
@@ -90,6 +103,7 @@ TDeploymentSettings
 StartDeploymentSettings(TRegistryDirs Dirs, const std::string &ProgramDir, const std::string &DataHome)
 {
     TDeploymentSettings Result;
+    Result.Warnings = SetAsideDamagedStores(Dirs);
     Result.Store = CreateEditorStore(std::move(Dirs));
     const std::string Default = DefaultDeployDir(ProgramDir, DataHome);
     if (Default.compare(0, ProgramDir.size(), ProgramDir) != 0)
@@ -100,5 +114,9 @@ StartDeploymentSettings(TRegistryDirs Dirs, const std::string &ProgramDir, const
     }
     Result.Settings = std::make_unique<TJSController>(Default);
     Result.Settings->Load(*Result.Store);
+    if (std::string Failure = Result.Store->TakeReadFailure(); !Failure.empty())
+    {
+        Result.Warnings.push_back(std::move(Failure));
+    }
     return Result;
 }

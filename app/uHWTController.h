@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/XWReg.h"
 
@@ -51,9 +52,17 @@ struct TDeploymentSettings
 {
     std::unique_ptr<TXWReg> Store;
     std::unique_ptr<TJSController> Settings;
+    // What the user is to be told once the main window is up: stores that were damaged (and kept aside) or
+    // busy.
+    std::vector<std::string> Warnings;
 };
 
-// The module start-up: creates the deployment settings store and object, and loads the settings. The
+// Sets aside every damaged store the editor reads (the machine-wide settings and the user's window
+// placement), so that the editor starts on fresh ones instead of writing over them; returns the messages.
+std::vector<std::string> SetAsideDamagedStores(const TRegistryDirs &Dirs);
+
+// The module start-up: sets damaged stores aside, creates the deployment settings store and object, and
+// loads the settings. The
 // default deployment directory comes from the running program's place; when it is the per-user one, it is
 // created here, as an installer would have created the one beside the program.
 TDeploymentSettings StartDeploymentSettings(TRegistryDirs Dirs = TRegistryDirs::FromEnvironment());

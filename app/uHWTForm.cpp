@@ -2,8 +2,10 @@
 // closing steps, and the command flows that ask the user before calling the main frame.
 #include "app/uHWTForm.h"
 
+#include <algorithm>
 #include <cassert>
 #include <ctime>
+#include <utility>
 
 #include <QAction>
 #include <QApplication>
@@ -464,6 +466,7 @@ void THWTForm::FormCreate()
             HTMLOpenDialog.FileName = FStore.ReadString("", "Filename", "");
             HTMLSaveDialog.FileName = FStore.ReadString("", "SaveFilename", "");
             FStore.SetActive(false);
+            AddStartWarning(FStore.TakeReadFailure());
             // A missing value shows the menu; a stored one shows it only when false.
             if (!Stored || !Favourites)
                 BuildFavorites();
@@ -482,10 +485,26 @@ void THWTForm::BuildFavorites()
     Favorites1->BuildMenu();
 }
 
+void THWTForm::AddStartWarning(std::string Text)
+{
+    auto &Warnings = FSetup.StartWarnings;
+    if (!Text.empty() && std::find(Warnings.begin(), Warnings.end(), Text) == Warnings.end())
+        Warnings.push_back(std::move(Text));
+}
+
+void THWTForm::ShowStartWarnings()
+{
+    for (const auto &Text : std::exchange(FSetup.StartWarnings, {}))
+        ShowWarning(FDialogs, Text);
+}
+
 void THWTForm::FormShow()
 {
     ExtsForm->Bind(&mainFrame1->ZQDirScanDreamTreeView1);
     setWindowTitle("Stravio ");
+    // After the window has appeared, so that the user sees what the message is about.
+    if (!FSetup.StartWarnings.empty())
+        QTimer::singleShot(0, this, &THWTForm::ShowStartWarnings);
     // A file named on the command line is the one the user asked to see.
     if (!HTMLOpenDialog.FileName.empty() && !FCommandLineFile)
         Run([this] { mainFrame1->LoadTree(HTMLOpenDialog.FileName, nullptr); });
@@ -533,7 +552,9 @@ void THWTForm::closeEvent(QCloseEvent *Event)
 void THWTForm::ShowMainWindow()
 {
     // A first start shows the window maximized; later ones as the user left it.
-    if (FormPlacement1->Restore(*this))
+    const bool Restored = FormPlacement1->Restore(*this);
+    AddStartWarning(FormPlacement1->TakeReadFailure());
+    if (Restored)
         show();
     else
         showMaximized();

@@ -41,6 +41,7 @@ struct THWTFormSetup
     std::string ProgramDir;                                         // ends in "/": hwtimages and hwt.html
     std::vector<std::string> Arguments;                             // the command line after the program name
     std::string FavoritesFolder;                                    // empty: the user's own
+    std::vector<std::string> StartWarnings; // shown once the window is up (stores damaged or busy at start)
 };
 
 // A file dialog's lasting state: the name it was last closed with, which it offers the next time.
@@ -189,4 +190,6 @@ private:
     bool FScanning = false;
     bool FShown = false;
     bool FCommandLineFile = false;
+    void AddStartWarning(std::string Text);
+    void ShowStartWarnings();
 };

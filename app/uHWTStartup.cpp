@@ -84,6 +84,7 @@ int RunEditor(int argc, char **argv, std::function<void(THWTForm &Form)> FirstSh
         Setup.WindowStore = WindowStore.get();
         Setup.Dialogs = &Dialogs;
         Setup.ProgramDir = ProgramDir();
+        Setup.StartWarnings = std::move(Deployment.Warnings);
         for (int I = 1; I < argc; ++I)
             Setup.Arguments.emplace_back(argv[I]);
         THWTForm Form(std::move(Setup));

@@ -2,7 +2,10 @@
 #include "platform/uRegistry.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <system_error>
 
@@ -140,19 +143,26 @@ void SortNoCase(std::vector<std::string> &Names)
 } // namespace
 
 // One database file. It is opened for reading when first read (a missing file reads as empty and is not
-// created), and reopened for writing at the first change. A damaged file is found at open and then left alone.
+// created), and reopened for writing at the first change. A damaged file is found at open and then left alone; a
+// busy one is reported and opened again at the next access.
 class TRegHive
 {
 public:
-    TRegHive(std::string Dir, std::string FileName)
+    TRegHive(std::string Dir, std::string FileName, int BusyTimeoutMs)
         : FDir(std::move(Dir))
         , FFile(FDir + "/" + FileName)
+        , FBusyTimeoutMs(BusyTimeoutMs)
     {
     }
 
     ~TRegHive()
     {
         sqlite3_close(FDb);
+        if (!FSnapshotDir.empty())
+        {
+            std::error_code Ec;
+            fs::remove_all(FSnapshotDir, Ec);
+        }
     }
 
     TRegHive(const TRegHive &) = delete;
@@ -276,18 +286,52 @@ public:
         return Deleted;
     }
 
+    // The file moved aside when it is damaged and this user may replace it. Returns what the user is to be
+    // told, empty when the store is sound or missing.
+    std::string SetAsideIfDamaged()
+    {
+        try
+        {
+            OpenForReading();
+            return {};
+        }
+        catch (const ERegistryDamaged &Error)
+        {
+            if (access(FDir.c_str(), W_OK) != 0)
+            {
+                return Error.what();
+            }
+            const std::string Aside = AsideName();
+            std::error_code Ec;
+            fs::rename(FFile, Aside, Ec);
+            if (Ec)
+            {
+                return std::string(Error.what()) + "; it cannot be kept aside: " + Ec.message();
+            }
+            // A journal belongs to the file it was written for.
+            fs::rename(FFile + "-journal", Aside + "-journal", Ec);
+            FDamaged = false;
+            return std::string(Error.what()) + ". It was kept as " + Aside + ", and a fresh store was started.";
+        }
+        catch (const ERegistryException &Error)
+        {
+            return Error.what();
+        }
+    }
+
 private:
     // BEGIN IMMEDIATE takes the write lock at once, so two writers never both read and then both write; the
     // busy timeout makes the second one wait for it.
     struct TTransaction
     {
-        TTransaction(TRegHive &Hive, std::string Message)
-            : Db(Hive.FDb)
+        TTransaction(TRegHive &Owner, std::string Message)
+            : Hive(Owner)
+            , Db(Owner.FDb)
             , Error(std::move(Message))
         {
             if (sqlite3_exec(Db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
             {
-                throw ERegistryException(Error + ": " + sqlite3_errmsg(Db));
+                Hive.Fail(Error);
             }
         }
 
@@ -303,11 +347,12 @@ private:
         {
             if (sqlite3_exec(Db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
             {
-                throw ERegistryException(Error + ": " + sqlite3_errmsg(Db));
+                Hive.Fail(Error);
             }
             Done = true;
         }
 
+        TRegHive &Hive;
         sqlite3 *Db;
         std::string Error;
         bool Done = false;
@@ -317,8 +362,18 @@ private:
     {
         if (!Condition)
         {
-            throw ERegistryException(Message + ": " + sqlite3_errmsg(FDb));
+            Fail(Message);
         }
+    }
+
+    [[noreturn]] void Fail(const std::string &Message)
+    {
+        const int Rc = sqlite3_errcode(FDb) & 0xff;
+        if (Rc == SQLITE_BUSY || Rc == SQLITE_LOCKED)
+        {
+            throw ERegistryBusy(Message + ": " + BusyMessage());
+        }
+        throw ERegistryException(Message + ": " + sqlite3_errmsg(FDb));
     }
 
     std::optional<sqlite3_int64> Find(const std::vector<std::string> &Path)
@@ -357,7 +412,7 @@ private:
     {
         if (FDamaged)
         {
-            throw ERegistryException("Registry file " + FFile + " is damaged");
+            throw ERegistryDamaged(DamagedMessage());
         }
         if (FDb != nullptr)
         {
@@ -368,12 +423,10 @@ private:
         {
             return false;
         }
-        Open(SQLITE_OPEN_READONLY);
+        Open(false);
         return FHasSchema;
     }
 
-    // A file found damaged through a read-only connection is checked again: only a writer can roll back what a
-    // crashed writer left behind.
     void OpenForWriting()
     {
         if (FDb != nullptr && FWritable && FHasSchema)
@@ -382,8 +435,7 @@ private:
         }
         if (FDb != nullptr && !FWritable)
         {
-            sqlite3_close(FDb);
-            FDb = nullptr;
+            Close();
         }
         if (FDb == nullptr)
         {
@@ -393,8 +445,7 @@ private:
             {
                 throw ERegistryException("Cannot create registry directory " + FDir + ": " + Ec.message());
             }
-            Open(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-            FWritable = true;
+            Open(true);
         }
         if (!FHasSchema)
         {
@@ -405,26 +456,89 @@ private:
         }
     }
 
-    void Open(int Flags)
+    std::string DamagedMessage() const
     {
-        if (sqlite3_open_v2(FFile.c_str(), &FDb, Flags, nullptr) != SQLITE_OK)
+        return "Registry file " + FFile + " is damaged";
+    }
+
+    std::string AsideName() const
+    {
+        const std::time_t Now = std::time(nullptr);
+        std::tm Local{};
+        localtime_r(&Now, &Local);
+        char Stamp[32];
+        std::strftime(Stamp, sizeof Stamp, "%Y%m%d-%H%M%S", &Local);
+        std::string Name = FFile + ".damaged-" + Stamp;
+        std::error_code Ec;
+        for (int N = 2; fs::exists(Name, Ec); ++N)
+        {
+            Name = FFile + ".damaged-" + Stamp + "-" + std::to_string(N);
+        }
+        return Name;
+    }
+
+    void Close()
+    {
+        sqlite3_close(FDb);
+        FDb = nullptr;
+        FWritable = false;
+        FHasSchema = false;
+    }
+
+    void Connect(const std::string &File, int Flags)
+    {
+        if (sqlite3_open_v2(File.c_str(), &FDb, Flags, nullptr) != SQLITE_OK)
         {
             const std::string Message = FDb != nullptr ? sqlite3_errmsg(FDb) : "out of memory";
-            sqlite3_close(FDb);
-            FDb = nullptr;
+            Close();
             throw ERegistryException("Cannot open registry file " + FFile + ": " + Message);
         }
-        sqlite3_busy_timeout(FDb, BusyTimeoutMs);
+        sqlite3_busy_timeout(FDb, FBusyTimeoutMs);
         sqlite3_extended_result_codes(FDb, 1);
-        if (!Intact())
+    }
+
+    // A writer that was killed mid-transaction leaves a hot journal, which only a connection that may write
+    // can roll back. A reader that may write the file rolls it back itself; one that may not reads a private
+    // copy of the file and its journal, rolled back there, so that it sees the last committed state as SQLite
+    // intends and never calls the crash damage.
+    void Open(bool Write)
+    {
+        Connect(FFile, Write ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY);
+        FWritable = Write;
+        int State = Integrity();
+        if (State == SQLITE_READONLY_ROLLBACK)
         {
-            sqlite3_close(FDb);
-            FDb = nullptr;
-            FDamaged = true;
-            throw ERegistryException("Registry file " + FFile + " is damaged");
+            Close();
+            if (CanWriteIn(FDir, FFile))
+            {
+                Connect(FFile, SQLITE_OPEN_READWRITE);
+                FWritable = true;
+            }
+            else
+            {
+                Connect(Snapshot(), SQLITE_OPEN_READWRITE);
+            }
+            State = Integrity();
+        }
+        if ((State & 0xff) == SQLITE_BUSY || (State & 0xff) == SQLITE_LOCKED)
+        {
+            Close();
+            throw ERegistryBusy(BusyMessage());
+        }
+        if (State != SQLITE_OK)
+        {
+            const bool Damaged = State == SQLITE_CORRUPT || (State & 0xff) == SQLITE_CORRUPT || State == SQLITE_NOTADB;
+            const std::string Reason = State == SQLITE_CORRUPT ? std::string() : sqlite3_errstr(State);
+            Close();
+            if (Damaged)
+            {
+                FDamaged = true;
+                throw ERegistryDamaged(DamagedMessage());
+            }
+            throw ERegistryException("Cannot read registry file " + FFile + ": " + Reason);
         }
         FDamaged = false;
-        if (Flags & SQLITE_OPEN_READWRITE)
+        if (FWritable)
         {
             // Keeping the journal file between transactions spares a create and unlink for every change.
             sqlite3_exec(FDb, "PRAGMA journal_mode = PERSIST; PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
@@ -432,24 +546,63 @@ private:
         CheckSchema();
     }
 
-    // A quick structural check of the whole file, and that it is one of ours (or still empty).
-    bool Intact()
+    // The file and its journal copied into a directory of this connection's own, removed with the hive.
+    std::string Snapshot()
+    {
+        if (FSnapshotDir.empty())
+        {
+            std::string Pattern = (fs::temp_directory_path() / "stravio-registry-XXXXXX").string();
+            if (mkdtemp(Pattern.data()) == nullptr)
+            {
+                throw ERegistryException("Cannot read registry file " + FFile + ": " + std::strerror(errno));
+            }
+            FSnapshotDir = Pattern;
+        }
+        const std::string Copy = FSnapshotDir + "/store.db";
+        std::error_code Ec;
+        fs::copy_file(FFile, Copy, fs::copy_options::overwrite_existing, Ec);
+        if (!Ec)
+        {
+            fs::copy_file(FFile + "-journal", Copy + "-journal", fs::copy_options::overwrite_existing, Ec);
+        }
+        if (Ec)
+        {
+            throw ERegistryException("Cannot read registry file " + FFile + ": " + Ec.message());
+        }
+        return Copy;
+    }
+
+    std::string BusyMessage() const
+    {
+        return "Registry file " + FFile + " is in use by another program";
+    }
+
+    // SQLITE_OK when the whole file passes a quick structural check and is one of ours (or still empty);
+    // SQLITE_CORRUPT when it is not; else the code that kept the check from running (busy, a hot journal
+    // that this connection cannot roll back, an I/O error).
+    int Integrity()
     {
         TStatement Check(FDb, "PRAGMA quick_check");
-        if (Check.Step() != SQLITE_ROW || Check.Text(0) != "ok")
+        const int Rc = Check.Step();
+        if (Rc != SQLITE_ROW)
         {
-            return false;
+            return Rc == SQLITE_DONE ? SQLITE_CORRUPT : Rc;
+        }
+        if (Check.Text(0) != "ok")
+        {
+            return SQLITE_CORRUPT;
         }
         TStatement Tables(FDb,
                           "SELECT count(*), count(CASE WHEN name IN ('keys', 'vals') THEN 1 END)"
                           " FROM sqlite_master WHERE type = 'table'");
-        if (Tables.Step() != SQLITE_ROW)
+        const int TablesRc = Tables.Step();
+        if (TablesRc != SQLITE_ROW)
         {
-            return false;
+            return TablesRc;
         }
         const auto All = Tables.Int(0);
         const auto Ours = Tables.Int(1);
-        return All == 0 || (Ours == 2 && All == 2);
+        return All == 0 || (Ours == 2 && All == 2) ? SQLITE_OK : SQLITE_CORRUPT;
     }
 
     bool CheckSchema()
@@ -461,6 +614,8 @@ private:
 
     std::string FDir;
     std::string FFile;
+    int FBusyTimeoutMs;
+    std::string FSnapshotDir;
     sqlite3 *FDb = nullptr;
     bool FWritable = false;
     bool FHasSchema = false;
@@ -546,15 +701,15 @@ TRegistry::TRegistry(TRegRootKey Root, TRegistryDirs Dirs)
     const std::string File = RootKeyName(Root) + ".db";
     if (Root == TRegRootKey::HKEY_CURRENT_USER)
     {
-        FHives.push_back(std::make_unique<TRegHive>(Dirs.UserDir, File));
+        FHives.push_back(std::make_unique<TRegHive>(Dirs.UserDir, File, Dirs.BusyTimeoutMs));
         return;
     }
     const bool Writable = Dirs.MachineWritable.value_or(CanWriteIn(Dirs.MachineDir, Dirs.MachineDir + "/" + File));
     if (!Writable)
     {
-        FHives.push_back(std::make_unique<TRegHive>(Dirs.MachineOverlayDir, File));
+        FHives.push_back(std::make_unique<TRegHive>(Dirs.MachineOverlayDir, File, Dirs.BusyTimeoutMs));
     }
-    FHives.push_back(std::make_unique<TRegHive>(Dirs.MachineDir, File));
+    FHives.push_back(std::make_unique<TRegHive>(Dirs.MachineDir, File, Dirs.BusyTimeoutMs));
 }
 
 TRegistry::~TRegistry() = default;
@@ -738,4 +893,17 @@ std::vector<std::string> TRegistry::GetValueNames()
     }
     SortNoCase(Names);
     return Names;
+}
+
+std::vector<std::string> TRegistry::SetAsideDamaged()
+{
+    std::vector<std::string> Messages;
+    for (const auto &Hive : FHives)
+    {
+        if (std::string Message = Hive->SetAsideIfDamaged(); !Message.empty())
+        {
+            Messages.push_back(std::move(Message));
+        }
+    }
+    return Messages;
 }

@@ -17,6 +17,21 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A store file whose contents do not read as a store: not a database, broken pages, or another program's tables.
+class ERegistryDamaged : public ERegistryException
+{
+public:
+    using ERegistryException::ERegistryException;
+};
+
+// A store file locked by another process for longer than the wait. Nothing is wrong with it: a later access
+// tries again.
+class ERegistryBusy : public ERegistryException
+{
+public:
+    using ERegistryException::ERegistryException;
+};
+
 // The predefined roots. Each lives in its own database file named after it.
 enum class TRegRootKey
 {
@@ -52,6 +67,8 @@ struct TRegistryDirs
     // Unset: whether this process may write in MachineDir is found out from the file system. Set: taken as
     // given (a process running as root can write anywhere, so tests of the redirection set it).
     std::optional<bool> MachineWritable;
+    // How long an access waits for another process's lock before it reports the store as busy.
+    int BusyTimeoutMs = 30000;
 
     // The directories of this system: STRAVIO_MACHINE_REGISTRY_DIR, $XDG_DATA_HOME/stravio/registry and
     // $XDG_CONFIG_HOME/stravio/registry (~/.local/share and ~/.config when unset). When STRAVIO_REGISTRY_DIR is
@@ -112,6 +129,12 @@ public:
     // Names of the subkeys and of the values of the current key, sorted without regard to case.
     std::vector<std::string> GetKeyNames();
     std::vector<std::string> GetValueNames();
+
+    // Opens every store file this connection reads. A damaged one that this user may replace is renamed aside
+    // with a time stamp ("NAME.damaged-YYYYMMDD-HHMMSS"), so that a fresh, empty store starts in its place and
+    // nothing is written over what could not be read. Returns one message for the user per store that was
+    // damaged or busy; none when all are sound.
+    std::vector<std::string> SetAsideDamaged();
 
 private:
     std::vector<std::string> Resolve(std::string_view Key) const;

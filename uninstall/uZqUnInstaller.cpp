@@ -62,6 +62,8 @@ void TZQUninstaller::UninstallApplication(const std::string &Name)
         throw ENoApplicationName();
     }
     TRegistry Reg(TRegRootKey::HKEY_LOCAL_MACHINE, FDirs);
+    // A store that cannot be read (damaged, busy) is reported as what it is, not as a missing entry.
+    std::exception_ptr StoreFailure;
     for (const char *Place : UninstallPlaces)
     {
         try
@@ -75,8 +77,16 @@ void TZQUninstaller::UninstallApplication(const std::string &Name)
         }
         catch (const ERegistryException &)
         {
-            // A store that cannot be read holds no entry; the other place may still.
+            // The other place may still be readable, in the per-user store.
+            if (!StoreFailure)
+            {
+                StoreFailure = std::current_exception();
+            }
         }
+    }
+    if (StoreFailure)
+    {
+        std::rethrow_exception(StoreFailure);
     }
     throw EAppNotInstalled();
 }

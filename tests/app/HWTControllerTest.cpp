@@ -127,16 +127,25 @@ TEST_F(HWTControllerTest, ValueWrittenAsLFFIleNameIsReadAsLFFileName)
     EXPECT_EQ(Start().Settings->LFFileName, "left.html");
 }
 
-TEST_F(HWTControllerTest, SaveIntoADamagedStoreRaisesAndLeavesItAlone)
+TEST_F(HWTControllerTest, ADamagedStoreIsKeptAsideAtStartAndTheSettingsGoToAFreshOne)
 {
     fs::create_directories(Root + "/registry/machine");
     const std::string File = Root + "/registry/machine/HKEY_LOCAL_MACHINE.db";
     std::ofstream(File) << "garbage";
     auto Run = Start();
     EXPECT_EQ(Run.Settings->MainHtml, "index.html");
-    EXPECT_THROW(Run.Settings->Save(*Run.Store), ERegistryException);
-    EXPECT_FALSE(Run.Store->Active());
-    EXPECT_EQ(fs::file_size(File), 7u);
+    ASSERT_EQ(Run.Warnings.size(), 1u);
+    EXPECT_EQ(Run.Warnings[0].rfind("Registry file " + File + " is damaged. It was kept as " + File + ".damaged-", 0),
+              0u)
+        << Run.Warnings[0];
+    Run.Settings->MainHtml = "main.html";
+    Run.Settings->Save(*Run.Store);
+    EXPECT_EQ(Start().Settings->MainHtml, "main.html");
+    int Aside = 0;
+    for (const auto &Entry : fs::directory_iterator(Root + "/registry/machine"))
+        if (Entry.path().string().rfind(File + ".damaged-", 0) == 0)
+            Aside += fs::file_size(Entry.path()) == 7u;
+    EXPECT_EQ(Aside, 1);
 }
 
 TEST_F(HWTControllerTest, InstalledCopyDeploysBelowTheUsersDataAndCreatesIt)

@@ -165,7 +165,7 @@ TEST_F(XWRegTest, RootKeyTakesEffectAtTheNextSwitchingOn)
     EXPECT_EQ(RegistryRoot(TRootKey::HKeyClassesRoot), TRegRootKey::HKEY_CLASSES_ROOT);
 }
 
-TEST_F(XWRegTest, DamagedStoreReadsDefaultsAndRefusesWrites)
+TEST_F(XWRegTest, DamagedStoreReadsDefaultsAndNeverWritesOverWhatItCouldNotRead)
 {
     fs::create_directories(Temp.Path() + "/machine");
     const std::string File = Temp.Path() + "/machine/HKEY_LOCAL_MACHINE.db";
@@ -173,7 +173,12 @@ TEST_F(XWRegTest, DamagedStoreReadsDefaultsAndRefusesWrites)
     auto Store = EditorStore();
     EXPECT_EQ(Store->ReadInteger("Forms", "LinkTreeViewWidth", 200), 200);
     EXPECT_EQ(Store->ReadString("", "Filename", "d"), "d");
-    EXPECT_THROW(Store->WriteString("", "Filename", "x"), ERegistryException);
+    EXPECT_EQ(Store->TakeReadFailure(), "Registry file " + File + " is damaged");
+    EXPECT_EQ(Store->TakeReadFailure(), "");
+    // The values it could not read are dropped; any other write meets the damage and raises.
+    Store->WriteString("", "FILENAME", "x");
+    Store->WriteInteger("Forms", "LinkTreeViewWidth", 250);
+    EXPECT_THROW(Store->WriteString("", "SaveFilename", "x"), ERegistryException);
     std::ifstream In(File);
     std::string Text;
     std::getline(In, Text);

@@ -9,3 +9,7 @@ if(TARGET stravio_app_mainwindow)
         LIBS stravio_app_mainwindow Qt6::Test
         GUI)
 endif()
+if(TARGET stravio_app_mainwindow)
+    # Each case runs the editor in a child process of its own, so the binary keeps no QApplication itself.
+    stravio_add_test(stravio_app_run_tests SOURCES EditorRunTest.cpp LIBS stravio_app_mainwindow GUI)
+endif()

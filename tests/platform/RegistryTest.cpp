@@ -1,4 +1,5 @@
 // The registry store: keys and values, case rules, the per-user redirection, damaged files, two writers at once.
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -7,6 +8,7 @@
 #include <sqlite3.h>
 
 #include "platform/uRegistry.h"
+#include "tests/KilledWriter.h"
 #include "tests/TempDir.h"
 #include <sys/wait.h>
 #include <unistd.h>
@@ -255,6 +257,122 @@ INSTANTIATE_TEST_SUITE_P(Kinds,
                                            TDamage{"CorruptPages", CorruptPages},
                                            TDamage{"ForeignTables", ForeignDatabase}),
                          [](const auto &Info) { return std::string(Info.param.Name); });
+
+TEST_P(DamagedRegistryTest, IsKeptAsideWithATimeStampAndAFreshStoreStarts)
+{
+    fs::create_directories(Temp.Path() + "/machine");
+    GetParam().Make(MachineFile());
+    const std::string Before = FileBytes(MachineFile());
+
+    TRegistry Reg(TRegRootKey::HKEY_LOCAL_MACHINE, Dirs());
+    const auto Messages = Reg.SetAsideDamaged();
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_NE(Messages[0].find("Registry file " + MachineFile() + " is damaged. It was kept as " + MachineFile()
+                               + ".damaged-"),
+              std::string::npos)
+        << Messages[0];
+    std::vector<std::string> Aside;
+    for (const auto &Entry : fs::directory_iterator(Temp.Path() + "/machine"))
+    {
+        const std::string Name = Entry.path().filename().string();
+        if (Name.find(".damaged-") != std::string::npos && !Name.ends_with("-journal"))
+        {
+            Aside.push_back(Entry.path().string());
+        }
+    }
+    ASSERT_EQ(Aside.size(), 1u);
+    EXPECT_EQ(FileBytes(Aside[0]), Before);
+    // The connection goes on with a fresh, empty store.
+    EXPECT_FALSE(Reg.KeyExists("\\K1"));
+    ASSERT_TRUE(Reg.OpenKey("\\K1", true));
+    Reg.WriteString("v", "new");
+    EXPECT_EQ(TRegistry(TRegRootKey::HKEY_LOCAL_MACHINE, Dirs()).SetAsideDamaged(), std::vector<std::string>{});
+}
+
+TEST_F(RegistryTest, AWriterKilledMidTransactionIsRolledBackNotCalledDamaged)
+{
+    {
+        TRegistry Reg(TRegRootKey::HKEY_LOCAL_MACHINE, Dirs());
+        ASSERT_TRUE(Reg.OpenKey("\\Software\\Quenby\\Stravio\\JSSettings", true));
+        for (int I = 0; I < 200; ++I)
+        {
+            Reg.WriteString("v" + std::to_string(I), "value " + std::to_string(I));
+        }
+    }
+    const auto SizeBefore = fs::file_size(MachineFile());
+    ASSERT_TRUE(KillWriterMidTransaction(MachineFile()));
+    // The crash left the file changed and its journal hot.
+    ASSERT_GT(fs::file_size(MachineFile() + "-journal"), 0u);
+    ASSERT_NE(fs::file_size(MachineFile()), SizeBefore);
+
+    TRegistry Reg(TRegRootKey::HKEY_LOCAL_MACHINE, Dirs());
+    EXPECT_EQ(Reg.SetAsideDamaged(), std::vector<std::string>{});
+    ASSERT_TRUE(Reg.OpenKey("\\Software\\Quenby\\Stravio\\JSSettings", false));
+    EXPECT_EQ(Reg.GetValueNames().size(), 200u);
+    EXPECT_EQ(Reg.ReadString("v0"), "value 0");
+    EXPECT_EQ(Reg.ReadString("v199"), "value 199");
+    Reg.CloseKey();
+    EXPECT_EQ(Reg.GetKeyNames(), std::vector<std::string>{"Software"});
+    EXPECT_EQ(fs::file_size(MachineFile()), SizeBefore);
+}
+
+TEST_F(RegistryTest, AStoreLockedLongerThanTheWaitIsBusyAndReadsAgainLater)
+{
+    {
+        TRegistry Reg(TRegRootKey::HKEY_LOCAL_MACHINE, Dirs());
+        ASSERT_TRUE(Reg.OpenKey("\\K", true));
+        Reg.WriteString("v", "kept");
+    }
+    // Another process holds the exclusive lock until it is told to let go.
+    int Ready[2], Release[2];
+    ASSERT_EQ(pipe(Ready), 0);
+    ASSERT_EQ(pipe(Release), 0);
+    const pid_t Child = fork();
+    ASSERT_GE(Child, 0);
+    if (Child == 0)
+    {
+        sqlite3 *Db = nullptr;
+        sqlite3_open_v2(MachineFile().c_str(), &Db, SQLITE_OPEN_READWRITE, nullptr);
+        const int Rc = sqlite3_exec(Db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+        const char Byte = Rc == SQLITE_OK ? 'y' : 'n';
+        (void)!write(Ready[1], &Byte, 1);
+        char Go;
+        (void)!read(Release[0], &Go, 1);
+        sqlite3_exec(Db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(Db);
+        _exit(0);
+    }
+    close(Ready[1]);
+    close(Release[0]);
+    char Byte = 0;
+    ASSERT_EQ(read(Ready[0], &Byte, 1), 1);
+    ASSERT_EQ(Byte, 'y');
+
+    auto D = Dirs();
+    D.BusyTimeoutMs = 200;
+    TRegistry Reg(TRegRootKey::HKEY_LOCAL_MACHINE, D);
+    try
+    {
+        Reg.KeyExists("\\K");
+        ADD_FAILURE() << "a locked store read";
+    }
+    catch (const ERegistryBusy &Error)
+    {
+        EXPECT_EQ(std::string(Error.what()), "Registry file " + MachineFile() + " is in use by another program");
+    }
+    EXPECT_EQ(Reg.SetAsideDamaged(),
+              std::vector<std::string>{"Registry file " + MachineFile() + " is in use by another program"});
+    EXPECT_THROW(Reg.WriteString("v", "new"), ERegistryBusy);
+
+    (void)!write(Release[1], "x", 1);
+    close(Release[1]);
+    int Status = 0;
+    waitpid(Child, &Status, 0);
+    ASSERT_TRUE(Reg.OpenKey("\\K", false));
+    EXPECT_EQ(Reg.ReadString("v"), "kept");
+    EXPECT_EQ(fs::directory_iterator(Temp.Path() + "/machine")->path().filename().string().find(".damaged"),
+              std::string::npos);
+}
 
 TEST_F(RegistryTest, TwoProcessesWritingAtOnceLoseNoValue)
 {

@@ -295,11 +295,13 @@ TEST_F(ZquninstTest, ErrorGoesIntoAMessageBoxOnlyWhenADisplayIsThere)
     EXPECT_NE(Args.find("\nENoApplicationName: No Application Name defined\n"), std::string::npos) << Args;
 }
 
-TEST_F(ZquninstTest, DamagedRegistryReadsAsNoEntry)
+TEST_F(ZquninstTest, ADamagedRegistryIsReportedAsDamaged)
 {
     fs::create_directories(Temp.Path() + "/reg/machine");
     std::ofstream(Temp.Path() + "/reg/machine/HKEY_LOCAL_MACHINE.db") << "damaged";
-    ExpectError(Run({"App"}), "EAppNotInstalled", "Application was not installed on this computer");
+    ExpectError(Run({"App"}),
+                "ERegistryDamaged",
+                "Registry file " + Temp.Path() + "/reg/machine/HKEY_LOCAL_MACHINE.db is damaged");
     EXPECT_EQ(ReadText(Temp.Path() + "/reg/machine/HKEY_LOCAL_MACHINE.db"), "damaged");
 }
 
