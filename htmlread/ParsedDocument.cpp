@@ -78,6 +78,17 @@ std::string_view TParsedDocument::AttributeValue(std::size_t Index, std::string_
     return {};
 }
 
+bool TParsedDocument::HasAttribute(std::size_t Index, std::string_view Name) const
+{
+    for (std::size_t at = Index + 1; at < FCount && Kind(at) == ikAttribute; ++at)
+    {
+        const std::string_view line = Chars(at);
+        if (line.size() > Name.size() && line[Name.size()] == '=' && EqualsNoCase(line.substr(0, Name.size()), Name))
+            return true;
+    }
+    return false;
+}
+
 void TParsedDocument::AppendText(std::size_t Index, std::string &S) const
 {
     // Every text item of the subtree, in order: the record is already in document order.

@@ -128,6 +128,8 @@ public:
 
     // As THierarchyNode::AttributeValue of the item's node.
     std::string_view AttributeValue(std::size_t Index, std::string_view Name) const;
+    // Whether the item's tag has the attribute at all, empty or not.
+    bool HasAttribute(std::size_t Index, std::string_view Name) const;
     // As AppendNodeText of the item's node.
     void AppendText(std::size_t Index, std::string &S) const;
 

@@ -229,6 +229,7 @@ public:
 private:
     // Returns whether the item's children are to be visited; List tells a definition list.
     bool Visit(std::size_t Item, bool &List);
+    std::string FolderNotes(std::size_t Paragraph) const;
     void LeaveList();
     void MakeFolder(const std::string &Title);
     void MakeLink(std::size_t Anchor);
@@ -251,6 +252,7 @@ private:
     TZQURLLinkPtr FCurrent;
     bool FPending = false;
     TLinkTreeNode *FPendingParent = nullptr; // the folder where the pending link's anchor stood
+    TZQURLLinkPtr FClosedFolder;             // the folder whose list just ended, until a paragraph gives its notes
     TNodeTexts FTexts;
 };
 
@@ -292,6 +294,16 @@ bool TWalk::Visit(std::size_t Item, bool &List)
         return false;
     const TRole role = RoleOf(FDocument.Chars(Item));
     const std::size_t end = FDocument.End(Item);
+    // A folder's notes are the paragraph right after its list; any other element in between means it has none.
+    if (FClosedFolder)
+    {
+        TZQURLLinkPtr folder = std::move(FClosedFolder);
+        if (role == TRole::Paragraph)
+        {
+            folder->Notes = FolderNotes(Item);
+            return true;
+        }
+    }
     if (role == TRole::Heading)
     {
         PutPending();
@@ -341,9 +353,31 @@ bool TWalk::Visit(std::size_t Item, bool &List)
     return true;
 }
 
+std::string TWalk::FolderNotes(std::size_t Paragraph) const
+{
+    // Only the text before the first element that the walk makes something of: a bookmark export's "<p>"
+    // after a list is never closed and holds the rest of the enclosing list.
+    std::string raw;
+    const std::size_t end = FDocument.End(Paragraph);
+    for (std::size_t at = FDocument.FirstChild(Paragraph); at < end; ++at)
+    {
+        const std::int32_t kind = FDocument.Kind(at);
+        if (kind == nkText)
+            raw += FDocument.Chars(at);
+        else if (kind == nkTag)
+        {
+            const std::string_view name = FDocument.Chars(at);
+            if (RoleOf(name) != TRole::Other || EqualsNoCase(name, "dt"))
+                break;
+        }
+    }
+    return CleanText(raw);
+}
+
 void TWalk::LeaveList()
 {
     PutPending();
+    FClosedFolder = FParents[FLevel]->Record();
     --FLevel;
 }
 
@@ -364,7 +398,8 @@ void TWalk::MakeLink(std::size_t Anchor)
 {
     FPending = false;
     const std::string_view href = FDocument.AttributeValue(Anchor, "href");
-    if (href.empty())
+    // An empty href that is there is a link the user has not given an address yet.
+    if (href.empty() && !FDocument.HasAttribute(Anchor, "href"))
         return;
     std::string title = TextOf(Anchor, true);
     if (title.empty())
@@ -373,7 +408,9 @@ void TWalk::MakeLink(std::size_t Anchor)
     // Pages write "&amp;" in their links; the address is what that stands for.
     record->URL = FindEither(href, 0, '&', '&') == href.size() ? std::string(href) : DecodeEntities(href);
     record->Title = std::move(title);
-    record->Kind = IsReaderWebAddress(record->URL) ? 2 : 0;
+    record->Kind = EqualsNoCase(FDocument.AttributeValue(Anchor, "target"), "_blank") ? 1
+                   : IsReaderWebAddress(record->URL)                                  ? 2
+                                                                                      : 0;
     if (FReader.OnLinkRead)
         FReader.OnLinkRead(FReader, record->Title, record->URL);
     FCurrent = std::move(record);
@@ -388,7 +425,9 @@ void TWalk::PutPending()
     FPending = false;
     // The record is the tree's from here on; nothing reads it through FCurrent again.
     std::string caption = FCurrent->Title;
-    FTree.AddChild(FPendingParent, std::move(caption), std::move(FCurrent));
+    // Links show the link images from the start: a folder is a folder by what it was read from, so an empty
+    // one stays a folder.
+    FTree.AddChild(FPendingParent, std::move(caption), std::move(FCurrent))->SetImages(false);
 }
 
 // Whether every line already ends in CR LF, the last one too (or the text is empty): every CR has an LF after

@@ -202,7 +202,9 @@ void AppendEncodedText(std::string &Out, std::string_view Text)
         const char32_t cp = NextCodePoint(Text, pos);
         if (cp < 0x80)
             AppendMarkupReference(Out, cp);
-        else if (cp >= 0xA0 && cp <= 0xFF)
+        else if (cp == 0xA0)
+            AppendNumericReference(Out, cp); // pages write "&nbsp;" for a plain blank, so the name reads as one
+        else if (cp > 0xA0 && cp <= 0xFF)
             AppendNamed(Out, Latin1Names[cp - 0xA0]);
         else if (cp == 0x152)
             AppendNamed(Out, "OElig");

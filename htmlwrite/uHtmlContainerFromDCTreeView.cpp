@@ -38,6 +38,12 @@ bool IsPlainScriptByte(char C)
 
 } // namespace
 
+bool WrittenAsFolder(const TLinkTreeNode &Node)
+{
+    // A folder stays a folder when it has no children (yet): it is written with an empty list.
+    return Node.Count() > 0 || IsFolder(&Node);
+}
+
 std::string ScriptURL(std::string_view URL)
 {
     // Most addresses hold no line break and no backslash; they are not copied for nothing.
@@ -135,7 +141,7 @@ void THtmlContainerFromDCTreeView::Write(TLinkTree *Tree, TLinkTreeNode *Root)
                 TLinkTreeNode *node = top.Folder ? top.Folder->Item(top.Next) : Tree->Top(top.Next);
                 ++top.Next;
                 const int level = top.Level;
-                if (node->Count() > 0)
+                if (WrittenAsFolder(*node))
                 {
                     WriteFolder(*node, level, piece);
                     stack.push_back({node, 0, level + 1});
@@ -226,15 +232,20 @@ void THtmlContainerFromDCTreeView::WriteLink(TZQURLLink &Record, int Level, std:
     FLine += "))";
     ScriptLines.Add(FLine);
 
-    if (Record.URL.empty() || Record.Title.empty())
+    // A link the user has titled but not yet given an address is kept, with an empty href that the reader
+    // takes back; without a title there is nothing to show for it.
+    if (Record.Title.empty())
         return;
-    // One term, anchor and paragraph serve every link in turn, so their texts keep their buffers.
-    FLinkAnchor.HRef = Record.URL;
-    FLinkAnchor.Text = Record.Title;
+    // One term and paragraph serve every link in turn, so their texts keep their buffers.
     FLinkNotes.Text = Record.Notes;
     FLinkTerm.AppendOpening(Out);
-    FLinkAnchor.AppendOpening(Out);
-    FLinkAnchor.AppendClosing(Out);
+    // The anchor as THTMLAnchor renders it, but with the href written even when empty, and the new-window
+    // choice as the standard target that browsers and the reader understand.
+    Out += "<a href=\"";
+    AppendEncodedAttribute(Out, Record.URL);
+    Out += Record.Kind == 1 ? "\" target=\"_blank\">" : "\">";
+    AppendEncodedText(Out, Record.Title);
+    Out += "</a>";
     FLinkNotes.AppendOpening(Out);
     FLinkNotes.AppendClosing(Out);
     FLinkTerm.AppendClosing(Out);

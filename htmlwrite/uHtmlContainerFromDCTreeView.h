@@ -23,7 +23,8 @@ public:
     TTextLines HTMLLines;
 
     // Writes the children of Root (the top-level nodes when Root is none) as level 1. A node with children
-    // is a folder; a childless node with a record is a link, one without is skipped. Adjusts the kind of
+    // or with the folder images is a folder (an empty one gets an empty list); any other node with a record
+    // is a link (kind 1 with target="_blank"), one without is skipped. Adjusts the kind of
     // every record written (a web address of kind 0 becomes kind 1). EFCreateError when FileName cannot be
     // written; ScriptLines then lacks its start-up lines.
     void Write(TLinkTree *Tree, TLinkTreeNode *Root = nullptr);
@@ -40,9 +41,11 @@ private:
 
     std::string FLine; // the script line being built
     THTMLListItem FLinkTerm{THTMLItemKind::Term, std::string()};
-    THTMLAnchor FLinkAnchor{std::string(), std::string()};
     THTMLParagraph FLinkNotes;
 };
+
+// Whether the writer writes Node as a folder: it has children, or it shows the folder images.
+bool WrittenAsFolder(const TLinkTreeNode &Node);
 
 // The address a record's URL has in the tree script: line breaks folded to blanks, surrounding blanks and
 // controls trimmed, "\" turned into "/", and everything up to the first "http://" removed.

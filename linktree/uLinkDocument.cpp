@@ -102,7 +102,12 @@ void SaveTree(THtmlContainerFromDCTreeView &Writer, TLinkTree &Tree, const std::
 void SetImagesFromStructure(TLinkTree &Tree)
 {
     Tree.BeginUpdate();
-    Tree.ForEach([](TLinkTreeNode *node) { node->SetImages(node->HasChildren()); });
+    Tree.ForEach(
+        [](TLinkTreeNode *node)
+        {
+            if (node->HasChildren())
+                node->SetImages(true);
+        });
     Tree.EndUpdate();
 }
 

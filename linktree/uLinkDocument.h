@@ -24,7 +24,7 @@ TLinkTreeNode *NewRootFolder(TLinkTree &Tree);
 // --- Open, Read from file --------------------------------------------------------------------------------
 
 // Reads the link file (or any HTML page) into Tree through Reader: in place of the whole tree when Node is
-// none, otherwise under Node; then sets every node's images from its has-children mark. EFOpenError when
+// none, otherwise under Node; then gives every node with children the folder images. EFOpenError when
 // the file cannot be read, and the tree is unchanged.
 void LoadTree(THTMLDCMSTreeViewPArser &Reader, TLinkTree &Tree, const std::string &FileName, TLinkTreeNode *Node);
 
@@ -35,8 +35,9 @@ void LoadTree(THTMLDCMSTreeViewPArser &Reader, TLinkTree &Tree, const std::strin
 // Publishing is PublishSite of htmlwrite/uJSDeployer.h, which runs this write for the home page.
 void SaveTree(THtmlContainerFromDCTreeView &Writer, TLinkTree &Tree, const std::string &FileName, TLinkTreeNode *Node);
 
-// After a load: every node with its has-children mark set shows the folder images, every other node the
-// link images, so folders and links are decided by structure alone.
+// After a load: every node with its has-children mark set shows the folder images; a childless node keeps
+// the images it was made with (the reader makes folders and links, the scanner directories and files), so
+// an empty folder stays a folder.
 void SetImagesFromStructure(TLinkTree &Tree);
 
 // Gives every local link (kind 0) an address relative to NewBase (a directory ending in "/"): the file is

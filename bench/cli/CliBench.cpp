@@ -79,7 +79,7 @@ void MakeLinkFile(const fs::path &File, std::size_t Links)
         record->Title = "Example page number " + std::to_string(i);
         record->Notes = "Notes for page " + std::to_string(i);
         record->Kind = 2;
-        tree.AddChild(folder, record->Title, record);
+        tree.AddChild(folder, record->Title, record)->SetImages(false);
     }
     THtmlContainerFromDCTreeView writer;
     SaveTree(writer, tree, File.string(), nullptr);

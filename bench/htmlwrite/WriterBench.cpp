@@ -57,7 +57,7 @@ void BuildTree(TLinkTree &Tree, std::size_t Links)
                                  : "docs\\section\\page" + std::to_string(i) + ".htm";
         record->Notes = i % 4 == 0 ? "Notes on page " + std::to_string(i) : std::string();
         record->Kind = 0;
-        Tree.AddChild(folder, record->Title, record);
+        Tree.AddChild(folder, record->Title, record)->SetImages(false);
     }
 }
 

@@ -22,13 +22,12 @@ namespace
 }
 
 // Pieces that texts are made of: markup, references half made, quotes, line breaks, controls, letters
-// inside and outside Windows-1252, and the line and paragraph separators. No-break spaces are left out: the
-// reader's table reads "&nbsp;" as a plain blank.
+// inside and outside Windows-1252, the no-break space, and the line and paragraph separators.
 const char *const Pieces[] = {
     "a",      "Z",      "0",      " ",      "<",          ">",        "&",       "\"",     "'",      "\\",     "/",
     ";",      "#",      "=",      "\r",     "\n",         "\r\n",     "\t",      "\x01",   "\x7F",   "amp;",   "lt;",
     "#65;",   "nbsp;",  "<a",     "<p",     "</dl>",      "<script>", "http://", "www.",   "\u00e9", "\u00c3", "\u00a9",
-    "\u0152", "\u20ac", "\u2013", "\u4e2d", "\U0001F600", "\u2028",   "\u2029",  "\u0081", "\u00ff",
+    "\u0152", "\u20ac", "\u2013", "\u4e2d", "\U0001F600", "\u2028",   "\u2029",  "\u0081", "\u00ff", "\u00a0",
 };
 constexpr std::size_t PieceCount = sizeof(Pieces) / sizeof(Pieces[0]);
 
@@ -102,7 +101,7 @@ int BuildTree(TInput &In, TLinkTree &Tree)
         case 2:
         {
             TZQURLLinkPtr record = Record(In, true);
-            Tree.AddChild(current, record->Title, record);
+            Tree.AddChild(current, record->Title, record)->SetImages(false);
             break;
         }
         case 3:
@@ -113,7 +112,8 @@ int BuildTree(TInput &In, TLinkTree &Tree)
             }
             break;
         default:
-            Tree.AddChild(current, In.Text()); // neither children nor record: not written
+            // No record: an empty folder (a scanned directory) is written, a link is not.
+            Tree.AddChild(current, In.Text())->SetImages(In.Next() % 2 == 0);
         }
     }
     return deepest;
@@ -171,7 +171,7 @@ void CheckScript(const TLinkTree &Tree, const THtmlContainerFromDCTreeView &Writ
     Tree.ForEach(
         [&](TLinkTreeNode *Node)
         {
-            const bool folder = Node->Count() > 0;
+            const bool folder = WrittenAsFolder(*Node);
             if (!folder && !Node->Record())
                 return;
             if (line >= Writer.ScriptLines.Count())
@@ -197,13 +197,14 @@ void CheckScript(const TLinkTree &Tree, const THtmlContainerFromDCTreeView &Writ
         Fail("script lacks initializeDocument()");
 }
 
-// A node as the file should give it back: a folder by its depth and caption, a link with its address
-// and notes too.
+// A node as the file should give it back: a folder by its depth, caption and notes, a link with its
+// address, notes and new-window choice too.
 struct TExpected
 {
     int Depth;
     bool Folder;
     std::string Caption, URL, Notes;
+    bool NewWindow;
 };
 
 std::vector<TExpected> Expected(const TLinkTree &Tree)
@@ -212,10 +213,11 @@ std::vector<TExpected> Expected(const TLinkTree &Tree)
     Tree.ForEach(
         [&](TLinkTreeNode *Node)
         {
-            if (Node->Count() > 0)
-                nodes.push_back({Node->Level(), true, Node->Caption(), {}, {}});
-            else if (const TZQURLLinkPtr &r = Node->Record(); r && !r->URL.empty() && !r->Title.empty())
-                nodes.push_back({Node->Level(), false, r->Title, r->URL, r->Notes});
+            const TZQURLLinkPtr &r = Node->Record();
+            if (WrittenAsFolder(*Node))
+                nodes.push_back({Node->Level(), true, Node->Caption(), {}, r ? r->Notes : "", false});
+            else if (r && !r->Title.empty())
+                nodes.push_back({Node->Level(), false, r->Title, r->URL, r->Notes, r->Kind == 1});
         });
     return nodes;
 }
@@ -242,7 +244,7 @@ std::string Visible(const std::string &Text)
 std::string Describe(const TExpected &Node)
 {
     return std::to_string(Node.Depth) + (Node.Folder ? " folder [" : " [") + Visible(Node.Caption) + "] ["
-           + Visible(Node.URL) + "] [" + Visible(Node.Notes) + "]";
+           + Visible(Node.URL) + "] [" + Visible(Node.Notes) + "]" + (Node.NewWindow ? " new window" : "");
 }
 
 void CheckReadBack(const TLinkTree &Written, const TLinkTree &Read)
@@ -253,15 +255,21 @@ void CheckReadBack(const TLinkTree &Written, const TLinkTree &Read)
         [&](TLinkTreeNode *Node)
         {
             const TZQURLLinkPtr &r = Node->Record();
-            read.push_back({Node->Level(), false, Node->Caption(), r ? r->URL : "", r ? r->Notes : ""});
+            read.push_back({Node->Level(),
+                            IsFolder(Node),
+                            Node->Caption(),
+                            r ? r->URL : "",
+                            r ? r->Notes : "",
+                            r && r->Kind == 1});
         });
     const std::size_t count = std::min(expected.size(), read.size());
     std::size_t i = 0;
     for (; i < count; ++i)
     {
-        bool same = expected[i].Depth == read[i].Depth && expected[i].Caption == read[i].Caption;
+        bool same = expected[i].Depth == read[i].Depth && expected[i].Folder == read[i].Folder
+                    && expected[i].Caption == read[i].Caption && expected[i].Notes == read[i].Notes;
         if (!expected[i].Folder)
-            same = same && expected[i].URL == read[i].URL && expected[i].Notes == read[i].Notes;
+            same = same && expected[i].URL == read[i].URL && expected[i].NewWindow == read[i].NewWindow;
         if (!same)
             break;
     }

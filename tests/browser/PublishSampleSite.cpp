@@ -23,7 +23,9 @@ TLinkTreeNode *Add(TLinkTree &Tree,
     record->URL = URL;
     record->Kind = Kind;
     record->Notes = Notes;
-    return Tree.AddChild(Parent, Title, record);
+    TLinkTreeNode *link = Tree.AddChild(Parent, Title, record);
+    link->SetImages(false);
+    return link;
 }
 
 } // namespace

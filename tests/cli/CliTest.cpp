@@ -141,6 +141,37 @@ TEST_F(CliTest, ConvertOfWrittenLinkFileIsByteIdentical)
     EXPECT_NE(second.Out.find("Caf&eacute; news"), std::string::npos);
 }
 
+// What a save used to drop comes through a conversion unchanged: an empty folder, folder notes, the
+// new-window choice, a link without an address yet, no-break spaces.
+TEST_F(CliTest, ConvertKeepsEmptyFoldersNotesNewWindowAndNoBreakSpaces)
+{
+    const std::string file = "<h1>Top&#160;folder</h1>\r\n"
+                             "<dl>\r\n"
+                             "<h2>Empty</h2>\r\n"
+                             "<dl>\r\n"
+                             "</dl>\r\n"
+                             "<p>Empty notes</p>\r\n"
+                             "<dt><a href=\"http://example.org/\" target=\"_blank\">New&#160;window</a><p></p>\r\n"
+                             "</dt>\r\n"
+                             "<dt><a href=\"\">No address</a><p>to do</p>\r\n"
+                             "</dt>\r\n"
+                             "</dl>\r\n"
+                             "<p>Folder notes</p>\r\n";
+    std::ofstream(FDir / "in.html", std::ios::binary) << file;
+    TRun run = Stravio({"convert", Path("in.html"), Path("out.html")});
+    ASSERT_EQ(run.Exit, 0) << run.Err;
+    EXPECT_EQ(Slurp(FDir / "out.html"), file);
+    TRun dump = Stravio({"dump", "--json", Path("out.html")});
+    ASSERT_EQ(dump.Exit, 0) << dump.Err;
+    nlohmann::json top = nlohmann::json::parse(dump.Out)[0];
+    EXPECT_EQ(top["caption"], "Top\u00a0folder");
+    EXPECT_EQ(top["notes"], "Folder notes");
+    EXPECT_TRUE(top["children"][0]["folder"]);
+    EXPECT_EQ(top["children"][0]["notes"], "Empty notes");
+    EXPECT_EQ(top["children"][1]["kind"], 1);
+    EXPECT_EQ(top["children"][2]["url"], "");
+}
+
 TEST_F(CliTest, DumpJsonOfBookmarkExportKeepsFoldersAndDescriptions)
 {
     TRun run = Stravio({"dump", "--json", Path("bookmarks.html")});
@@ -219,6 +250,27 @@ TEST_F(CliTest, ScanWritesTheDirectoryAsLinkFile)
             EXPECT_EQ(child["kind"], 0);
         }
     }
+}
+
+TEST_F(CliTest, ScanWithEmptyDirsKeepsTheEmptyDirectoryAsAFolder)
+{
+    fs::create_directories(FDir / "docs" / "empty");
+    std::ofstream(FDir / "docs" / "a.htm") << "a";
+    TRun scan = Stravio({"scan", Path("docs"), "--empty-dirs", Path("scan.html")});
+    ASSERT_EQ(scan.Exit, 0) << scan.Err;
+    TRun dump = Stravio({"dump", "--json", Path("scan.html")});
+    ASSERT_EQ(dump.Exit, 0) << dump.Err;
+    bool found = false;
+    const nlohmann::json tree = nlohmann::json::parse(dump.Out);
+    for (const auto &child : tree[0]["children"])
+    {
+        if (child["caption"] == "empty")
+        {
+            found = true;
+            EXPECT_TRUE(child["folder"]);
+        }
+    }
+    EXPECT_TRUE(found) << dump.Out;
 }
 
 struct TErrorCase

@@ -61,9 +61,17 @@ const TWalkCase WalkCases[] = {
      "<dt><a href=u>&lt;b&gt; &amp; Caf&eacute; &Agrave;&zzz;</a><p>x&#20013;</p>",
      "<b> & Café À&zzz url=u notes=x中\n"},
     {"AmpersandsInAddressesDecoded", "<dt><a href=\"q?a=1&amp;b=2\">Q</a><p></p>", "Q url=q?a=1&b=2\n"},
-    {"EmptyHrefOrTitleMakesNoLink",
-     "<dt><a href=\"\">NoHref</a><p>x</p><dt><a href=u> </a><p>y</p><dt><a name=top>Top</a>",
-     ""},
+    {"EmptyTitleOrNoHrefMakesNoLink", "<dt><a href=u> </a><p>y</p><dt><a name=top>Top</a>", ""},
+    {"EmptyHrefIsALinkWithoutAddressYet", "<dt><a href=\"\">No address</a><p>x</p>", "No address notes=x\n"},
+    {"NewWindowTargetGivesKind1",
+     "<dt><a href=\"http://x\" target=\"_blank\">New</a><p></p><dt><a href=local.htm TARGET=_Blank>Local</a>"
+     "<dt><a href=\"http://y\" target=main>Same</a>",
+     "New url=http://x kind=1\n"
+     "Local url=local.htm kind=1\n"
+     "Same url=http://y kind=2\n"},
+    {"NumericNoBreakSpaceIsKeptAndNamedOneIsABlank",
+     "<dt><a href=u>A&#160;B</a><p>C&nbsp;D</p>",
+     "A\u00a0B url=u notes=C D\n"},
     {"FoldedAndTrimmedText", "<dt><a href=u>\r\n  Two\r\nlines </a><p>\tN\r\n</p>", "Two lines url=u notes=N\n"},
     {"HeadingAnchorGivesFolderURL",
      "<h2><a href=\"g/i.htm\">Guides</a></h2><dl><dt><a href=s>Setup</a><p></p></dl>",
@@ -84,10 +92,18 @@ const TWalkCase WalkCases[] = {
      "<h7>Seven</h7><dl></dl><H300>Deep</H300><dl></dl>",
      "Seven\n"
      "Deep\n"},
-    {"NotesOnlyRightAfterAnchor",
-     "<h1>F</h1><dl><dt><a href=u>L</a><p>N</p></dl><p>Folder notes</p>",
-     "F\n"
-     "  L url=u notes=N\n"},
+    {"FolderNotesRightAfterItsList",
+     "<h1>F</h1><dl><dt><a href=u>L</a><p>N</p></dl><p>Folder <b>notes</b></p>"
+     "<h1>G</h1><dl></dl><hr><p>Not G's</p><p>Nobody's</p>",
+     "F notes=Folder notes\n"
+     "  L url=u notes=N\n"
+     "G\n"},
+    {"BookmarkExportParagraphAfterListHoldsNoNotes",
+     "<DL><p><DT><H3>Sub</H3><DL><p><DT><A HREF=a>A</A></DL><p><DT><A HREF=b>B</A></DL><p>",
+     "\n"
+     "  Sub\n"
+     "    A url=a\n"
+     "  B url=b\n"},
     {"PendingLinkBeforeHeading",
      "<dl><dt><a href=u>L</a><h2>G</h2><dl></dl></dl>",
      "\n"
@@ -143,7 +159,7 @@ const char *const WrittenLinkFile = "<h1>Links</h1>\r\n"
 TEST(Reader, ReadsTheWritersLinkFile)
 {
     EXPECT_EQ(Read(WrittenLinkFile),
-              "Links\n"
+              "Links notes=Start\n"
               "  Intro url=docs\\intro.htm notes=First steps\n"
               "  Guides url=guides/index.htm\n"
               "    Setup url=guides\\setup.htm\n"

@@ -38,7 +38,7 @@ const TRenderCase RenderCases[] = {
     {"HeadingLevel300", [] { return std::make_unique<THTMLHeading>(300, "Deep"); }, "<h300>Deep</h300>\r\n"},
     {"HighLettersBecomeEntities",
      [] { return Paragraph("Caf\u00e9 \u00a0\u00ff"); },
-     "<p>Caf&eacute; &nbsp;&yuml;</p>\r\n"},
+     "<p>Caf&eacute; &#160;&yuml;</p>\r\n"},
     {"OeAndYumlEntities", [] { return Paragraph("\u0152\u0153\u0178"); }, "<p>&OElig;&oelig;&Yuml;</p>\r\n"},
     {"OtherWin1252CharactersStay",
      [] { return Paragraph("\u20ac\u2013\u2122\u201c"); },
@@ -149,9 +149,12 @@ INSTANTIATE_TEST_SUITE_P(Elements,
                          testing::ValuesIn(RenderCases),
                          [](const auto &Info) { return std::string(Info.param.Name); });
 
-TEST(EncodeEntitiesTest, EveryLatin1CharacterHasANamedEntity)
+// U+00A0 is the exception: pages write "&nbsp;" for a plain blank, so the writer keeps the character with a
+// numeric reference.
+TEST(EncodeEntitiesTest, EveryLatin1CharacterButNoBreakSpaceHasANamedEntity)
 {
-    for (char32_t cp = 0xA0; cp <= 0xFF; ++cp)
+    EXPECT_EQ(EncodeEntities("a\u00a0b"), "a&#160;b");
+    for (char32_t cp = 0xA1; cp <= 0xFF; ++cp)
     {
         std::string text;
         text += static_cast<char>(0xC0 | (cp >> 6));

@@ -9,8 +9,8 @@
 namespace
 {
 
-// One line per node, indented by level: caption, then the record's fields that the link file keeps (a
-// folder's notes and a link's kind are written for the reader of the page, not read back).
+// One line per node, indented by level: caption, a "/" for a folder, then the record's fields that the link
+// file keeps: a folder's notes; a link's title, address, notes and whether it opens a new window.
 std::string Dump(const TLinkTree &Tree)
 {
     std::string out;
@@ -18,12 +18,12 @@ std::string Dump(const TLinkTree &Tree)
         [&out](TLinkTreeNode *Node)
         {
             out += std::string(2 * Node->Level(), ' ') + "[" + Escaped(Node->Caption()) + "]";
-            if (const TZQURLLinkPtr &r = Node->Record())
-            {
-                if (Node->Count() == 0)
-                    out += " title=[" + Escaped(r->Title) + "] url=[" + Escaped(r->URL) + "] notes=["
-                           + Escaped(r->Notes) + "]";
-            }
+            const TZQURLLinkPtr &r = Node->Record();
+            if (IsFolder(Node))
+                out += "/ notes=[" + (r ? Escaped(r->Notes) : std::string()) + "]";
+            else if (r)
+                out += " title=[" + Escaped(r->Title) + "] url=[" + Escaped(r->URL) + "] notes=[" + Escaped(r->Notes)
+                       + "]" + (r->Kind == 1 ? " new window" : "");
             out += "\n";
         });
     return out;
@@ -56,13 +56,44 @@ TEST(RoundTripTest, HostileTreeComesBackIdentical)
     AddLink(tree, top, "&lt;not an entity&gt;", "a&lt;b.htm", "&#65; &nbsp;");
     AddLink(tree, top, "two\r\nlines", "line\r\nbreak.htm", "paragraphs\r\n\r\nof\nnotes");
 
-    EXPECT_EQ(WrittenAndReadBack(tree, dir / "home.html"), Dump(tree));
+    // Writing makes the web address of kind 0 a new-window link: the tree to compare with is the one written.
+    const std::string back = WrittenAndReadBack(tree, dir / "home.html");
+    EXPECT_EQ(back, Dump(tree));
 }
 
 } // namespace
 
 namespace
 {
+
+// What a save used to drop: empty folders, the new-window choice, folder notes, no-break spaces and a link
+// that has a title but no address yet. It all survives any number of rounds.
+TEST(RoundTripTest, EverythingTheUserMadeSurvivesRepeatedRounds)
+{
+    TTempDir dir;
+    TLinkTree tree;
+    TLinkTreeNode *top = AddFolder(tree, nullptr, "Top\u00a0folder", "", "Folder notes\u00a0kept");
+    AddFolder(tree, top, "Empty", "", "Empty's notes");
+    TLinkTreeNode *nested = AddFolder(tree, top, "Holds only empties", "", "");
+    AddFolder(tree, nested, "Inner empty", "", "");
+    AddLink(tree, top, "New window", "http://example.org/", "", 1);
+    AddLink(tree, top, "Same window", "http://example.org/same", "", 2);
+    AddLink(tree, top, "Not yet\u00a0addressed", "", "to do");
+    AddFolder(tree, nullptr, "Empty at the top", "", "last");
+
+    const std::string expected = Dump(tree);
+    TLinkTree back;
+    std::string file = dir / "home.html";
+    for (int round = 0; round < 3; ++round)
+    {
+        TLinkTree &from = round == 0 ? tree : back;
+        THtmlContainerFromDCTreeView writer;
+        writer.FileName = file;
+        writer.Write(&from, nullptr);
+        ReadLinkFile(file, back);
+        ASSERT_EQ(Dump(back), expected) << "round " << round;
+    }
+}
 
 TEST(RoundTripTest, DeepAndWideTreesComeBack)
 {

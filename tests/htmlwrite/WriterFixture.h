@@ -22,7 +22,9 @@ inline TLinkTreeNode *AddLink(TLinkTree &Tree,
     record->URL = std::move(URL);
     record->Notes = std::move(Notes);
     record->Kind = Kind;
-    return Tree.AddChild(Parent, std::move(Title), record);
+    TLinkTreeNode *link = Tree.AddChild(Parent, std::move(Title), record);
+    link->SetImages(false);
+    return link;
 }
 
 inline TLinkTreeNode *

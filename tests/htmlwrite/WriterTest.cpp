@@ -90,19 +90,35 @@ TEST(WriterTest, EveryWriteStartsAfresh)
     EXPECT_EQ(ScriptText(writer), "initializeDocument()\r\n");
 }
 
-TEST(WriterTest, FreshTreeWithItsEmptyRootGivesAnEmptyFile)
+// A folder is a folder without children too: New's root folder, New Folder, an empty directory.
+TEST(WriterTest, EmptyFoldersAreWrittenWithAnEmptyList)
 {
     TTempDir dir;
     TLinkTree tree;
-    auto root = std::make_shared<TZQURLLink>();
-    root->Title = "Root";
-    tree.AddChild(nullptr, "Root", root);
+    TLinkTreeNode *root = AddFolder(tree, nullptr, "Root", "", "Root notes");
+    AddFolder(tree, root, "Empty", "", "");
+    tree.AddChild(root, "Directory"); // a scanned directory has no record
     THtmlContainerFromDCTreeView writer;
     writer.FileName = dir / "home.html";
     WriteFileAtomically(writer.FileName, "old contents");
     writer.Write(&tree, nullptr);
-    EXPECT_EQ(ReadFileBytes(writer.FileName), "");
-    EXPECT_EQ(ScriptText(writer), CrLfLines({"   insDoc(foldersTree,gLnk(0,\"Root\",\"\"))", "initializeDocument()"}));
+    EXPECT_EQ(ReadFileBytes(writer.FileName),
+              CrLfLines({"<h1>Root</h1>",
+                         "<dl>",
+                         "<h2>Empty</h2>",
+                         "<dl>",
+                         "</dl>",
+                         "<p></p>",
+                         "<h2>Directory</h2>",
+                         "<dl>",
+                         "</dl>",
+                         "</dl>",
+                         "<p>Root notes</p>"}));
+    EXPECT_EQ(ScriptText(writer),
+              CrLfLines({"foldersTree = gFld(\"Root\",\"" + writer.FileName + "\")",
+                         "      aux1 = insFld(foldersTree, gFld(\"Empty\",\"\"))",
+                         "      aux1 = insFld(foldersTree, gFld(\"Directory\",\"\"))",
+                         "initializeDocument()"}));
 }
 
 TEST(WriterTest, SaveToFileWritesChildrenOfTheNodeAndCountsTheWholeTree)
@@ -132,14 +148,24 @@ TEST(WriterTest, FolderWithoutRecordAndLinksMissingTitleOrAddress)
     TLinkTreeNode *top = tree.AddChild(nullptr, "Bare");
     AddLink(tree, top, "", "no-title.htm");
     AddLink(tree, top, "No address", "");
-    tree.AddChild(top, "no record, no children");
+    AddLink(tree, top, "New window", "", "", 1);
+    tree.AddChild(top, "no record, no children")->SetImages(false);
     THtmlContainerFromDCTreeView writer;
     writer.Write(&tree, nullptr);
-    EXPECT_EQ(writer.HTMLLines.Text(), CrLfLines({"<h1>Bare</h1>", "<dl>", "</dl>"}));
+    // A titled link without an address yet is kept, with an empty href.
+    EXPECT_EQ(writer.HTMLLines.Text(),
+              CrLfLines({"<h1>Bare</h1>",
+                         "<dl>",
+                         "<dt><a href=\"\">No address</a><p></p>",
+                         "</dt>",
+                         "<dt><a href=\"\" target=\"_blank\">New window</a><p></p>",
+                         "</dt>",
+                         "</dl>"}));
     EXPECT_EQ(ScriptText(writer),
               CrLfLines({"foldersTree = gFld(\"Bare\",\"\")",
                          "      insDoc(foldersTree,gLnk(0,\"\",\"no-title.htm\"))",
                          "      insDoc(foldersTree,gLnk(0,\"No address\",\"\"))",
+                         "      insDoc(foldersTree,gLnk(1,\"New window\",\"\"))",
                          "initializeDocument()"}));
 }
 
@@ -177,6 +203,9 @@ TEST_P(KindTest, AdjustsTheRecordAndTheScript)
     EXPECT_EQ(top->Record()->Kind, GetParam().Expected);
     EXPECT_NE(writer.ScriptLines[1].find(",gLnk(" + std::to_string(GetParam().Expected) + ","), std::string::npos)
         << writer.ScriptLines[1];
+    // The new-window choice is in the link file too, as the standard target.
+    EXPECT_EQ(writer.HTMLLines.Text().find("target=\"_blank\"") != std::string::npos, GetParam().Expected == 1)
+        << writer.HTMLLines.Text();
 }
 
 INSTANTIATE_TEST_SUITE_P(Writer,

@@ -48,30 +48,37 @@ INSTANTIATE_TEST_SUITE_P(Cases,
                          testing::ValuesIn(RelativeCases),
                          [](const auto &info) { return std::string(info.param.Name); });
 
-TEST(SetImagesFromStructureTest, EmptyFolderBecomesLink)
+TEST(SetImagesFromStructureTest, ParentsBecomeFoldersAndChildlessNodesKeepTheirImages)
 {
     TLinkTree tree;
     TLinkTreeNode *root = tree.AddChild(nullptr, "Root");
+    root->SetImages(false); // a link that was given children
     TLinkTreeNode *empty = tree.AddChild(root, "Empty folder");
+    TLinkTreeNode *link = tree.AddChild(root, "Link");
+    link->SetImages(false);
     SetImagesFromStructure(tree);
     EXPECT_EQ(root->ImageIndex(), ImgClosedFolder);
     EXPECT_EQ(root->SelectedIndex(), ImgOpenFolder);
-    EXPECT_EQ(empty->ImageIndex(), ImgLink);
-    EXPECT_EQ(empty->SelectedIndex(), ImgLink);
+    EXPECT_EQ(empty->ImageIndex(), ImgClosedFolder);
+    EXPECT_EQ(link->ImageIndex(), ImgLink);
+    EXPECT_EQ(link->SelectedIndex(), ImgLink);
 }
 
-TEST(LoadTreeTest, EmptyFolderComesBackAsLinkAndMissingFileChangesNothing)
+TEST(LoadTreeTest, EmptyFolderComesBackAsFolderAndMissingFileChangesNothing)
 {
     fs::path file = fs::temp_directory_path() / ("stravio-load-" + std::to_string(::getpid()) + ".html");
-    std::ofstream(file) << "<html><body><h1>Root</h1><dl><dt><h2>Empty</h2><dl></dl></dl></body></html>\r\n";
+    std::ofstream(file) << "<html><body><h1>Root</h1><dl><dt><h2>Empty</h2><dl></dl>"
+                           "<dt><a href=\"x.htm\">Link</a></dl></body></html>\r\n";
     TLinkTree tree;
     THTMLDCMSTreeViewPArser reader;
     LoadTree(reader, tree, file.string(), nullptr);
     ASSERT_NE(tree.Root(), nullptr);
     EXPECT_EQ(tree.Root()->Caption(), "Root");
     EXPECT_EQ(tree.Root()->ImageIndex(), ImgClosedFolder);
-    ASSERT_EQ(tree.Root()->Count(), 1u);
-    EXPECT_EQ(tree.Root()->Item(0)->ImageIndex(), ImgLink);
+    ASSERT_EQ(tree.Root()->Count(), 2u);
+    EXPECT_EQ(tree.Root()->Item(0)->Caption(), "Empty");
+    EXPECT_EQ(tree.Root()->Item(0)->ImageIndex(), ImgClosedFolder);
+    EXPECT_EQ(tree.Root()->Item(1)->ImageIndex(), ImgLink);
     std::size_t before = tree.Count();
     EXPECT_THROW(LoadTree(reader, tree, file.string() + ".missing", nullptr), EFOpenError);
     EXPECT_EQ(tree.Count(), before);

@@ -287,7 +287,7 @@ TEST_F(MainFrameTest, ReadFromFilePointsTheFolderAtTheFile)
     EXPECT_EQ(DumpTree(Tree()), before);
 }
 
-TEST_F(MainFrameTest, LoadingAFileWhoseOnlyFolderIsEmptyShowsItAsALink)
+TEST_F(MainFrameTest, AnEmptyFolderLoadsAsAFolder)
 {
     fs::path file = Dir / "empty.htm";
     Write(file,
@@ -295,8 +295,8 @@ TEST_F(MainFrameTest, LoadingAFileWhoseOnlyFolderIsEmptyShowsItAsALink)
           "<h2>Empty</h2><dl></dl></dl></body></html>");
     Frame.LoadTree(file.string(), nullptr);
     std::string tree = DumpTree(Tree());
-    EXPECT_NE(tree.find("Empty\n"), std::string::npos) << tree;
-    EXPECT_EQ(tree.find("Empty/"), std::string::npos) << tree;
+    EXPECT_NE(tree.find("Empty/\n"), std::string::npos) << tree;
+    EXPECT_NE(tree.find("A\n"), std::string::npos) << tree;
 }
 
 TEST_F(MainFrameTest, SaveToFilePointsTheFolderAtTheWrittenFile)
