@@ -10,7 +10,9 @@
 #include "dirscan/uZQDirScanDreamTreeView.h"
 #include "htmlread/URLDCMSTreeViewFiller.h"
 #include "linktree/uLinkDocument.h"
+#include "linktree/uLinkDuplicates.h"
 #include "linktree/uLinkHistory.h"
+#include "linktree/uLinkSort.h"
 #include "linktree/uLinkTree.h"
 #include "tests/TempDir.h"
 
@@ -49,7 +51,7 @@ TZQURLLinkPtr Record(const std::string &Title, const std::string &URL = "")
 //   A (folder)
 //     A1 (link)
 //     A2 (link)
-//   B (link)
+//   B (link, a duplicate of a1)
 //   Empty (folder, no children)
 class LinkHistoryTest : public testing::Test
 {
@@ -60,7 +62,7 @@ public:
         A = Folder(Root, "A");
         A1 = Link(A, "a1", "http://a.example/1");
         A2 = Link(A, "A2", "page.htm");
-        B = Link(Root, "B", "http://b.example/");
+        B = Link(Root, "B", "http://A.example/1/"); // the same address as a1
         Empty = Folder(Root, "Empty");
         History = std::make_unique<TLinkHistory>(Tree);
     }
@@ -229,6 +231,18 @@ const TOperationCase OperationCases[] = {
              T.Tree,
              "Rebase",
              [&] { RebaseLocalLinks(T.Tree, (T.DirPath() / "new").string() + "/", (T.DirPath() / "old").string()); });
+     }},
+    {"SortFolderAndSubfolders",
+     "Root\n  A\n    a1\n    A2\n  Empty\n  B\n",
+     [](LinkHistoryTest &T)
+     {
+         SortFolder(T.Tree, T.Root, true);
+     }},
+    {"DeleteLaterCopies",
+     "Root\n  A\n    a1\n    A2\n  Empty\n",
+     [](LinkHistoryTest &T)
+     {
+         DeleteLaterCopies(T.Tree, FindDuplicates(T.Tree));
      }},
 };
 

@@ -1,0 +1,95 @@
+// Folding through ICU: simple case folding, canonical decomposition, and the nonspacing marks dropped.
+#include "linktree/uTextFold.h"
+
+#include <vector>
+
+#include <unicode/uchar.h>
+#include <unicode/unorm2.h>
+#include <unicode/ustring.h>
+#include <unicode/utf8.h>
+
+namespace
+{
+const UNormalizer2 *Decomposer()
+{
+    static const UNormalizer2 *nfd = []
+    {
+        UErrorCode error = U_ZERO_ERROR;
+        return unorm2_getNFDInstance(&error);
+    }();
+    return nfd;
+}
+
+void AppendCodePoint(UChar32 C, std::string &Out)
+{
+    char buffer[U8_MAX_LENGTH];
+    std::int32_t length = 0;
+    UBool error = false;
+    U8_APPEND(buffer, length, U8_MAX_LENGTH, C, error);
+    if (!error)
+        Out.append(buffer, static_cast<std::size_t>(length));
+}
+
+void AppendFoldedCodePoint(UChar32 C, std::string &Out)
+{
+    C = u_foldCase(C, U_FOLD_CASE_DEFAULT);
+    if (C < 0x80)
+    {
+        Out.push_back(static_cast<char>(C));
+        return;
+    }
+    UChar decomposed[32];
+    UErrorCode error = U_ZERO_ERROR;
+    std::int32_t length = unorm2_getDecomposition(Decomposer(), C, decomposed, 32, &error);
+    if (length < 0 || U_FAILURE(error))
+    {
+        if (u_charType(C) != U_NON_SPACING_MARK)
+            AppendCodePoint(C, Out);
+        return;
+    }
+    for (std::int32_t i = 0; i < length;)
+    {
+        UChar32 part;
+        U16_NEXT(decomposed, i, length, part);
+        if (u_charType(part) != U_NON_SPACING_MARK)
+            AppendCodePoint(u_foldCase(part, U_FOLD_CASE_DEFAULT), Out);
+    }
+}
+} // namespace
+
+void AppendFolded(std::string_view Text, std::string &Out)
+{
+    const auto *bytes = reinterpret_cast<const std::uint8_t *>(Text.data());
+    auto length = static_cast<std::int32_t>(Text.size());
+    for (std::int32_t i = 0; i < length;)
+    {
+        // Runs of ASCII are copied whole and lowered in place: most of any link file is ASCII.
+        std::int32_t run = i;
+        while (run < length && bytes[run] < 0x80)
+            ++run;
+        if (run > i)
+        {
+            std::size_t from = Out.size();
+            Out.append(Text.data() + i, static_cast<std::size_t>(run - i));
+            for (std::size_t k = from; k < Out.size(); ++k)
+            {
+                char &c = Out[k];
+                if (c >= 'A' && c <= 'Z')
+                    c = static_cast<char>(c + ('a' - 'A'));
+            }
+            i = run;
+            continue;
+        }
+        UChar32 c;
+        U8_NEXT(bytes, i, length, c);
+        AppendFoldedCodePoint(c < 0 ? 0xFFFD : c, Out);
+    }
+}
+
+std::string FoldText(std::string_view Text)
+{
+    std::string out;
+    out.reserve(Text.size());
+    AppendFolded(Text, out);
+    return out;
+}
