@@ -21,7 +21,8 @@
 #include <unistd.h>
 
 const char *const UsageLine = "usage: stravio convert IN [OUT] | publish LINKFILE DEPLOYDIR [options] | "
-                              "scan DIR [options] [OUT] | dump [--json] FILE | export IN OUT | --help | --version";
+                              "scan DIR [options] [OUT] | dump [--json] FILE | export IN OUT | find FILE WORDS... | "
+                              "dedupe IN [OUT] | --help | --version";
 
 const char *const HelpText =
     "stravio: read, write, scan and publish Stravio link files without the editor's window.\n"
@@ -42,6 +43,12 @@ const char *const HelpText =
     "  stravio export IN OUT [--deploy DIR]\n"
     "      Write the tree of IN as a browser bookmark file (UTF-8) to OUT, or to standard output when\n"
     "      OUT is -. Local links become file:// addresses against the deployment directory.\n"
+    "  stravio find FILE WORDS...\n"
+    "      Print the links whose title, address or notes hold every word (without regard to case or\n"
+    "      accents), one a line: the folder path, the title and the address, apart by tabs.\n"
+    "  stravio dedupe IN [OUT]\n"
+    "      Remove every later copy of a link whose address is the same (scheme and host case, default\n"
+    "      port and a trailing slash aside) and write the link file to OUT or standard output.\n"
     "\n"
     "Errors go to standard error with exit code 1; a command line that cannot be understood gives exit\n"
     "code 2. Progress is shown on standard error when it is a terminal.\n";
@@ -143,9 +150,6 @@ std::string DefaultDeployment()
     return DefaultDeployDir(ProgramDir(), DataHome());
 }
 
-namespace
-{
-
 // Writes the link file to OUT, or to standard output through a temporary file when OUT is "-" or missing:
 // the writer replaces files atomically, which a terminal or pipe cannot be.
 void Save(TLinkTree &Tree, const std::string &Target, std::ostream &Out)
@@ -180,6 +184,8 @@ void Save(TLinkTree &Tree, const std::string &Target, std::ostream &Out)
     Out.flush();
 }
 
+namespace
+{
 int Convert(const std::vector<std::string> &Args, std::ostream &Out, std::ostream &Err)
 {
     TParsed parsed = Parse(Args, 1, {}, {}, 1, 2);
@@ -296,5 +302,9 @@ int RunCommandLine(const std::vector<std::string> &Args, std::ostream &Out, std:
         return Dump(Args, Out, Err);
     if (command == "export")
         return ExportCommand(Args, Out, Err);
+    if (command == "find")
+        return FindCommand(Args, Out, Err);
+    if (command == "dedupe")
+        return DedupeCommand(Args, Out, Err);
     throw EUsageError("unknown command " + command);
 }

@@ -63,8 +63,13 @@ private:
 // Reads a link file (or any HTML page) into Tree, in place of what it held.
 void Load(TLinkTree &Tree, const std::string &FileName, std::ostream &Err);
 
+// Writes the link file to Target, or to Out when Target is "-" or empty.
+void Save(TLinkTree &Tree, const std::string &Target, std::ostream &Out);
+
 // The editor's default deployment directory.
 std::string DefaultDeployment();
 
 // The commands that live in units of their own.
 int ExportCommand(const std::vector<std::string> &Args, std::ostream &Out, std::ostream &Err);
+int FindCommand(const std::vector<std::string> &Args, std::ostream &Out, std::ostream &Err);
+int DedupeCommand(const std::vector<std::string> &Args, std::ostream &Out, std::ostream &Err);
