@@ -23,3 +23,14 @@ public:
     {
     }
 };
+
+// A file in which the reader finds no folder and no link (a text or binary file): reading it would empty
+// the tree, so it is refused.
+class ENoLinksError : public std::runtime_error
+{
+public:
+    explicit ENoLinksError(const std::string &FileName)
+        : std::runtime_error(FileName + " holds no links or folders")
+    {
+    }
+};

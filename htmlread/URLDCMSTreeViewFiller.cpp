@@ -430,6 +430,31 @@ void TWalk::PutPending()
     FTree.AddChild(FPendingParent, std::move(caption), std::move(FCurrent))->SetImages(false);
 }
 
+// Whether the walk will make at least one folder (a list) or link (an anchor with an href and a text), in
+// one pass: the text of every anchor is looked at once, however anchors nest.
+bool HoldsLinksOrFolders(const TParsedDocument &Document)
+{
+    std::vector<std::size_t> anchorEnds; // of the open anchors that have an href
+    const std::size_t count = Document.Count();
+    for (std::size_t at = 0; at < count; ++at)
+    {
+        while (!anchorEnds.empty() && anchorEnds.back() <= at)
+            anchorEnds.pop_back();
+        const std::int32_t kind = Document.Kind(at);
+        if (kind == nkTag)
+        {
+            const TRole role = RoleOf(Document.Chars(at));
+            if (role == TRole::List)
+                return true;
+            if (role == TRole::Anchor && Document.HasAttribute(at, "href"))
+                anchorEnds.push_back(Document.End(at));
+        }
+        else if (kind == nkText && !anchorEnds.empty() && !CleanText(Document.Chars(at)).empty())
+            return true;
+    }
+    return false;
+}
+
 // Whether every line already ends in CR LF, the last one too (or the text is empty): every CR has an LF after
 // it and every LF a CR before it. Line breaks are searched for, not every character looked at.
 bool LinesEndInCRLF(std::string_view Text)
@@ -480,14 +505,17 @@ std::string JoinLines(std::string Text)
 }
 } // namespace
 
-void THTMLDCMSTreeViewPArser::FillTree(std::string Text, TLinkTreeNode *Node)
+bool THTMLDCMSTreeViewPArser::FillTree(std::string Text, TLinkTreeNode *Node)
 {
     if (Busy())
-        return;
+        return false;
     Parse(std::move(Text));
     if (TreeView == nullptr)
-        return;
+        return false;
     assert(Node == nullptr || &Node->Tree() == TreeView);
+    // A text or binary file, or a page without links, must not empty the tree the user is working on.
+    if (!HoldsLinksOrFolders(Document()))
+        return false;
 
     struct TUpdate
     {
@@ -508,13 +536,14 @@ void THTMLDCMSTreeViewPArser::FillTree(std::string Text, TLinkTreeNode *Node)
     if (Node == nullptr)
         TreeView->Clear();
     TWalk(*this, Document(), *TreeView, Node).Run();
+    return true;
 }
 
-void ReadLinkText(std::string Text, TLinkTree &Tree, TLinkTreeNode *Node)
+bool ReadLinkText(std::string Text, TLinkTree &Tree, TLinkTreeNode *Node)
 {
     THTMLDCMSTreeViewPArser reader;
     reader.TreeView = &Tree;
-    reader.FillTree(std::move(Text), Node);
+    return reader.FillTree(std::move(Text), Node);
 }
 
 std::string LoadHTMLFileText(const std::string &FileName)
@@ -522,7 +551,7 @@ std::string LoadHTMLFileText(const std::string &FileName)
     return JoinLines(DecodeFileText(ReadFileBytes(FileName)));
 }
 
-void ReadLinkFile(const std::string &FileName, TLinkTree &Tree, TLinkTreeNode *Node)
+bool ReadLinkFile(const std::string &FileName, TLinkTree &Tree, TLinkTreeNode *Node)
 {
-    ReadLinkText(LoadHTMLFileText(FileName), Tree, Node);
+    return ReadLinkText(LoadHTMLFileText(FileName), Tree, Node);
 }

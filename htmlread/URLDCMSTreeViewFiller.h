@@ -26,13 +26,15 @@ public:
     // Parses Text (UTF-8; the parse keeps it, so move it in when done with it) and, when TreeView is set,
     // builds folders and links from it: as the last children of Node, or in place of the whole tree when Node
     // is none (the tree is cleared without deletion events). Every node is added inside one
-    // BeginUpdate/EndUpdate; no images are set.
-    void FillTree(std::string Text, TLinkTreeNode *Node);
+    // BeginUpdate/EndUpdate; links get the link images, folders keep the folder images they are made with.
+    // Returns false, and leaves the tree as it was, when the text holds no folder and no link.
+    bool FillTree(std::string Text, TLinkTreeNode *Node);
 };
 
 // Reads an HTML text (UTF-8) into Tree: replacing the whole tree when Node is none, otherwise appending the
-// text's top-level folders and links as Node's last children.
-void ReadLinkText(std::string Text, TLinkTree &Tree, TLinkTreeNode *Node = nullptr);
+// text's top-level folders and links as Node's last children. False, with the tree unchanged, when the text
+// holds no folder and no link.
+bool ReadLinkText(std::string Text, TLinkTree &Tree, TLinkTreeNode *Node = nullptr);
 
 // The text of an HTML file as UTF-8 by the charset rule (byte-order mark, meta charset, valid UTF-8,
 // otherwise Windows-1252), every line ended by CR LF as the editor reads link files. EFOpenError when the
@@ -40,4 +42,4 @@ void ReadLinkText(std::string Text, TLinkTree &Tree, TLinkTreeNode *Node = nullp
 std::string LoadHTMLFileText(const std::string &FileName);
 
 // LoadHTMLFileText, then ReadLinkText.
-void ReadLinkFile(const std::string &FileName, TLinkTree &Tree, TLinkTreeNode *Node = nullptr);
+bool ReadLinkFile(const std::string &FileName, TLinkTree &Tree, TLinkTreeNode *Node = nullptr);

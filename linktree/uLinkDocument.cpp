@@ -5,6 +5,7 @@
 #include <system_error>
 #include <vector>
 
+#include "common/Errors.h"
 #include "common/StringFns.h"
 #include "dirscan/uZQDirScanDreamTreeView.h"
 #include "htmlread/URLDCMSTreeViewFiller.h"
@@ -89,7 +90,8 @@ void LoadTree(THTMLDCMSTreeViewPArser &Reader, TLinkTree &Tree, const std::strin
 {
     std::string text = LoadHTMLFileText(FileName);
     Reader.TreeView = &Tree;
-    Reader.FillTree(std::move(text), Node);
+    if (!Reader.FillTree(std::move(text), Node))
+        throw ENoLinksError(FileName);
     SetImagesFromStructure(Tree);
 }
 

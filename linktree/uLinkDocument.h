@@ -25,7 +25,7 @@ TLinkTreeNode *NewRootFolder(TLinkTree &Tree);
 
 // Reads the link file (or any HTML page) into Tree through Reader: in place of the whole tree when Node is
 // none, otherwise under Node; then gives every node with children the folder images. EFOpenError when
-// the file cannot be read, and the tree is unchanged.
+// the file cannot be read, ENoLinksError when it holds no folder and no link; the tree is unchanged then.
 void LoadTree(THTMLDCMSTreeViewPArser &Reader, TLinkTree &Tree, const std::string &FileName, TLinkTreeNode *Node);
 
 // --- Save, Save As, Save to file ------------------------------------------------------------------------

@@ -295,6 +295,20 @@ const TErrorCase ErrorCases[] = {
     {"NoCommand", {}, 2, "stravio: no command given"},
 };
 
+// A text file converted over an existing link file: refused, and the link file keeps its bytes.
+TEST_F(CliTest, ConvertOfAFileWithoutLinksLeavesTheOutputAlone)
+{
+    std::ofstream(FDir / "notes.txt", std::ios::binary) << "just some text\n";
+    std::ofstream(FDir / "out.html", std::ios::binary) << "<dt><a href=x>Kept</a><p></p>\r\n</dt>\r\n";
+    TRun run = Stravio({"convert", Path("notes.txt"), Path("out.html")});
+    EXPECT_EQ(run.Exit, 1);
+    EXPECT_NE(run.Err.find(Path("notes.txt") + " holds no links or folders"), std::string::npos) << run.Err;
+    EXPECT_EQ(Slurp(FDir / "out.html"), "<dt><a href=x>Kept</a><p></p>\r\n</dt>\r\n");
+    TRun toStdout = Stravio({"convert", Path("notes.txt")});
+    EXPECT_EQ(toStdout.Exit, 1);
+    EXPECT_EQ(toStdout.Out, "");
+}
+
 class CliErrorTest : public CliTest, public testing::WithParamInterface<TErrorCase>
 {
 };

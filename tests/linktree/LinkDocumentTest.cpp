@@ -85,6 +85,64 @@ TEST(LoadTreeTest, EmptyFolderComesBackAsFolderAndMissingFileChangesNothing)
     fs::remove(file);
 }
 
+struct TRefusedCase
+{
+    const char *Name;
+    std::string Bytes;
+};
+
+const TRefusedCase RefusedCases[] = {
+    {"Text", "Shopping list\nmilk & eggs\n<not a tag\n"},
+    {"Binary",
+     std::string("\x7f"
+                 "ELF\x02\x01\x01\0\0\0<a\xff\xfe\x00\x01",
+                 20)},
+    {"Empty", ""},
+    {"PageWithoutLinks",
+     "<html><head><title>T</title></head><body><h1>Head</h1><p>text <a name=x>here</a></body></html>"},
+    {"AnchorsWithoutText", "<a href=x></a><a href=y> &nbsp; </a><a href=z><img src=i.png></a>"},
+};
+
+class RefusedLoadTest : public testing::TestWithParam<TRefusedCase>
+{
+};
+
+// Opening or reading a file that the reader finds nothing in would empty the tree: it is refused, and the
+// tree is as it was, selection and pending cut included.
+TEST_P(RefusedLoadTest, LeavesTheTreeAsItWas)
+{
+    fs::path file = fs::temp_directory_path() / ("stravio-refused-" + std::to_string(::getpid()) + ".txt");
+    std::ofstream(file, std::ios::binary) << GetParam().Bytes;
+    TLinkTree tree;
+    TLinkTreeNode *root = NewRootFolder(tree);
+    TLinkTreeNode *link = tree.AddChild(root, "Kept");
+    tree.SetSelected(link);
+    tree.CutNode(link);
+    THTMLDCMSTreeViewPArser reader;
+    for (TLinkTreeNode *node : {static_cast<TLinkTreeNode *>(nullptr), root})
+    {
+        try
+        {
+            LoadTree(reader, tree, file.string(), node);
+            ADD_FAILURE() << "no error";
+        }
+        catch (const ENoLinksError &error)
+        {
+            EXPECT_EQ(std::string(error.what()), file.string() + " holds no links or folders");
+        }
+        ASSERT_EQ(tree.Count(), 2u);
+        EXPECT_EQ(tree.Root(), root);
+        EXPECT_EQ(tree.Selected(), link);
+        EXPECT_EQ(tree.PendingNode(), link);
+    }
+    fs::remove(file);
+}
+
+INSTANTIATE_TEST_SUITE_P(LoadTree,
+                         RefusedLoadTest,
+                         testing::ValuesIn(RefusedCases),
+                         [](const auto &info) { return std::string(info.param.Name); });
+
 class RebaseTest : public testing::Test
 {
 protected:
