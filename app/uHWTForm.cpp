@@ -28,6 +28,7 @@
 #include "app/uHWTController.h"
 #include "app/uScanningUnit.h"
 #include "bookmarks/uBookmarkExport.h"
+#include "bookmarks/uBrowserProfiles.h"
 #include "common/StringFns.h"
 #include "favorites/Favorites.h"
 #include "linktree/uLinkFrame.h"
@@ -81,6 +82,12 @@ const TCommandRow CommandTable[] = {
      -1,
      {},
      &THWTForm::ActionExportNodeBookmarksExecute},
+    {"ActionImportBrowser",
+     "&Import from Browser",
+     "Read a browser profile's bookmarks into the selected folder",
+     -1,
+     {},
+     &THWTForm::ActionImportBrowserExecute},
     {"ActionHelp", "&Help", "Help", 11, {}, &THWTForm::ActionHelpExecute},
     {"ActionAbout", "&About", "About", 12, {}, &THWTForm::ActionAboutExecute},
 };
@@ -94,7 +101,15 @@ struct TMenuRow
 
 const TMenuRow MainMenuTable[] = {
     {"&File",
-     {"ActionNew", "ActionOpen", "ActionSaveDef", "ActionSave", "-", "ActionExportBookmarks", "-", "ActionExit"}},
+     {"ActionNew",
+      "ActionOpen",
+      "ActionSaveDef",
+      "ActionSave",
+      "-",
+      "ActionImportBrowser",
+      "ActionExportBookmarks",
+      "-",
+      "ActionExit"}},
     {"&Edit",
      {"ActionNewLink",
       "ActionNewFolder",
@@ -589,7 +604,8 @@ void THWTForm::UpdateEnabling()
     const TEnabling Rules = EnablingRules(Facts, FPasteArmed);
     ToolButton("ActionScan")->setEnabled(Rules.ScanButton);
     PopupEntry("ActionScan")->setEnabled(Rules.ScanButton);
-    for (const char *Name : {"ActionReadFromFile", "ActionSaveNode", "ActionExportNodeBookmarks"})
+    for (const char *Name :
+         {"ActionReadFromFile", "ActionSaveNode", "ActionExportNodeBookmarks", "ActionImportBrowser"})
         Action(Name)->setEnabled(Rules.ReadAndSave);
     for (const char *Name : {"ActionCut", "ActionDelete"})
         Action(Name)->setEnabled(Rules.CutAndDelete);
@@ -798,6 +814,23 @@ void THWTForm::ActionExportNodeBookmarksExecute()
 {
     if (mainFrame1->IsFolderSelected())
         ExportBookmarks(mainFrame1->Tree().Selected());
+}
+
+void THWTForm::ActionImportBrowserExecute()
+{
+    if (!mainFrame1->IsFolderSelected())
+        return;
+    const std::vector<TBrowserProfile> Profiles = FindBrowserProfiles(FSetup.ProfilePlaces);
+    if (Profiles.empty())
+        return ShowWarning(FDialogs, "No browser profile found");
+    std::vector<std::string> Labels;
+    for (const TBrowserProfile &Profile : Profiles)
+        Labels.push_back(Profile.Label());
+    const auto Chosen = FDialogs.ChooseItem("Import from Browser", "Profile:", Labels);
+    if (!Chosen)
+        return;
+    ImportBrowserProfile(Profiles[*Chosen], mainFrame1->Tree(), mainFrame1->Tree().Selected());
+    UpdateEnabling();
 }
 
 void THWTForm::ActionHelpExecute()

@@ -11,6 +11,7 @@
 
 #include <QMainWindow>
 
+#include "bookmarks/uBrowserProfiles.h"
 #include "platform/uRegistry.h"
 
 class IDialogs;
@@ -42,6 +43,8 @@ struct THWTFormSetup
     std::vector<std::string> Arguments;                             // the command line after the program name
     std::string FavoritesFolder;                                    // empty: the user's own
     std::vector<std::string> StartWarnings; // shown once the window is up (stores damaged or busy at start)
+    // Where the browsers' profiles are.
+    TProfilePlaces ProfilePlaces = TProfilePlaces::FromEnvironment();
 };
 
 // A file dialog's lasting state: the name it was last closed with, which it offers the next time.
@@ -122,6 +125,7 @@ public:
     void ActionSaveNodeExecute();
     void ActionExportBookmarksExecute();
     void ActionExportNodeBookmarksExecute();
+    void ActionImportBrowserExecute();
     void ActionHelpExecute();
     void ActionAboutExecute();
 

@@ -22,7 +22,7 @@
 
 const char *const UsageLine = "usage: stravio convert IN [OUT] | publish LINKFILE DEPLOYDIR [options] | "
                               "scan DIR [options] [OUT] | dump [--json] FILE | export IN OUT | find FILE WORDS... | "
-                              "dedupe IN [OUT] | --help | --version";
+                              "dedupe IN [OUT] | import-browser [--list] [PROFILE] OUT | --help | --version";
 
 const char *const HelpText =
     "stravio: read, write, scan and publish Stravio link files without the editor's window.\n"
@@ -49,6 +49,10 @@ const char *const HelpText =
     "  stravio dedupe IN [OUT]\n"
     "      Remove every later copy of a link whose address is the same (scheme and host case, default\n"
     "      port and a trailing slash aside) and write the link file to OUT or standard output.\n"
+    "  stravio import-browser --list\n"
+    "  stravio import-browser [PROFILE] OUT\n"
+    "      List the browser profiles of this user, or write the bookmarks of one (named as the list\n"
+    "      shows it, by its name, or by its directory; the only one when there is one) as a link file.\n"
     "\n"
     "Errors go to standard error with exit code 1; a command line that cannot be understood gives exit\n"
     "code 2. Progress is shown on standard error when it is a terminal.\n";
@@ -306,5 +310,7 @@ int RunCommandLine(const std::vector<std::string> &Args, std::ostream &Out, std:
         return FindCommand(Args, Out, Err);
     if (command == "dedupe")
         return DedupeCommand(Args, Out, Err);
+    if (command == "import-browser")
+        return ImportBrowserCommand(Args, Out, Err);
     throw EUsageError("unknown command " + command);
 }

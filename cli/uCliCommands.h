@@ -73,3 +73,4 @@ std::string DefaultDeployment();
 int ExportCommand(const std::vector<std::string> &Args, std::ostream &Out, std::ostream &Err);
 int FindCommand(const std::vector<std::string> &Args, std::ostream &Out, std::ostream &Err);
 int DedupeCommand(const std::vector<std::string> &Args, std::ostream &Out, std::ostream &Err);
+int ImportBrowserCommand(const std::vector<std::string> &Args, std::ostream &Out, std::ostream &Err);

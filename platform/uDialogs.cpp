@@ -2,6 +2,7 @@
 #include "platform/uDialogs.h"
 
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 
 namespace
@@ -76,6 +77,20 @@ std::optional<std::string> TQtDialogs::ExistingDirectory(const std::string &Titl
     return Chosen(QFileDialog::getExistingDirectory(FParent, Q(Title), Q(Directory)));
 }
 
+std::optional<std::size_t>
+TQtDialogs::ChooseItem(const std::string &Title, const std::string &Label, const std::vector<std::string> &Items)
+{
+    QStringList list;
+    for (const std::string &item : Items)
+        list << Q(item);
+    bool ok = false;
+    QString chosen = QInputDialog::getItem(FParent, Q(Title), Q(Label), list, 0, false, &ok);
+    if (!ok)
+        return std::nullopt;
+    qsizetype at = list.indexOf(chosen);
+    return at < 0 ? std::nullopt : std::optional<std::size_t>(static_cast<std::size_t>(at));
+}
+
 // --- TScriptedDialogs --------------------------------------------------------------------------------------
 
 bool TScriptedDialogs::MessageBox(const std::string &Title,
@@ -116,4 +131,15 @@ TScriptedDialogs::SaveFileName(const std::string &Title, const std::string &Filt
 std::optional<std::string> TScriptedDialogs::ExistingDirectory(const std::string &Title, const std::string &Directory)
 {
     return NextFileAnswer({"directory", Title, "", Directory});
+}
+
+std::optional<std::size_t>
+TScriptedDialogs::ChooseItem(const std::string &, const std::string &, const std::vector<std::string> &Items)
+{
+    ChoiceQuestions.push_back(Items);
+    if (ChoiceAnswers.empty())
+        return std::nullopt;
+    std::optional<std::size_t> answer = ChoiceAnswers.front();
+    ChoiceAnswers.pop_front();
+    return answer;
 }

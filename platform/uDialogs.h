@@ -38,6 +38,9 @@ public:
     virtual std::optional<std::string>
     SaveFileName(const std::string &Title, const std::string &Filter, const std::string &Directory) = 0;
     virtual std::optional<std::string> ExistingDirectory(const std::string &Title, const std::string &Directory) = 0;
+    // One of Items, by its position; none when the user cancelled.
+    virtual std::optional<std::size_t>
+    ChooseItem(const std::string &Title, const std::string &Label, const std::vector<std::string> &Items) = 0;
 };
 
 // "Warning" with an OK button.
@@ -66,6 +69,8 @@ public:
     std::optional<std::string>
     SaveFileName(const std::string &Title, const std::string &Filter, const std::string &Directory) override;
     std::optional<std::string> ExistingDirectory(const std::string &Title, const std::string &Directory) override;
+    std::optional<std::size_t>
+    ChooseItem(const std::string &Title, const std::string &Label, const std::vector<std::string> &Items) override;
 
 private:
     QWidget *FParent;
@@ -99,8 +104,13 @@ public:
     std::optional<std::string>
     SaveFileName(const std::string &Title, const std::string &Filter, const std::string &Directory) override;
     std::optional<std::string> ExistingDirectory(const std::string &Title, const std::string &Directory) override;
+    std::optional<std::size_t>
+    ChooseItem(const std::string &Title, const std::string &Label, const std::vector<std::string> &Items) override;
 
     std::deque<bool> MessageAnswers;
+    // An empty queue cancels a choice.
+    std::deque<std::optional<std::size_t>> ChoiceAnswers;
+    std::vector<std::vector<std::string>> ChoiceQuestions; // the items offered
     std::deque<std::optional<std::string>> FileAnswers;
     std::vector<TShownMessage> Messages;
     std::vector<TFileQuestion> FileQuestions;

@@ -106,6 +106,7 @@ protected:
         Setup.ProgramDir = (FDir / "program").string() + "/";
         Setup.Arguments = std::move(Arguments);
         Setup.FavoritesFolder = (FDir / "favorites").string();
+        Setup.ProfilePlaces = {(FDir / "home").string(), (FDir / "home/.config").string()};
         FForm = std::make_unique<THWTForm>(std::move(Setup));
         if (Show)
         {
@@ -774,4 +775,37 @@ TEST_F(MainWindowTest, ExportAsBrowserBookmarksWritesTheTreeOrTheSelectedFolder)
     EXPECT_NE(FolderText.find("http://example.org/sample"), std::string::npos);
     EXPECT_TRUE(FDialogs.Messages.empty());
     EXPECT_EQ(FDialogs.FileQuestions.size(), 3u);
+}
+
+TEST_F(MainWindowTest, ImportFromBrowserReadsTheChosenProfileIntoTheSelectedFolder)
+{
+    fs::create_directories(FDir / "home");
+    const std::string Archive =
+        std::string(std::getenv("STRAVIO_SOURCE_DIR")) + "/tests/bookmarks/data/profiles.tar.gz";
+    ASSERT_EQ(std::system(("tar -xzf '" + Archive + "' -C '" + (FDir / "home").string() + "'").c_str()), 0);
+    THWTForm &Form = Start();
+    Tree().SetSelected(Tree().Root());
+    EXPECT_TRUE(Form.Action("ActionImportBrowser")->isEnabled());
+
+    Form.Action("ActionImportBrowser")->trigger(); // cancelled
+    ASSERT_EQ(FDialogs.ChoiceQuestions.size(), 1u);
+    EXPECT_EQ(FDialogs.ChoiceQuestions[0], (std::vector<std::string>{"Firefox: Testing", "Chromium: Your Chromium"}));
+    EXPECT_EQ(Outline(Tree()), "Folder Tree/\n");
+
+    FDialogs.ChoiceAnswers = {1};
+    Form.Action("ActionImportBrowser")->trigger();
+    EXPECT_EQ(Outline(Tree()),
+              "Folder Tree/\n  Chromium: Your Chromium/\n    Bookmarks bar/\n      Tools & Docs/\n        Docs <main>\n"
+              "        \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E \xE3\x83\x9A\xE3\x83\xBC\xE3\x82\xB8\n"
+              "        Empty/\n      Example\n    Other bookmarks/\n      Elsewhere\n");
+
+    // A damaged profile: the error is shown and the tree stays as it was.
+    fs::resize_file(FDir / "home/.config/mozilla/firefox/testing.profile/places.sqlite", 100);
+    const std::string Before = Outline(Tree());
+    FDialogs.ChoiceAnswers = {0};
+    Form.Action("ActionImportBrowser")->trigger();
+    ASSERT_EQ(FDialogs.Messages.size(), 1u);
+    EXPECT_EQ(FDialogs.Messages[0].Kind, TMessageKind::Error);
+    EXPECT_NE(FDialogs.Messages[0].Text.find("places.sqlite"), std::string::npos);
+    EXPECT_EQ(Outline(Tree()), Before);
 }
