@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cassert>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "common/FileIO.h"
@@ -253,6 +254,9 @@ private:
     bool FPending = false;
     TLinkTreeNode *FPendingParent = nullptr; // the folder where the pending link's anchor stood
     TZQURLLinkPtr FClosedFolder;             // the folder whose list just ended, until a paragraph gives its notes
+    // A bookmark file gives a folder's notes as a description between its heading and its list.
+    bool FAfterHeading = false;
+    std::string FHeadingNotes;
     TNodeTexts FTexts;
 };
 
@@ -300,15 +304,20 @@ bool TWalk::Visit(std::size_t Item, bool &List)
         TZQURLLinkPtr folder = std::move(FClosedFolder);
         if (role == TRole::Paragraph)
         {
-            folder->Notes = FolderNotes(Item);
+            // A bookmark file's "<p>" after every list holds no notes, and keeps those its description gave.
+            if (std::string notes = FolderNotes(Item); !notes.empty())
+                folder->Notes = std::move(notes);
             return true;
         }
     }
+    const bool afterHeading = std::exchange(FAfterHeading, false);
     if (role == TRole::Heading)
     {
         PutPending();
         FHeadingURL.clear();
         FHeadingText = TextOf(Item, false);
+        FAfterHeading = true;
+        FHeadingNotes.clear();
         for (std::size_t child = FDocument.FirstChild(Item); child < end; child = FDocument.End(child))
         {
             if (FDocument.Kind(child) == nkTag && RoleOf(FDocument.Chars(child)) == TRole::Anchor)
@@ -322,6 +331,8 @@ bool TWalk::Visit(std::size_t Item, bool &List)
         MakeFolder(FHeadingText);
         if (!FHeadingURL.empty())
             FCurrent->URL = FHeadingURL;
+        if (afterHeading)
+            FCurrent->Notes = std::move(FHeadingNotes);
         ++FLevel;
         List = true;
         return true;
@@ -335,6 +346,17 @@ bool TWalk::Visit(std::size_t Item, bool &List)
     {
         FCurrent->Notes = TextOf(Item, true);
         PutPending();
+    }
+    else if (afterHeading && !FPending && role == TRole::Description)
+    {
+        // Its own text only: the folder's list nests inside it.
+        for (std::size_t child = FDocument.FirstChild(Item); child < end; child = FDocument.End(child))
+        {
+            if (FDocument.Kind(child) == nkText)
+                FHeadingNotes += FDocument.Chars(child);
+        }
+        FHeadingNotes = CleanText(FHeadingNotes);
+        FAfterHeading = true;
     }
     else if (FPending && role == TRole::Description)
     {

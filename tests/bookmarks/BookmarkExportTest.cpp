@@ -145,7 +145,7 @@ std::string WithLongAddressShort(std::string Text)
     return Text;
 }
 
-TEST(BookmarkExport, DISABLED_OurReaderGetsTheSameTreeBack)
+TEST(BookmarkExport, OurReaderGetsTheSameTreeBack)
 {
     TTempDir dir;
     TLinkTree tree;

@@ -240,9 +240,9 @@ TEST_F(BrowserImportTest, TheCommandLineListsAndImports)
     TLinkTree back;
     THTMLDCMSTreeViewPArser reader;
     LoadTree(reader, back, FHome / "out.htm", nullptr);
-    EXPECT_NE(BookmarkTreeText(back).find("  + Bookmarks bar\n    + Tools & Docs\n      - Docs <main>"),
-              std::string::npos)
-        << BookmarkTreeText(back);
+    TLinkTree expected;
+    ImportBrowserProfile(Profile(TBrowserKind::Chromium), expected, nullptr);
+    EXPECT_EQ(BookmarkTreeText(back), BookmarkTreeText(expected));
 
     fs::resize_file(FHome / ".config/chromium/Default/Bookmarks", 10);
     std::ofstream(FHome / "kept.htm") << "old";
