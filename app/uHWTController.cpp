@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "common/FileIO.h"
 #include "platform/uProgramPath.h"
 #include <unistd.h>
 
@@ -81,6 +82,14 @@ std::unique_ptr<TXWReg> CreateEditorStore(TRegistryDirs Dirs)
     return Store;
 }
 
+void LoadReadLimit(TXWReg &Store)
+{
+    Store.SetActive(true);
+    const std::int32_t MiB = Store.ReadInteger("", "ReadLimit", 1024);
+    Store.SetActive(false);
+    SetReadLimit(static_cast<std::uint64_t>(MiB > 0 ? MiB : 1024) << 20);
+}
+
 std::vector<std::string> SetAsideDamagedStores(const TRegistryDirs &Dirs)
 {
     std::vector<std::string> Messages;
@@ -114,6 +123,7 @@ StartDeploymentSettings(TRegistryDirs Dirs, const std::string &ProgramDir, const
     }
     Result.Settings = std::make_unique<TJSController>(Default);
     Result.Settings->Load(*Result.Store);
+    LoadReadLimit(*Result.Store);
     if (std::string Failure = Result.Store->TakeReadFailure(); !Failure.empty())
     {
         Result.Warnings.push_back(std::move(Failure));

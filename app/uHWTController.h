@@ -57,6 +57,10 @@ struct TDeploymentSettings
     std::vector<std::string> Warnings;
 };
 
+// Sets the most bytes a read of a file that is not a regular file takes (a device, a pipe) from the value
+// "ReadLimit" (in MiB) of the editor's key; 1 GiB when it is missing or not above 0.
+void LoadReadLimit(TXWReg &Store);
+
 // Sets aside every damaged store the editor reads (the machine-wide settings and the user's window
 // placement), so that the editor starts on fresh ones instead of writing over them; returns the messages.
 std::vector<std::string> SetAsideDamagedStores(const TRegistryDirs &Dirs);

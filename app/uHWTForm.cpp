@@ -29,6 +29,7 @@
 #include "app/uScanningUnit.h"
 #include "bookmarks/uBookmarkExport.h"
 #include "bookmarks/uBrowserProfiles.h"
+#include "common/FileIO.h"
 #include "common/StringFns.h"
 #include "favorites/Favorites.h"
 #include "linktree/uLinkFrame.h"
@@ -648,10 +649,21 @@ void THWTForm::ActionOpenExecute()
     UpdateEnabling();
 }
 
+std::string ReadOnlyQuestion(const std::string &FileName)
+{
+    return FileName + " is read-only.\nDo you want to save it under another name?";
+}
+
 void THWTForm::ActionSaveDefExecute()
 {
     if (HTMLSaveDialog.FileName.empty())
         return ActionSaveExecute();
+    if (IsReadOnlyFile(HTMLSaveDialog.FileName))
+    {
+        if (AskConfirmation(FDialogs, ReadOnlyQuestion(HTMLSaveDialog.FileName)))
+            ActionSaveExecute();
+        return;
+    }
     mainFrame1->SaveTree(HTMLSaveDialog.FileName, nullptr);
 }
 

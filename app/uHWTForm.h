@@ -75,6 +75,9 @@ struct TEnabling
 
 TEnabling EnablingRules(const TSelectionFacts &Facts, bool PasteArmed);
 
+// What Save asks before it offers Save As for a file it may not replace.
+std::string ReadOnlyQuestion(const std::string &FileName);
+
 class THWTForm : public QMainWindow
 {
     Q_OBJECT

@@ -2,6 +2,7 @@
 #include <exception>
 #include <iostream>
 
+#include "app/uHWTController.h"
 #include "cli/uCliCommands.h"
 
 int main(int argc, char **argv)
@@ -10,6 +11,7 @@ int main(int argc, char **argv)
     std::vector<std::string> args(argv + 1, argv + argc);
     try
     {
+        LoadReadLimit(*CreateEditorStore());
         return RunCommandLine(args, std::cout, std::cerr);
     }
     catch (const EUsageError &error)

@@ -1,19 +1,36 @@
 // Reading whole files and replacing files atomically.
 #include "common/FileIO.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
+#include <new>
 
 #include "common/Errors.h"
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace
 {
 constexpr std::size_t BufferSize = 1 << 16;
+constexpr char TempInfix[] = ".stravio-";
+
+std::uint64_t GReadLimit = std::uint64_t(1) << 30;
+std::function<void(const char *)> GFaultHook;
+
+void Step(const char *Name)
+{
+    if (GFaultHook)
+        GFaultHook(Name);
+}
 
 // Follows a chain of symbolic links to the file they finally name (which need not exist yet).
 std::string ResolveLinks(const std::string &FileName)
@@ -37,6 +54,7 @@ bool WriteAll(int Fd, std::string_view Bytes)
 {
     while (!Bytes.empty())
     {
+        Step("write");
         ssize_t written = ::write(Fd, Bytes.data(), Bytes.size());
         if (written < 0)
         {
@@ -48,13 +66,135 @@ bool WriteAll(int Fd, std::string_view Bytes)
     }
     return true;
 }
+
+// Reads into Bytes, which is sized to what the file is expected to hold, then appends whatever follows, up to
+// Limit bytes in all. False with errno on a read error; Overflow set when the file had more than Limit.
+bool ReadUpTo(int Fd, std::string &Bytes, std::uint64_t Limit, bool &Overflow)
+{
+    std::size_t filled = 0;
+    while (filled < Bytes.size())
+    {
+        ssize_t got = ::read(Fd, Bytes.data() + filled, Bytes.size() - filled);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return false;
+        if (got == 0)
+        {
+            Bytes.resize(filled); // it shrank since
+            return true;
+        }
+        filled += static_cast<std::size_t>(got);
+    }
+    char chunk[BufferSize];
+    for (;;)
+    {
+        ssize_t got = ::read(Fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return false;
+        if (got == 0)
+            return true;
+        if (Bytes.size() + static_cast<std::size_t>(got) > Limit)
+        {
+            Overflow = true;
+            return true;
+        }
+        Bytes.append(chunk, static_cast<std::size_t>(got));
+    }
+}
+
+// Six letters and digits for a temporary name.
+std::string RandomSuffix()
+{
+    static const char Letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char random[6] = {};
+    if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
+    {
+        const auto seed = static_cast<unsigned>(::getpid()) ^ static_cast<unsigned>(std::time(nullptr));
+        for (std::size_t i = 0; i < sizeof random; ++i)
+            random[i] = static_cast<unsigned char>(seed >> (i * 5));
+    }
+    std::string suffix;
+    for (unsigned char byte : random)
+        suffix += Letters[byte % (sizeof Letters - 1)];
+    return suffix;
+}
+
+// The hidden temporary name of a save of Target: ".NAME.stravio-XXXXXX" in its directory.
+std::string TempPrefix(const std::string &Target)
+{
+    return "." + std::filesystem::path(Target).filename().string() + TempInfix;
+}
+
+// Removes the temporary files of earlier saves of Target that were killed between naming and renaming them.
+// A save in progress holds a lock on its file, so only those whose writer is gone are removed.
+void RemoveStrayTemporaries(const std::string &Directory, const std::string &Target)
+{
+    const std::string prefix = TempPrefix(Target);
+    DIR *dir = ::opendir(Directory.c_str());
+    if (dir == nullptr)
+        return;
+    while (const dirent *entry = ::readdir(dir))
+    {
+        const std::string_view name = entry->d_name;
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const std::string path = Directory + "/" + std::string(name);
+        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+
+        struct stat info
+        {
+        };
+
+        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(path.c_str());
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+
+bool ReadOnly(const std::string &Target, const struct stat &Info)
+{
+    // The user's own protection holds for every save, root's included.
+    return (Info.st_mode & 0222) == 0 || ::access(Target.c_str(), W_OK) != 0;
+}
+
+std::string DirectoryOf(const std::string &Target)
+{
+    std::string directory = std::filesystem::path(Target).parent_path().string();
+    return directory.empty() ? "." : directory;
+}
 } // namespace
+
+std::string SystemReason(int Error)
+{
+    return std::strerror(Error);
+}
+
+void SetReadLimit(std::uint64_t Bytes)
+{
+    GReadLimit = Bytes;
+}
+
+std::uint64_t ReadLimit()
+{
+    return GReadLimit;
+}
+
+void SetFileIOFaultHook(std::function<void(const char *Step)> Hook)
+{
+    GFaultHook = std::move(Hook);
+}
 
 std::string ReadFileBytes(const std::string &FileName)
 {
-    int fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
-        throw EFOpenError(FileName);
+        throw EFOpenError(FileName, SystemReason(errno));
 
     struct stat info
     {
@@ -62,28 +202,40 @@ std::string ReadFileBytes(const std::string &FileName)
 
     if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode))
     {
+        const int error = S_ISDIR(info.st_mode) ? EISDIR : errno;
         ::close(fd);
-        throw EFOpenError(FileName);
+        throw EFOpenError(FileName, SystemReason(error));
     }
     std::string bytes;
-    if (S_ISREG(info.st_mode))
-        bytes.reserve(static_cast<std::size_t>(info.st_size));
-    char chunk[BufferSize];
-    for (;;)
+    bool overflow = false;
+    bool ok = false;
+    try
     {
-        ssize_t got = ::read(fd, chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
+        std::uint64_t limit = GReadLimit;
+        if (S_ISREG(info.st_mode))
         {
-            ::close(fd);
-            throw EFOpenError(FileName);
+            // By its size, and a little past it for a file that grows while it is read.
+            limit = std::max<std::uint64_t>(limit, static_cast<std::uint64_t>(info.st_size));
+            bytes.resize(static_cast<std::size_t>(info.st_size));
         }
-        if (got == 0)
-            break;
-        bytes.append(chunk, static_cast<std::size_t>(got));
+        ok = ReadUpTo(fd, bytes, limit, overflow);
     }
+    catch (const std::bad_alloc &)
+    {
+        ::close(fd);
+        throw EFNoMemoryError(FileName);
+    }
+    catch (const std::length_error &)
+    {
+        ::close(fd);
+        throw EFNoMemoryError(FileName);
+    }
+    const int error = errno;
     ::close(fd);
+    if (!ok)
+        throw EFOpenError(FileName, SystemReason(error));
+    if (overflow)
+        throw EFTooLargeError(FileName);
     return bytes;
 }
 
@@ -100,20 +252,19 @@ TAtomicFile::TAtomicFile(std::string FileName)
     if (exists && !S_ISREG(info.st_mode))
     {
         if (S_ISDIR(info.st_mode))
-            throw EFCreateError(FFileName);
+            throw EFCreateError(FFileName, SystemReason(EISDIR));
+        Step("open");
         FFd = ::open(FTarget.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
         if (FFd < 0)
-            throw EFCreateError(FFileName);
+            throw EFCreateError(FFileName, SystemReason(errno));
+        FInPlace = true;
         return;
     }
-    std::string directory = std::filesystem::path(FTarget).parent_path().string();
-    if (directory.empty())
-        directory = ".";
-    std::string pattern = directory + "/." + std::filesystem::path(FTarget).filename().string() + ".XXXXXX";
-    FFd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (FFd < 0)
-        throw EFCreateError(FFileName);
-    FTempName = pattern;
+    if (exists && ReadOnly(FTarget, info))
+        throw EFReadOnlyError(FFileName);
+    const std::string directory = DirectoryOf(FTarget);
+    RemoveStrayTemporaries(directory, FTarget);
+    OpenTemporary(directory);
     // A replaced file keeps its permissions; a new one gets the usual ones under the umask.
     mode_t mode = 0666;
     if (exists)
@@ -126,6 +277,25 @@ TAtomicFile::TAtomicFile(std::string FileName)
     }
     ::fchmod(FFd, mode);
     FBuffer.reserve(BufferSize);
+}
+
+void TAtomicFile::OpenTemporary(const std::string &Directory)
+{
+    Step("open");
+    FFd = ::open(Directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (FFd >= 0)
+    {
+        FUnnamed = true;
+        return;
+    }
+    // Not every file system has unnamed files: a hidden one then, locked so that no other save takes it for a
+    // stray while this one runs.
+    std::string pattern = Directory + "/" + TempPrefix(FTarget) + "XXXXXX";
+    FFd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (FFd < 0)
+        throw EFCreateError(FFileName, SystemReason(errno));
+    FTempName = pattern;
+    ::flock(FFd, LOCK_EX);
 }
 
 TAtomicFile::~TAtomicFile()
@@ -147,7 +317,7 @@ void TAtomicFile::Write(std::string_view Bytes)
         if (Bytes.size() >= BufferSize)
         {
             if (!WriteAll(FFd, Bytes))
-                Fail();
+                Fail(errno);
             return;
         }
     }
@@ -157,42 +327,73 @@ void TAtomicFile::Write(std::string_view Bytes)
 void TAtomicFile::Flush()
 {
     if (!FBuffer.empty() && !WriteAll(FFd, FBuffer))
-        Fail();
+        Fail(errno);
     FBuffer.clear();
 }
 
-void TAtomicFile::Fail()
+void TAtomicFile::Fail(int Error)
 {
-    throw EFCreateError(FFileName);
+    throw EFCreateError(FFileName, SystemReason(Error));
 }
 
 void TAtomicFile::Commit()
 {
     Flush();
-    if (FTempName.empty())
+    if (FInPlace)
     {
         FCommitted = true;
         ::close(FFd);
         FFd = -1;
         return;
     }
+    Step("fsync");
     if (::fsync(FFd) != 0)
-        Fail();
+        Fail(errno);
+    const std::string directory = DirectoryOf(FTarget);
+    if (FUnnamed)
+    {
+        // Named only now that it is complete; the lock keeps the next save from taking it for a stray in the
+        // instant before the rename.
+        ::flock(FFd, LOCK_EX);
+        const std::string fdPath = "/proc/self/fd/" + std::to_string(FFd);
+        for (int attempt = 0; FTempName.empty(); ++attempt)
+        {
+            // linkat creates the name, and fails when it is taken.
+            const std::string name = directory + "/" + TempPrefix(FTarget) + RandomSuffix();
+            Step("link");
+            if (::linkat(AT_FDCWD, fdPath.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+                FTempName = name;
+            else if (errno != EEXIST || attempt > 100)
+                Fail(errno);
+        }
+    }
+    Step("rename");
+    if (::rename(FTempName.c_str(), FTarget.c_str()) != 0)
+        Fail(errno);
+    FCommitted = true;
     int fd = FFd;
     FFd = -1;
-    if (::close(fd) != 0)
-        Fail();
-    if (::rename(FTempName.c_str(), FTarget.c_str()) != 0)
-        Fail();
-    FCommitted = true;
+    Step("close");
+    ::close(fd);
     // Make the rename itself durable.
-    std::string directory = std::filesystem::path(FTarget).parent_path().string();
-    int dirFd = ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int dirFd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0)
     {
+        Step("fsync-directory");
         ::fsync(dirFd);
         ::close(dirFd);
     }
+}
+
+bool IsReadOnlyFile(const std::string &FileName)
+{
+    const std::string target = ResolveLinks(FileName);
+
+    struct stat info
+    {
+    };
+
+    return ::stat(target.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ReadOnly(target, info);
 }
 
 void WriteFileAtomically(const std::string &FileName, std::string_view Bytes)

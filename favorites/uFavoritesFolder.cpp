@@ -268,7 +268,7 @@ bool PathExists(const std::string &Path)
 void MakeFolder(const std::string &Path)
 {
     if (::mkdir(Path.c_str(), 0777) != 0 && errno != EEXIST)
-        throw EFCreateError(Path);
+        throw EFCreateError(Path, SystemReason(errno));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "linktree/uLinkDocument.h"
 
 #include <filesystem>
+#include <new>
 #include <system_error>
 #include <vector>
 
@@ -88,9 +89,19 @@ TLinkTreeNode *NewRootFolder(TLinkTree &Tree)
 
 void LoadTree(THTMLDCMSTreeViewPArser &Reader, TLinkTree &Tree, const std::string &FileName, TLinkTreeNode *Node)
 {
-    std::string text = LoadHTMLFileText(FileName);
-    Reader.TreeView = &Tree;
-    if (!Reader.FillTree(std::move(text), Node))
+    bool Found = false;
+    try
+    {
+        std::string text = LoadHTMLFileText(FileName);
+        Reader.TreeView = &Tree;
+        Found = Reader.FillTree(std::move(text), Node);
+    }
+    catch (const std::bad_alloc &)
+    {
+        // What a file too large for this machine's memory ends in, told in the user's terms.
+        throw EFNoMemoryError(FileName);
+    }
+    if (!Found)
         throw ENoLinksError(FileName);
     SetImagesFromStructure(Tree);
 }

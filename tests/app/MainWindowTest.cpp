@@ -202,7 +202,7 @@ TEST_F(MainWindowTest, ARememberedFileThatIsGoneGivesOneErrorOnShowing)
     Form.show();
     QApplication::processEvents();
     ASSERT_EQ(FDialogs.Messages.size(), 1u);
-    EXPECT_EQ(FDialogs.Messages[0].Text, "Cannot open file " + Gone);
+    EXPECT_EQ(FDialogs.Messages[0].Text, "Cannot open file " + Gone + ": No such file or directory");
     EXPECT_EQ(FDialogs.Messages[0].Kind, TMessageKind::Error);
     EXPECT_EQ(Outline(Tree()), "Folder Tree/\n");
 }
@@ -303,6 +303,36 @@ TEST_F(MainWindowTest, SaveWritesToTheSaveNameOrAsksLikeSaveAs)
     EXPECT_EQ(FBrowser->Navigations.back(), File("asked.htm")); // the written file is shown
 }
 
+TEST_F(MainWindowTest, SaveOverAReadOnlyFileOffersSaveAsAndKeepsTheFile)
+{
+    THWTForm &Form = Start();
+    const std::string Locked = File("locked.htm");
+    std::ofstream(Locked) << "the user's own";
+    fs::permissions(Locked, fs::perms::owner_read);
+    Form.HTMLSaveDialog.FileName = Locked;
+
+    FDialogs.MessageAnswers = {false}; // cancels the offer
+    Form.Action("ActionSaveDef")->trigger();
+    ASSERT_EQ(FDialogs.Messages.size(), 1u);
+    EXPECT_EQ(FDialogs.Messages[0].Text, ReadOnlyQuestion(Locked));
+    EXPECT_EQ(FDialogs.Messages[0].Title, "Confirmation");
+    EXPECT_TRUE(FDialogs.FileQuestions.empty());
+
+    FDialogs.MessageAnswers = {true};
+    FDialogs.FileAnswers = {File("copy.htm")};
+    Form.Action("ActionSaveDef")->trigger();
+    ASSERT_EQ(FDialogs.FileQuestions.size(), 1u);
+    EXPECT_TRUE(fs::exists(File("copy.htm")));
+    EXPECT_EQ(Form.HTMLSaveDialog.FileName, File("copy.htm"));
+    EXPECT_EQ(ReadFileBytes(Locked), "the user's own");
+
+    // Chosen again through Save As, the file is refused with its reason.
+    FDialogs.FileAnswers = {Locked};
+    Form.Action("ActionSave")->trigger();
+    EXPECT_EQ(FDialogs.Messages.back().Text, Locked + " is read-only");
+    EXPECT_EQ(ReadFileBytes(Locked), "the user's own");
+}
+
 struct TSaveAsCase
 {
     const char *Name;
@@ -390,7 +420,7 @@ TEST_F(MainWindowTest, AFailingCommandShowsItsMessageAndTheEditorGoesOn)
     Form.HTMLSaveDialog.FileName = Bad;
     Form.Action("ActionSaveDef")->trigger();
     ASSERT_EQ(FDialogs.Messages.size(), 1u);
-    EXPECT_EQ(FDialogs.Messages[0].Text, "Cannot create file " + Bad);
+    EXPECT_EQ(FDialogs.Messages[0].Text, "Cannot create file " + Bad + ": No such file or directory");
     EXPECT_EQ(FDialogs.Messages[0].Kind, TMessageKind::Error);
     Form.Action("ActionNewFolder")->trigger();
     EXPECT_EQ(Outline(Tree()), "Folder Tree/\n  New Folder/\n");

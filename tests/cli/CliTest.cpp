@@ -114,6 +114,8 @@ protected:
         fs::remove_all(FDir);
         fs::create_directories(FDir);
         std::ofstream(FDir / "bookmarks.html", std::ios::binary) << Bookmarks;
+        // stravio reads its settings (the read limit) from the registry: one of the test's own.
+        ::setenv("STRAVIO_REGISTRY_DIR", (FDir / "registry").c_str(), 1);
     }
 
     void TearDown() override
@@ -128,6 +130,16 @@ protected:
 
     fs::path FDir;
 };
+
+TEST_F(CliTest, AFileThatNeverEndsIsRefusedAtTheReadLimitSetting)
+{
+    // The setting as stravio-reg writes it: 1 MiB.
+    const std::string reg = std::string(std::getenv("STRAVIO_BIN_DIR")) + "/stravio-reg";
+    ASSERT_EQ(std::system((reg + " add --integer 'HKLM\\Software\\Quenby\\Stravio' ReadLimit 1").c_str()), 0);
+    TRun run = Stravio({"dump", "/dev/zero"});
+    EXPECT_EQ(run.Exit, 1);
+    EXPECT_NE(run.Err.find("/dev/zero is too large"), std::string::npos) << run.Err;
+}
 
 TEST_F(CliTest, ConvertOfWrittenLinkFileIsByteIdentical)
 {
@@ -282,7 +294,7 @@ struct TErrorCase
 };
 
 const TErrorCase ErrorCases[] = {
-    {"MissingInput", {"convert", "@/none.html"}, 1, "Cannot open file @/none.html"},
+    {"MissingInput", {"convert", "@/none.html"}, 1, "Cannot open file @/none.html: No such file or directory"},
     {"UnwritableOutput",
      {"convert", "@/bookmarks.html", "@/no/dir/out.html"},
      1,

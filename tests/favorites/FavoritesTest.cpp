@@ -308,7 +308,7 @@ TEST_F(FavoritesTest, FailuresReachTheTopLevelHandler)
     const std::string Missing = (FDir / "missing.html").string();
     FDialogs.FileAnswers.push_back(Missing);
     Find(Root(), "&Import Favorites ...")->trigger();
-    EXPECT_EQ(Errors, (std::vector<std::string>{"Cannot open file " + Missing}));
+    EXPECT_EQ(Errors, (std::vector<std::string>{"Cannot open file " + Missing + ": No such file or directory"}));
 
     // Without a handler the message still reaches the user.
     FFavorites.OnError = nullptr;

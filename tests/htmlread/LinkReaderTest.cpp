@@ -356,7 +356,7 @@ TEST_F(ReaderFiles, MissingFileIsAnOpenError)
     }
     catch (const EFOpenError &e)
     {
-        EXPECT_EQ(std::string(e.what()), "Cannot open file " + path);
+        EXPECT_EQ(std::string(e.what()), "Cannot open file " + path + ": No such file or directory");
     }
 }
 

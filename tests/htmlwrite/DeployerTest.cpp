@@ -140,7 +140,7 @@ TEST_F(DeployerTest, MissingDeploymentDirectoryStopsPublishAtTheHomePage)
     }
     catch (const EFCreateError &e)
     {
-        EXPECT_EQ(std::string(e.what()), "Cannot create file " + missing + "/home.html");
+        EXPECT_EQ(std::string(e.what()), "Cannot create file " + missing + "/home.html: No such file or directory");
     }
     EXPECT_FALSE(fs::exists(missing));
     EXPECT_TRUE(FErrors.empty()); // nothing was copied

@@ -385,7 +385,7 @@ TEST(WriterTest, MissingDirectoryFailsWithCannotCreateFile)
     }
     catch (const EFCreateError &e)
     {
-        EXPECT_EQ(std::string(e.what()), "Cannot create file " + writer.FileName);
+        EXPECT_EQ(std::string(e.what()), "Cannot create file " + writer.FileName + ": No such file or directory");
     }
     EXPECT_EQ(writer.HTMLLines.Count(), 14u);
     EXPECT_EQ(writer.ScriptLines.Count(), 5u); // no start-up lines
