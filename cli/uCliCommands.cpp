@@ -20,9 +20,10 @@
 #include "platform/uProgramPath.h"
 #include <unistd.h>
 
-const char *const UsageLine = "usage: stravio convert IN [OUT] | publish LINKFILE DEPLOYDIR [options] | "
-                              "scan DIR [options] [OUT] | dump [--json] FILE | export IN OUT | find FILE WORDS... | "
-                              "dedupe IN [OUT] | import-browser [--list] [PROFILE] OUT | --help | --version";
+const char *const UsageLine =
+    "usage: stravio convert IN [OUT] | publish LINKFILE DEPLOYDIR [options] | "
+    "scan DIR [options] [OUT] | dump [--json] FILE | export IN OUT | find FILE WORDS... | "
+    "dedupe IN [OUT] | import-browser [--list] [PROFILE] OUT | check FILE | --help | --version";
 
 const char *const HelpText =
     "stravio: read, write, scan and publish Stravio link files without the editor's window.\n"
@@ -53,6 +54,10 @@ const char *const HelpText =
     "  stravio import-browser [PROFILE] OUT\n"
     "      List the browser profiles of this user, or write the bookmarks of one (named as the list\n"
     "      shows it, by its name, or by its directory; the only one when there is one) as a link file.\n"
+    "  stravio check FILE [--deploy DIR]\n"
+    "      Ask for every web address of FILE and look for every local file (relative to the deployment\n"
+    "      directory); print one line per link: its state (fine, moved, broken, unreachable), its\n"
+    "      address and what was found. Exit code 1 when any link is broken or unreachable.\n"
     "\n"
     "Errors go to standard error with exit code 1; a command line that cannot be understood gives exit\n"
     "code 2. Progress is shown on standard error when it is a terminal.\n";
@@ -312,5 +317,7 @@ int RunCommandLine(const std::vector<std::string> &Args, std::ostream &Out, std:
         return DedupeCommand(Args, Out, Err);
     if (command == "import-browser")
         return ImportBrowserCommand(Args, Out, Err);
+    if (command == "check")
+        return CheckCommand(Args, Out, Err);
     throw EUsageError("unknown command " + command);
 }

@@ -74,3 +74,4 @@ int ExportCommand(const std::vector<std::string> &Args, std::ostream &Out, std::
 int FindCommand(const std::vector<std::string> &Args, std::ostream &Out, std::ostream &Err);
 int DedupeCommand(const std::vector<std::string> &Args, std::ostream &Out, std::ostream &Err);
 int ImportBrowserCommand(const std::vector<std::string> &Args, std::ostream &Out, std::ostream &Err);
+int CheckCommand(const std::vector<std::string> &Args, std::ostream &Out, std::ostream &Err);
