@@ -4,6 +4,7 @@
 
 #include "app/uHWTController.h"
 #include "cli/uCliCommands.h"
+#include "common/Disposer.h"
 
 int main(int argc, char **argv)
 {
@@ -12,18 +13,18 @@ int main(int argc, char **argv)
     try
     {
         LoadReadLimit(*CreateEditorStore());
-        return RunCommandLine(args, std::cout, std::cerr);
+        return EndProcess(RunCommandLine(args, std::cout, std::cerr));
     }
     catch (const EUsageError &error)
     {
         std::cout.flush();
         std::cerr << "stravio: " << error.what() << '\n' << UsageLine << '\n';
-        return 2;
+        return EndProcess(2);
     }
     catch (const std::exception &error)
     {
         std::cout.flush();
         std::cerr << error.what() << '\n';
-        return 1;
+        return EndProcess(1);
     }
 }

@@ -6,6 +6,8 @@
 #include <cassert>
 #include <utility>
 
+#include "common/Disposer.h"
+
 namespace
 {
 // The node after Node in pre-order within the subtree of Limit (none: the whole tree), or none.
@@ -41,11 +43,34 @@ public:
     ~TBatch()
     {
         if (--FTree.FBatchDepth == 0)
-            FTree.FGraveyard.clear();
+            FTree.BuryGraveyard();
     }
 
 private:
     TLinkTree &FTree;
+};
+
+// Nodes that left their tree for good, with the pool they came from: their own strings and records are
+// freed one by one, their room with the pool's blocks.
+class TLinkTree::TDeadNodes : public TDisposable
+{
+public:
+    TDeadNodes(std::vector<std::unique_ptr<TLinkTreeNode>> Nodes, std::unique_ptr<TFixedPool> Pool)
+        : FPool(std::move(Pool))
+    {
+        FNodes.reserve(Nodes.size());
+        for (auto &node : Nodes)
+            FNodes.push_back(node.release());
+    }
+
+    ~TDeadNodes() override
+    {
+        TLinkTree::TearDown(FNodes);
+    }
+
+private:
+    std::unique_ptr<TFixedPool> FPool; // outlives the nodes, which lie in its blocks
+    std::vector<TLinkTreeNode *> FNodes;
 };
 
 // --- TLinkTreeNode -----------------------------------------------------------------------------------------
@@ -63,7 +88,7 @@ void TLinkTreeNode::operator delete(TLinkTreeNode *Node, std::destroying_delete_
 {
     if (Node == nullptr)
         return;
-    TFixedPool &pool = Node->FTree->FNodePool;
+    TFixedPool &pool = *Node->FTree->FNodePool;
     Node->~TLinkTreeNode();
     pool.Free(Node);
 }
@@ -160,13 +185,16 @@ bool TLinkTreeNode::Contains(const TLinkTreeNode *Node) const
 
 // --- TLinkTree: structure ----------------------------------------------------------------------------------
 
-TLinkTree::TLinkTree() = default;
+TLinkTree::TLinkTree()
+    : FNodePool(std::make_unique<TFixedPool>(sizeof(TLinkTreeNode)))
+{
+}
 
 TLinkTree::~TLinkTree()
 {
     assert(FJournal == nullptr && "a journal goes before its tree");
     FObservers.clear();
-    FTop.clear();
+    DiscardAll(std::move(FTop));
 }
 
 std::vector<std::unique_ptr<TLinkTreeNode>> &TLinkTree::SiblingsOf(TLinkTreeNode *Parent)
@@ -181,7 +209,7 @@ TLinkTreeNode *TLinkTree::AddChild(TLinkTreeNode *Parent, std::string Caption, T
     bool parentMark = Parent && Parent->FHasChildren;
     for (auto *observer : FObservers)
         observer->BeforeInsert(Parent, row);
-    std::unique_ptr<TLinkTreeNode> made(new (FNodePool.Allocate())
+    std::unique_ptr<TLinkTreeNode> made(new (FNodePool->Allocate())
                                             TLinkTreeNode(*this, Parent, std::move(Caption), std::move(Record)));
     siblings.push_back(std::move(made));
     TLinkTreeNode *node = siblings.back().get();
@@ -356,6 +384,48 @@ void TLinkTree::Dispose(std::unique_ptr<TLinkTreeNode> Node)
         FGraveyard.push_back(std::move(Node));
 }
 
+void TLinkTree::DiscardAll(std::vector<std::unique_ptr<TLinkTreeNode>> Nodes)
+{
+    // Below this a tree frees in less time than handing it over takes.
+    constexpr std::size_t LargeTree = 4096;
+    assert(FTop.empty() && FGraveyard.empty());
+    if (FNodePool->Live() < LargeTree)
+        return; // Nodes frees them here
+    // The pool goes only when no node of it lives on elsewhere (a journal may keep removed nodes).
+    std::size_t count = 0;
+    for (const auto &top : Nodes)
+    {
+        for (TLinkTreeNode *node = top.get(); node != nullptr; node = NextInPreOrder(node, top.get(), *this))
+            ++count;
+    }
+    if (count != FNodePool->Live())
+        return;
+    auto dead = std::make_unique<TDeadNodes>(std::move(Nodes), std::move(FNodePool));
+    FNodePool = std::make_unique<TFixedPool>(sizeof(TLinkTreeNode));
+    DisposeLater(std::move(dead));
+}
+
+void TLinkTree::BuryGraveyard()
+{
+    std::vector<std::unique_ptr<TLinkTreeNode>> graveyard = std::move(FGraveyard);
+    FGraveyard.clear();
+    if (FTop.empty())
+        DiscardAll(std::move(graveyard));
+}
+
+void TLinkTree::TearDown(std::vector<TLinkTreeNode *> &Nodes)
+{
+    while (!Nodes.empty())
+    {
+        TLinkTreeNode *node = Nodes.back();
+        Nodes.pop_back();
+        for (auto &child : node->FChildren)
+            Nodes.push_back(child.release());
+        node->FChildren.clear();
+        node->~TLinkTreeNode();
+    }
+}
+
 void TLinkTree::ListRemove(std::vector<TLinkTreeNode *> &List, std::int32_t TLinkTreeNode::*Slot, TLinkTreeNode *Node)
 {
     List[static_cast<std::size_t>(Node->*Slot)] = nullptr;
@@ -418,8 +488,13 @@ void TLinkTree::DropAll()
             FJournal->Removed(std::move(top[i]), nullptr, i);
         return;
     }
-    for (auto &node : top)
-        Dispose(std::move(node));
+    if (FBatchDepth > 0)
+    {
+        for (auto &node : top)
+            Dispose(std::move(node));
+    }
+    else
+        DiscardAll(std::move(top));
 }
 
 void TLinkTree::BuildOrder()

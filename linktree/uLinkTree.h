@@ -357,11 +357,18 @@ public:
 private:
     friend class TLinkTreeNode;
     class TBatch;
+    class TDeadNodes;
 
     std::vector<std::unique_ptr<TLinkTreeNode>> &SiblingsOf(TLinkTreeNode *Parent);
     void Detach(TLinkTreeNode *Node);
     void Forget(TLinkTreeNode *Node);
     void Dispose(std::unique_ptr<TLinkTreeNode> Node);
+    // Frees nodes that no longer belong to the tree, once the tree holds none at all: a large set goes with
+    // the node pool to the helper thread, which frees the pool by blocks, and the tree takes a fresh pool.
+    void DiscardAll(std::vector<std::unique_ptr<TLinkTreeNode>> Nodes);
+    void BuryGraveyard();
+    // Frees what each node holds of its own, leaving the nodes' room to their pool.
+    static void TearDown(std::vector<TLinkTreeNode *> &Nodes);
     // Empties the tree, the selection and the pending cut without telling anyone.
     void DropAll();
     void BuildOrder();
@@ -379,7 +386,7 @@ private:
     bool PasteIntoOwnSubtree(TLinkTreeNode *Destination) const;
 
     // Before every member that holds nodes, so that it outlives them all.
-    TFixedPool FNodePool{sizeof(TLinkTreeNode)};
+    std::unique_ptr<TFixedPool> FNodePool;
     std::vector<std::unique_ptr<TLinkTreeNode>> FTop;
     std::size_t FCount = 0;
     std::vector<TLinkTreeNode *> FOrder; // pre-order cache

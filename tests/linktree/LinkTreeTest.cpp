@@ -1,6 +1,7 @@
 // Tests of the link tree: structure, absolute index, selection, deletion events, cut and paste.
 #include <gtest/gtest.h>
 
+#include "common/Disposer.h"
 #include "linktree/uLinkTree.h"
 
 namespace
@@ -373,5 +374,58 @@ TEST(LinkTreeDeepTest, MillionNestedFoldersDoNotOverflowTheStack)
     for (std::size_t i = 0; i < depth; ++i)
         node = tree.AddChild(i == 0 ? nullptr : node, "n");
     // The tree's destructor tears the chain down.
+}
+
+// A large tree that goes whole (Clear, ClearNodes, its destructor) is freed by the helper thread and its pool by
+// blocks: every record it held is released in the end, and the tree goes on working with a fresh pool.
+TEST(LinkTreeDiscardTest, LargeTreesGoWholeAndTheirRecordsAreReleased)
+{
+    enum TWay
+    {
+        Clear,
+        ClearNodes,
+        Destroy
+    };
+
+    for (TWay way : {Clear, ClearNodes, Destroy})
+    {
+        SCOPED_TRACE(way);
+        auto tree = std::make_unique<TLinkTree>();
+        std::vector<std::weak_ptr<TZQURLLink>> records;
+        TLinkTreeNode *folder = tree->AddChild(nullptr, "A folder caption too long for a short string");
+        for (int i = 0; i < 20000; ++i)
+        {
+            if (i % 100 == 0)
+                folder = tree->AddChild(tree->Root(), "Folder " + std::to_string(i));
+            auto record = std::make_shared<TZQURLLink>();
+            record->URL = "http://example.org/a/long/enough/address/" + std::to_string(i);
+            records.push_back(record);
+            tree->AddChild(folder, "Link " + std::to_string(i), std::move(record));
+        }
+        TZQURLLinkPtr kept = records[7].lock(); // still held elsewhere, as the link editor would
+        std::size_t deletions = 0;
+        tree->OnDeleteNode = [&](TLinkTreeNode *)
+        {
+            ++deletions;
+        };
+        if (way == Clear)
+            tree->Clear();
+        else if (way == ClearNodes)
+            tree->ClearNodes();
+        else
+            tree.reset();
+        EXPECT_EQ(deletions, way == ClearNodes ? 20201u : 0u);
+        if (tree)
+        {
+            EXPECT_EQ(tree->Count(), 0u);
+            TLinkTreeNode *again = tree->AddChild(nullptr, "Again", kept);
+            EXPECT_EQ(tree->Root(), again);
+            EXPECT_EQ(tree->Count(), 1u);
+        }
+        WaitForDisposals();
+        for (std::size_t i = 0; i < records.size(); ++i)
+            EXPECT_EQ(records[i].expired(), i != 7) << i;
+        EXPECT_EQ(kept->URL, "http://example.org/a/long/enough/address/7");
+    }
 }
 } // namespace

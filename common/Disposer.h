@@ -1,0 +1,25 @@
+// Freeing large discarded structures off the calling thread, and ending a process without freeing at all:
+// a tree of millions of nodes takes longer to free than the window or the command can wait.
+#pragma once
+
+#include <memory>
+
+// Something large to free; its destructor does the freeing.
+class TDisposable
+{
+public:
+    virtual ~TDisposable() = default;
+};
+
+// Destroys Garbage on a helper thread, in the order handed over. The helper starts with the first call;
+// what it has not freed yet when the process ends normally is freed before the end.
+void DisposeLater(std::unique_ptr<TDisposable> Garbage);
+
+// Returns when everything handed to DisposeLater so far has been freed.
+void WaitForDisposals();
+
+// Ends the process with Status once standard output and standard error are flushed, without running
+// destructors or freeing what is still held: the system takes the memory back whole. A build with the
+// address sanitizer returns Status instead (after the disposals), so that the caller ends normally and the
+// leak check sees everything freed.
+int EndProcess(int Status);
