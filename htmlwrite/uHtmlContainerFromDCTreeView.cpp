@@ -161,6 +161,8 @@ void THtmlContainerFromDCTreeView::Write(TLinkTree *Tree, TLinkTreeNode *Root)
 
     if (!FileName.empty())
         WriteWin1252File(FileName, HTMLLines.Text(), TUnmappable::HTMLReference);
+    if (!MakeScript)
+        return;
     if (Tree)
         AddStartupLines(*Tree);
     else
@@ -175,7 +177,20 @@ void THtmlContainerFromDCTreeView::WriteFolder(const TLinkTreeNode &Node, int Le
         AdjustKind(*record);
         url = ScriptURL(record->URL);
     }
+    if (MakeScript)
+        AddFolderLine(Node, Level, url);
 
+    // The anchor is a child of the heading, so its href keeps its own encoding and the caption is encoded
+    // once, as text.
+    THTMLHeading heading(Level, url.empty() ? Node.Caption() : std::string());
+    if (!url.empty())
+        heading.Add(std::make_unique<THTMLAnchor>(std::move(url), Node.Caption()));
+    heading.AppendHTML(Out);
+    THTMLList(THTMLListKind::Definition).AppendOpening(Out);
+}
+
+void THtmlContainerFromDCTreeView::AddFolderLine(const TLinkTreeNode &Node, int Level, const std::string &URL)
+{
     FLine.clear();
     if (Level == 1)
     {
@@ -194,18 +209,10 @@ void THtmlContainerFromDCTreeView::WriteFolder(const TLinkTreeNode &Node, int Le
         FLine += ", gFld(";
         AppendScriptLiteral(FLine, Node.Caption());
         FLine += ',';
-        AppendScriptLiteral(FLine, url);
+        AppendScriptLiteral(FLine, URL);
         FLine += "))";
     }
     ScriptLines.Add(FLine);
-
-    // The anchor is a child of the heading, so its href keeps its own encoding and the caption is encoded
-    // once, as text.
-    THTMLHeading heading(Level, url.empty() ? Node.Caption() : std::string());
-    if (!url.empty())
-        heading.Add(std::make_unique<THTMLAnchor>(std::move(url), Node.Caption()));
-    heading.AppendHTML(Out);
-    THTMLList(THTMLListKind::Definition).AppendOpening(Out);
 }
 
 void THtmlContainerFromDCTreeView::CloseFolder(const TLinkTreeNode &Node, std::string &Out)
@@ -218,19 +225,8 @@ void THtmlContainerFromDCTreeView::CloseFolder(const TLinkTreeNode &Node, std::s
 void THtmlContainerFromDCTreeView::WriteLink(TZQURLLink &Record, int Level, std::string &Out)
 {
     AdjustKind(Record);
-
-    FLine.clear();
-    AppendIndent(FLine, Level);
-    FLine += "insDoc(";
-    AppendVariable(FLine, Level - 1);
-    FLine += ",gLnk(";
-    FLine += std::to_string(static_cast<unsigned>(Record.Kind));
-    FLine += ',';
-    AppendScriptLiteral(FLine, Record.Title);
-    FLine += ',';
-    AppendScriptLiteral(FLine, ScriptURL(Record.URL));
-    FLine += "))";
-    ScriptLines.Add(FLine);
+    if (MakeScript)
+        AddLinkLine(Record, Level);
 
     // A link the user has titled but not yet given an address is kept, with an empty href that the reader
     // takes back; without a title there is nothing to show for it.
@@ -249,6 +245,22 @@ void THtmlContainerFromDCTreeView::WriteLink(TZQURLLink &Record, int Level, std:
     FLinkNotes.AppendOpening(Out);
     FLinkNotes.AppendClosing(Out);
     FLinkTerm.AppendClosing(Out);
+}
+
+void THtmlContainerFromDCTreeView::AddLinkLine(const TZQURLLink &Record, int Level)
+{
+    FLine.clear();
+    AppendIndent(FLine, Level);
+    FLine += "insDoc(";
+    AppendVariable(FLine, Level - 1);
+    FLine += ",gLnk(";
+    FLine += std::to_string(static_cast<unsigned>(Record.Kind));
+    FLine += ',';
+    AppendScriptLiteral(FLine, Record.Title);
+    FLine += ',';
+    AppendScriptLiteral(FLine, ScriptURL(Record.URL));
+    FLine += "))";
+    ScriptLines.Add(FLine);
 }
 
 void THtmlContainerFromDCTreeView::AddStartupLines(TLinkTree &Tree)

@@ -21,6 +21,9 @@ public:
     TTextLines ScriptLines;
     // The link file of the last Write.
     TTextLines HTMLLines;
+    // Whether Write builds ScriptLines. Only Publish reads them, so Save turns this off and spares a tree
+    // script as large as the file.
+    bool MakeScript = true;
 
     // Writes the children of Root (the top-level nodes when Root is none) as level 1. A node with children
     // or with the folder images is a folder (an empty one gets an empty list); any other node with a record
@@ -37,6 +40,8 @@ private:
     void WriteFolder(const TLinkTreeNode &Node, int Level, std::string &Out);
     void WriteLink(TZQURLLink &Record, int Level, std::string &Out);
     void CloseFolder(const TLinkTreeNode &Node, std::string &Out);
+    void AddFolderLine(const TLinkTreeNode &Node, int Level, const std::string &URL);
+    void AddLinkLine(const TZQURLLink &Record, int Level);
     void AddStartupLines(TLinkTree &Tree);
 
     std::string FLine; // the script line being built

@@ -132,6 +132,7 @@ void PublishSite(TLinkTree &Tree,
                  const TSiteFileNames &Names)
 {
     Writer.FileName = DeployDir + "/" + Names.HomeFileName;
+    Writer.MakeScript = true;
     Writer.Write(&Tree, nullptr);
     Deployer.JSStrings = Writer.ScriptLines;
     Deployer.SourceFiles = {"\"" + ImagesFolder + "/*.*\""};

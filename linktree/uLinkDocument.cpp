@@ -109,6 +109,7 @@ void LoadTree(THTMLDCMSTreeViewPArser &Reader, TLinkTree &Tree, const std::strin
 void SaveTree(THtmlContainerFromDCTreeView &Writer, TLinkTree &Tree, const std::string &FileName, TLinkTreeNode *Node)
 {
     Writer.FileName = FileName;
+    Writer.MakeScript = false;
     Writer.Write(&Tree, Node);
 }
 

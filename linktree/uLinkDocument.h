@@ -31,7 +31,7 @@ void LoadTree(THTMLDCMSTreeViewPArser &Reader, TLinkTree &Tree, const std::strin
 // --- Save, Save As, Save to file ------------------------------------------------------------------------
 
 // Writes the link file through Writer: the whole tree when Node is none, otherwise Node's children with their
-// subtrees; the writer keeps the tree script lines of this write. EFCreateError when it cannot be written.
+// subtrees. No tree script is made, since only Publish uses one. EFCreateError when it cannot be written.
 // Publishing is PublishSite of htmlwrite/uJSDeployer.h, which runs this write for the home page.
 void SaveTree(THtmlContainerFromDCTreeView &Writer, TLinkTree &Tree, const std::string &FileName, TLinkTreeNode *Node);
 

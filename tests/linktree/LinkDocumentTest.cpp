@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "common/Errors.h"
+#include "common/FileIO.h"
 #include "dirscan/uZQDirScanDreamTreeView.h"
 #include "htmlread/URLDCMSTreeViewFiller.h"
+#include "htmlwrite/uHtmlContainerFromDCTreeView.h"
+#include "htmlwrite/uJSDeployer.h"
 #include "linktree/uLinkDocument.h"
 #include "linktree/uLinkTree.h"
 #include <unistd.h>
@@ -142,6 +145,31 @@ INSTANTIATE_TEST_SUITE_P(LoadTree,
                          RefusedLoadTest,
                          testing::ValuesIn(RefusedCases),
                          [](const auto &info) { return std::string(info.param.Name); });
+
+// Save needs no tree script, so it makes none; Publish, which deploys one, does, with the same writer.
+TEST(SaveTreeTest, SaveMakesNoScriptAndPublishDoes)
+{
+    fs::path dir = fs::temp_directory_path() / ("stravio-save-" + std::to_string(::getpid()));
+    fs::create_directories(dir / "site");
+    TLinkTree tree;
+    TLinkTreeNode *root = NewRootFolder(tree);
+    auto record = std::make_shared<TZQURLLink>();
+    record->URL = "a.htm";
+    record->Title = "A";
+    tree.AddChild(root, "A", record)->SetImages(false);
+    THtmlContainerFromDCTreeView writer;
+
+    SaveTree(writer, tree, (dir / "saved.html").string(), nullptr);
+    EXPECT_TRUE(writer.ScriptLines.Empty());
+    TJSDeployer deployer;
+    PublishSite(tree, writer, deployer, (dir / "none").string(), (dir / "site").string());
+    EXPECT_EQ(writer.ScriptLines.Count(), 3u);
+    EXPECT_EQ(ReadFileBytes((dir / "site/tree.js").string()), writer.ScriptLines.Text());
+    EXPECT_EQ(ReadFileBytes((dir / "site/home.html").string()), ReadFileBytes((dir / "saved.html").string()));
+    SaveTree(writer, tree, (dir / "saved.html").string(), nullptr);
+    EXPECT_TRUE(writer.ScriptLines.Empty());
+    fs::remove_all(dir);
+}
 
 class RebaseTest : public testing::Test
 {
