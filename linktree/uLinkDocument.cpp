@@ -174,17 +174,40 @@ void BindScanHandlers(TZQDirScanDreamTreeView &Scanner, std::function<std::strin
         node->SetImages(true);
         node->SetRecord(nullptr);
     };
-    Scanner.OnFileAdded = [&Scanner, DeployDir = std::move(DeployDir)](TZQDirScan *, const std::string &FileName)
+
+    // The files of one directory come one after another and share the part of their address before the name,
+    // so that part is worked out once per directory.
+    struct TDirectoryAddress
+    {
+        std::string Dir;
+        std::string Base;
+        std::string Prefix;
+    };
+
+    Scanner.OnFileAdded = [&Scanner, DeployDir = std::move(DeployDir), last = TDirectoryAddress()](
+                              TZQDirScan *, const std::string &FileName) mutable
     {
         TLinkTreeNode *node = Scanner.CurrentNode();
         if (!node)
             return;
         node->SetImages(false);
+        const std::size_t nameStart = FileName.rfind('/') + 1;
+        const std::string_view dir = std::string_view(FileName).substr(0, nameStart);
+        std::string base = WithTrailingSlash(DeployDir ? DeployDir() : std::string());
+        if (dir != last.Dir || base != last.Base)
+        {
+            // The name never joins with what comes before it, so any name stands in for the real ones.
+            last.Dir = dir;
+            last.Base = std::move(base);
+            last.Prefix = RelativePath(last.Dir + "x", last.Base);
+            last.Prefix.pop_back();
+        }
         auto record = std::make_shared<TZQURLLink>();
         record->FullPath = FileName;
-        record->Title = FileName.substr(FileName.rfind('/') + 1);
+        record->Title = FileName.substr(nameStart);
         record->Kind = 0;
-        record->URL = RelativePath(FileName, WithTrailingSlash(DeployDir ? DeployDir() : std::string()));
+        record->URL.reserve(last.Prefix.size() + record->Title.size());
+        record->URL.append(last.Prefix).append(record->Title);
         node->SetRecord(std::move(record));
     };
     Scanner.OnDirEnd = [&Scanner](TZQDirScan *, const std::string &, int)

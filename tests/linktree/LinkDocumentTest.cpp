@@ -171,6 +171,49 @@ TEST(SaveTreeTest, SaveMakesNoScriptAndPublishDoes)
     fs::remove_all(dir);
 }
 
+// The address part before the name is worked out once per directory: every file still gets exactly the
+// address that RelativePath gives it, whatever dot segments the scanned path and the deployment directory hold
+// and however the deployment directory changes between scans.
+TEST(ScanDirectoryTest, EveryFileGetsItsOwnRelativeAddress)
+{
+    fs::path dir = fs::temp_directory_path() / ("stravio-docscan2-" + std::to_string(::getpid()));
+    for (const char *sub : {"Sites/a", "Sites/a/deeper", "Sites/b", "Deploy/inner"})
+        fs::create_directories(dir / sub);
+    for (const char *file : {"Sites/top.htm",
+                             "Sites/a/1.htm",
+                             "Sites/a/2.htm",
+                             "Sites/a/deeper/3.htm",
+                             "Sites/b/4.htm",
+                             "Sites/b/5.html",
+                             "Deploy/inner/6.htm"})
+        std::ofstream(dir / file) << "x";
+    std::string deploy;
+    TLinkTree tree;
+    TZQDirScanDreamTreeView scanner;
+    ConfigureScanner(scanner, tree);
+    BindScanHandlers(scanner, [&] { return deploy; });
+    const std::string bases[] = {
+        (dir / "Deploy").string(), (dir / "Deploy/./inner/..").string(), (dir / "Sites/a").string(), "/"};
+    for (const std::string &base : bases)
+    {
+        deploy = base;
+        tree.Clear();
+        TLinkTreeNode *root = tree.AddChild(nullptr, "Root");
+        ScanDirectory(scanner, root, (dir / "Deploy/../Sites").string());
+        std::size_t files = 0;
+        tree.ForEach(
+            [&](TLinkTreeNode *Node)
+            {
+                if (!Node->Record())
+                    return;
+                ++files;
+                EXPECT_EQ(Node->Record()->URL, RelativePath(Node->Record()->FullPath, base + "/")) << base;
+            });
+        EXPECT_EQ(files, 6u) << base;
+    }
+    fs::remove_all(dir);
+}
+
 class RebaseTest : public testing::Test
 {
 protected:
