@@ -2,6 +2,7 @@
 // script into ScriptLines.
 #include "htmlwrite/uHtmlContainerFromDCTreeView.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -25,9 +26,12 @@ void AppendVariable(std::string &Out, int Level)
     }
 }
 
+// Three blanks a level, as deep as the folder tree's levels reach in practice; deeper lines keep the
+// indentation of that level, so a script of a deep chain grows with its lines, not with their square.
 void AppendIndent(std::string &Out, int Level)
 {
-    Out.append(static_cast<std::size_t>(3) * static_cast<std::size_t>(Level), ' ');
+    constexpr int DeepestIndent = 16;
+    Out.append(static_cast<std::size_t>(3) * static_cast<std::size_t>(std::min(Level, DeepestIndent)), ' ');
 }
 
 // Printable ASCII other than the two characters a literal escapes.

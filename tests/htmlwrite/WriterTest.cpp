@@ -257,7 +257,7 @@ TEST(WriterTest, HttpPrefixStaysInLinkHRefButLeavesFolderHRefAndScript)
     EXPECT_EQ(writer.ScriptLines[2], "         insDoc(aux1,gLnk(2,\"Site\",\"example.org/\"))");
 }
 
-TEST(WriterTest, DeepFoldersHaveNoLevelLimit)
+TEST(WriterTest, DeepFoldersHaveNoLevelLimitAndTheScriptIndentStopsGrowing)
 {
     TLinkTree tree;
     TLinkTreeNode *folder = nullptr;
@@ -272,10 +272,12 @@ TEST(WriterTest, DeepFoldersHaveNoLevelLimit)
     EXPECT_EQ(writer.HTMLLines[2 * (depth - 1)], "<h300>F300</h300>");
     EXPECT_EQ(writer.HTMLLines[2 * depth], "<dt><a href=\"deep.htm\">Deepest</a><p></p>");
     EXPECT_EQ(writer.HTMLLines.Count(), 2u * depth + 2 + 2u * depth);
-    EXPECT_EQ(writer.ScriptLines[depth - 1],
-              std::string(3 * depth, ' ') + "aux299 = insFld(aux298, gFld(\"F300\",\"\"))");
-    EXPECT_EQ(writer.ScriptLines[depth],
-              std::string(3 * (depth + 1), ' ') + "insDoc(aux299,gLnk(0,\"Deepest\",\"deep.htm\"))");
+    // Three blanks a level up to level 16, then no more: the script of a deep chain stays linear in size.
+    EXPECT_EQ(writer.ScriptLines[14], std::string(3 * 15, ' ') + "aux14 = insFld(aux13, gFld(\"F15\",\"\"))");
+    EXPECT_EQ(writer.ScriptLines[15], std::string(3 * 16, ' ') + "aux15 = insFld(aux14, gFld(\"F16\",\"\"))");
+    EXPECT_EQ(writer.ScriptLines[16], std::string(3 * 16, ' ') + "aux16 = insFld(aux15, gFld(\"F17\",\"\"))");
+    EXPECT_EQ(writer.ScriptLines[depth - 1], std::string(3 * 16, ' ') + "aux299 = insFld(aux298, gFld(\"F300\",\"\"))");
+    EXPECT_EQ(writer.ScriptLines[depth], std::string(3 * 16, ' ') + "insDoc(aux299,gLnk(0,\"Deepest\",\"deep.htm\"))");
 }
 
 TEST(WriterTest, WideFolderIsWrittenWhole)
