@@ -11,9 +11,9 @@
 
 int CheckCommand(const std::vector<std::string> &Args, std::ostream &Out, std::ostream &Err)
 {
-    TParsed parsed = Parse(Args, 1, {"--deploy"}, {}, 1, 1);
+    TParsed parsed = ParseArgs(Args, {"--deploy"}, {}, 1, 1);
     TLinkTree tree;
-    Load(tree, parsed.Words[0], Err);
+    LoadLinkFile(tree, parsed.Words[0], Err);
     std::vector<TCheckTarget> targets =
         CollectCheckTargets(tree, {}, WithTrailingSlash(parsed.Value("--deploy", DefaultDeployment())));
 
@@ -50,6 +50,5 @@ int CheckCommand(const std::vector<std::string> &Args, std::ostream &Out, std::o
         anyBroken |= result.State == TLinkState::Broken || result.State == TLinkState::Unreachable;
         Out << LinkStateName(result.State) << '\t' << targets[i].Address << '\t' << result.Detail << '\n';
     }
-    Out.flush();
     return anyBroken ? 1 : 0;
 }

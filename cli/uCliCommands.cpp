@@ -2,213 +2,37 @@
 #include "cli/uCliCommands.h"
 
 #include <charconv>
-#include <cstdio>
+#include <csignal>
 #include <filesystem>
-#include <fstream>
-#include <map>
-#include <set>
+#include <iostream>
+#include <new>
 
 #include "app/uHWTController.h"
 #include "cli/uTreeDump.h"
 #include "common/Errors.h"
 #include "dirscan/uZQDirScanDreamTreeView.h"
-#include "htmlread/URLDCMSTreeViewFiller.h"
 #include "htmlwrite/uHtmlContainerFromDCTreeView.h"
 #include "htmlwrite/uJSDeployer.h"
 #include "linktree/uLinkDocument.h"
 #include "linktree/uLinkTree.h"
 #include "platform/uProgramPath.h"
-#include <unistd.h>
-
-const char *const UsageLine =
-    "usage: stravio convert IN [OUT] | publish LINKFILE DEPLOYDIR [options] | "
-    "scan DIR [options] [OUT] | dump [--json] FILE | export IN OUT | find FILE WORDS... | "
-    "dedupe IN [OUT] | import-browser [--list] [PROFILE] OUT | check FILE | --help | --version";
-
-const char *const HelpText =
-    "stravio: read, write, scan and publish Stravio link files without the editor's window.\n"
-    "\n"
-    "  stravio convert IN [OUT]\n"
-    "      Read a link file or any HTML page (bookmark exports included) and write it as a link file,\n"
-    "      to OUT, or to standard output when OUT is - or missing.\n"
-    "  stravio publish LINKFILE DEPLOYDIR [--home NAME] [--index NAME] [--tree NAME] [--left NAME]\n"
-    "                  [--images DIR]\n"
-    "      Publish the link file as a web site in DEPLOYDIR: the home page (default home.html), the\n"
-    "      folder-tree script and images (default: hwtimages beside the program), the left-frame page\n"
-    "      (leftframe.html), the main page (index.html) and the tree script (tree.js).\n"
-    "  stravio scan DIR [--ext htm,html] [--levels N] [--empty-dirs] [--deploy DIR] [OUT]\n"
-    "      Scan DIR into a new root folder and write the link file (standard output without OUT). Local\n"
-    "      addresses are relative to the deployment directory (the editor's default without --deploy).\n"
-    "  stravio dump [--json] FILE\n"
-    "      Print the tree that FILE reads into, as indented text or as JSON.\n"
-    "  stravio export IN OUT [--deploy DIR]\n"
-    "      Write the tree of IN as a browser bookmark file (UTF-8) to OUT, or to standard output when\n"
-    "      OUT is -. Local links become file:// addresses against the deployment directory.\n"
-    "  stravio find FILE WORDS...\n"
-    "      Print the links whose title, address or notes hold every word (without regard to case or\n"
-    "      accents), one a line: the folder path, the title and the address, apart by tabs.\n"
-    "  stravio dedupe IN [OUT]\n"
-    "      Remove every later copy of a link whose address is the same (scheme and host case, default\n"
-    "      port and a trailing slash aside) and write the link file to OUT or standard output.\n"
-    "  stravio import-browser --list\n"
-    "  stravio import-browser [PROFILE] OUT\n"
-    "      List the browser profiles of this user, or write the bookmarks of one (named as the list\n"
-    "      shows it, by its name, or by its directory; the only one when there is one) as a link file.\n"
-    "  stravio check FILE [--deploy DIR]\n"
-    "      Ask for every web address of FILE and look for every local file (relative to the deployment\n"
-    "      directory); print one line per link: its state (fine, moved, broken, unreachable), its\n"
-    "      address and what was found. Exit code 1 when any link is broken or unreachable.\n"
-    "\n"
-    "Errors go to standard error with exit code 1; a command line that cannot be understood gives exit\n"
-    "code 2. Progress is shown on standard error when it is a terminal.\n";
-
-std::string TParsed::Value(const std::string &Name, const std::string &Default) const
-{
-    auto found = Values.find(Name);
-    return found == Values.end() ? Default : found->second;
-}
-
-TParsed Parse(const std::vector<std::string> &Args,
-              std::size_t From,
-              const std::set<std::string> &ValueOptions,
-              const std::set<std::string> &FlagOptions,
-              std::size_t MinWords,
-              std::size_t MaxWords)
-{
-    TParsed parsed;
-    bool optionsEnded = false;
-    for (std::size_t i = From; i < Args.size(); ++i)
-    {
-        const std::string &arg = Args[i];
-        if (!optionsEnded && arg == "--")
-        {
-            optionsEnded = true;
-            continue;
-        }
-        if (optionsEnded || arg.size() < 2 || arg[0] != '-')
-        {
-            parsed.Words.push_back(arg);
-            continue;
-        }
-        std::string name = arg;
-        std::string value;
-        bool inlineValue = false;
-        if (std::size_t equals = arg.find('='); equals != std::string::npos)
-        {
-            name = arg.substr(0, equals);
-            value = arg.substr(equals + 1);
-            inlineValue = true;
-        }
-        if (ValueOptions.count(name))
-        {
-            if (!inlineValue)
-            {
-                if (i + 1 >= Args.size())
-                    throw EUsageError("option " + name + " needs a value");
-                value = Args[++i];
-            }
-            parsed.Values[name] = value;
-        }
-        else if (FlagOptions.count(name) && !inlineValue)
-            parsed.Flags.insert(name);
-        else
-            throw EUsageError("unknown option " + arg);
-    }
-    if (parsed.Words.size() < MinWords)
-        throw EUsageError("missing arguments");
-    if (parsed.Words.size() > MaxWords)
-        throw EUsageError("too many arguments");
-    return parsed;
-}
-
-TProgress::TProgress(std::ostream &Err)
-    : FErr(Err)
-    , FShown(::isatty(STDERR_FILENO) == 1)
-{
-}
-
-TProgress::~TProgress()
-{
-    if (FShown && FUsed)
-        FErr << "\r\033[K" << std::flush;
-}
-
-void TProgress::Show(const std::string &Text)
-{
-    if (!FShown)
-        return;
-    FUsed = true;
-    FErr << "\r\033[K" << Text << std::flush;
-}
-
-void Load(TLinkTree &Tree, const std::string &FileName, std::ostream &Err)
-{
-    TProgress progress(Err);
-    THTMLDCMSTreeViewPArser reader;
-    std::size_t links = 0;
-    reader.OnLinkRead = [&](THTMLDCMSTreeViewPArser &, const std::string &, const std::string &)
-    {
-        if (++links % 10000 == 0)
-            progress.Show("Reading: " + std::to_string(links) + " links");
-    };
-    LoadTree(reader, Tree, FileName, nullptr);
-}
-
-std::string DefaultDeployment()
-{
-    return DefaultDeployDir(ProgramDir(), DataHome());
-}
-
-// Writes the link file to OUT, or to standard output through a temporary file when OUT is "-" or missing:
-// the writer replaces files atomically, which a terminal or pipe cannot be.
-void Save(TLinkTree &Tree, const std::string &Target, std::ostream &Out)
-{
-    THtmlContainerFromDCTreeView writer;
-    if (!Target.empty() && Target != "-")
-    {
-        SaveTree(writer, Tree, Target, nullptr);
-        return;
-    }
-    std::string pattern = (std::filesystem::temp_directory_path() / "stravio-XXXXXX").string();
-    int fd = ::mkstemp(pattern.data());
-    if (fd < 0)
-        throw EFCreateError(pattern);
-    ::close(fd);
-
-    struct TRemove
-    {
-        std::string Name;
-
-        ~TRemove()
-        {
-            std::remove(Name.c_str());
-        }
-    } remove{pattern};
-
-    SaveTree(writer, Tree, pattern, nullptr);
-    std::ifstream written(pattern, std::ios::binary);
-    if (!written)
-        throw EFOpenError(pattern);
-    Out << written.rdbuf();
-    Out.flush();
-}
 
 namespace
 {
 int Convert(const std::vector<std::string> &Args, std::ostream &Out, std::ostream &Err)
 {
-    TParsed parsed = Parse(Args, 1, {}, {}, 1, 2);
+    TParsed parsed = ParseArgs(Args, {}, {}, 1, 2);
     TLinkTree tree;
-    Load(tree, parsed.Words[0], Err);
-    Save(tree, parsed.Words.size() > 1 ? parsed.Words[1] : "-", Out);
+    LoadLinkFile(tree, parsed.Words[0], Err);
+    SaveLinkFile(tree, parsed.Words.size() > 1 ? parsed.Words[1] : "-", Out);
     return 0;
 }
 
 int Publish(const std::vector<std::string> &Args, std::ostream &, std::ostream &Err)
 {
-    TParsed parsed = Parse(Args, 1, {"--home", "--index", "--tree", "--left", "--images"}, {}, 2, 2);
+    TParsed parsed = ParseArgs(Args, {"--home", "--index", "--tree", "--left", "--images"}, {}, 2, 2);
     TLinkTree tree;
-    Load(tree, parsed.Words[0], Err);
+    LoadLinkFile(tree, parsed.Words[0], Err);
     TSiteFileNames names;
     names.HomeFileName = parsed.Value("--home", names.HomeFileName);
     names.MainHtml = parsed.Value("--index", names.MainHtml);
@@ -223,13 +47,13 @@ int Publish(const std::vector<std::string> &Args, std::ostream &, std::ostream &
     };
     PublishSite(tree, writer, deployer, parsed.Value("--images", ProgramDir() + "hwtimages"), parsed.Words[1], names);
     for (const std::string &failure : failures)
-        Err << failure << '\n';
+        Err << "stravio: " << failure << '\n';
     return failures.empty() ? 0 : 1;
 }
 
 int Scan(const std::vector<std::string> &Args, std::ostream &Out, std::ostream &Err)
 {
-    TParsed parsed = Parse(Args, 1, {"--ext", "--levels", "--deploy"}, {"--empty-dirs"}, 1, 2);
+    TParsed parsed = ParseArgs(Args, {"--ext", "--levels", "--deploy"}, {"--empty-dirs", "--strict"}, 1, 2);
     TLinkTree tree;
     TLinkTreeNode *root = NewRootFolder(tree);
     TZQDirScanDreamTreeView scanner;
@@ -256,7 +80,8 @@ int Scan(const std::vector<std::string> &Args, std::ostream &Out, std::ostream &
         scanner.SetLevels(levels);
     }
     scanner.SetEmptyDirs(parsed.Flags.count("--empty-dirs") > 0);
-    std::string deployDir = parsed.Value("--deploy", DefaultDeployment());
+    // A relative deployment directory is taken from here, so the addresses come out relative to it.
+    std::string deployDir = std::filesystem::absolute(parsed.Value("--deploy", DefaultDeployment())).string();
     BindScanHandlers(scanner, [deployDir] { return deployDir; });
     TProgress progress(Err);
     std::size_t directories = 0;
@@ -264,60 +89,227 @@ int Scan(const std::vector<std::string> &Args, std::ostream &Out, std::ostream &
     {
         progress.Show("Scanning (" + std::to_string(++directories) + "): " + DirName);
     };
+    std::size_t unreadable = 0;
+    scanner.OnDirError = [&](TZQDirScan *, const std::string &DirName, int Error)
+    {
+        ++unreadable;
+        Err << "stravio: " << DirName << ": " << SystemReason(Error) << '\n';
+    };
     std::filesystem::path directory = std::filesystem::absolute(parsed.Words[0]);
-    if (!std::filesystem::is_directory(directory))
-        throw EFOpenError(parsed.Words[0]);
+    std::error_code error;
+    if (!std::filesystem::is_directory(directory, error))
+        throw EFOpenError(parsed.Words[0], SystemReason(error ? error.value() : ENOTDIR));
     ScanDirectory(scanner, root, directory.string());
-    Save(tree, parsed.Words.size() > 1 ? parsed.Words[1] : "-", Out);
-    return 0;
+    SaveLinkFile(tree, parsed.Words.size() > 1 ? parsed.Words[1] : "-", Out);
+    return unreadable > 0 && parsed.Flags.count("--strict") ? 1 : 0;
 }
 
 int Dump(const std::vector<std::string> &Args, std::ostream &Out, std::ostream &Err)
 {
-    TParsed parsed = Parse(Args, 1, {}, {"--json"}, 1, 1);
+    TParsed parsed = ParseArgs(Args, {}, {"--json"}, 1, 1);
     TLinkTree tree;
-    Load(tree, parsed.Words[0], Err);
+    LoadLinkFile(tree, parsed.Words[0], Err);
     if (parsed.Flags.count("--json"))
         DumpTreeJson(tree, Out);
     else
         DumpTreeText(tree, Out);
-    Out.flush();
     return 0;
 }
 } // namespace
+
+namespace
+{
+const char *const Summary = "stravio: read, write, scan and publish Stravio link files without the editor's window.\n";
+
+const char *const Footer =
+    "\n"
+    "A file argument of - is standard input (or standard output for a file that is written). Errors go to\n"
+    "standard error as \"stravio: FILE: REASON\" with exit code 1; a command line that cannot be understood\n"
+    "gives exit code 2. Progress is shown on standard error when it is a terminal. \"stravio COMMAND --help\"\n"
+    "tells about one command.\n";
+
+const TCliCommand *FindCommand(const std::string &Name)
+{
+    for (const TCliCommand &command : CliCommands())
+        if (Name == command.Name)
+            return &command;
+    return nullptr;
+}
+
+std::string UsageOf(const TCliCommand &Command)
+{
+    return std::string("usage: stravio ") + Command.Name + " " + Command.Synopsis + "\n";
+}
+
+std::string GeneralUsage()
+{
+    std::string names;
+    for (const TCliCommand &command : CliCommands())
+        names += (names.empty() ? "" : "|") + std::string(command.Name);
+    return "usage: stravio " + names + " ARGUMENTS... | COMMAND --help | --help | --version\n";
+}
+
+// "--help" or "-h" among a command's options (not after "--").
+bool AsksForHelp(const std::vector<std::string> &Args)
+{
+    for (std::size_t i = 1; i < Args.size() && Args[i] != "--"; ++i)
+        if (Args[i] == "--help" || Args[i] == "-h")
+            return true;
+    return false;
+}
+
+// How standard error names a file: the descriptors that "-" stands for by their role.
+std::string ShownName(const std::string &FileName)
+{
+    if (FileName == "/dev/stdin" || FileName == "/dev/fd/0")
+        return "standard input";
+    if (FileName == "/dev/stdout" || FileName == "/dev/fd/1")
+        return "standard output";
+    return FileName;
+}
+
+// The one line that tells a failure: "stravio: <file>: <reason>" when the system gave a reason.
+std::string FailureLine(const std::exception &Error)
+{
+    if (auto file = dynamic_cast<const EFileError *>(&Error); file && !file->Reason().empty())
+        return "stravio: " + ShownName(file->FileName()) + ": " + file->Reason();
+    if (auto system = dynamic_cast<const std::filesystem::filesystem_error *>(&Error);
+        system && !system->path1().empty())
+        return "stravio: " + system->path1().string() + ": " + system->code().message();
+    if (dynamic_cast<const std::bad_alloc *>(&Error))
+        return "stravio: not enough memory";
+    return std::string("stravio: ") + Error.what();
+}
+} // namespace
+
+const std::vector<TCliCommand> &CliCommands()
+{
+    static const std::vector<TCliCommand> commands = {
+        {"convert",
+         "IN [OUT]",
+         "      Read a link file or any HTML page (bookmark exports included) and write it as a link file,\n"
+         "      to OUT, or to standard output when OUT is - or missing.\n",
+         Convert},
+        {"publish",
+         "LINKFILE DEPLOYDIR [--home NAME] [--index NAME] [--tree NAME] [--left NAME] [--images DIR]",
+         "      Publish the link file as a web site in DEPLOYDIR, made when missing: the home page (default\n"
+         "      home.html), the folder-tree script and images (default: the installed hwtimages), the\n"
+         "      left-frame page (leftframe.html), the main page (index.html) and the tree script (tree.js).\n"
+         "      Exits with 1 unless the whole site was written.\n",
+         Publish},
+        {"scan",
+         "DIR [--ext htm,html] [--levels N] [--empty-dirs] [--deploy DIR] [--strict] [OUT]",
+         "      Scan DIR into a new root folder and write the link file (standard output without OUT). Local\n"
+         "      addresses are relative to the deployment directory (the editor's default without --deploy).\n"
+         "      A directory that cannot be read is told on standard error; with --strict the exit code is\n"
+         "      then 1.\n",
+         Scan},
+        {"dump", "[--json] FILE", "      Print the tree that FILE reads into, as indented text or as JSON.\n", Dump},
+        {"export",
+         "IN OUT [--deploy DIR]",
+         "      Write the tree of IN as a browser bookmark file (UTF-8) to OUT, or to standard output when\n"
+         "      OUT is -. Local links become file:// addresses against the deployment directory.\n",
+         ExportCommand},
+        {"find",
+         "FILE WORDS...",
+         "      Print the links whose title, address or notes hold every word (without regard to case or\n"
+         "      accents), one a line: the folder path, the title and the address, apart by tabs.\n",
+         FindCommand},
+        {"dedupe",
+         "IN [OUT]",
+         "      Remove every later copy of a link whose address is the same (scheme and host case, default\n"
+         "      port and a trailing slash aside) and write the link file to OUT or standard output.\n",
+         DedupeCommand},
+        {"import-browser",
+         "[--list] [PROFILE] OUT",
+         "      List the browser profiles of this user (--list), or write the bookmarks of one (named as the\n"
+         "      list shows it, by its name, or by its directory; the only one when there is one) as a link\n"
+         "      file.\n",
+         ImportBrowserCommand},
+        {"check",
+         "FILE [--deploy DIR]",
+         "      Ask for every web address of FILE and look for every local file (relative to the deployment\n"
+         "      directory); print one line per link: its state (fine, moved, broken, unreachable), its\n"
+         "      address and what was found. Exit code 1 when any link is broken or unreachable.\n",
+         CheckCommand},
+    };
+    return commands;
+}
 
 int RunCommandLine(const std::vector<std::string> &Args, std::ostream &Out, std::ostream &Err)
 {
     if (Args.empty())
         throw EUsageError("no command given");
-    const std::string &command = Args[0];
-    if (command == "--help" || command == "-h" || command == "help")
+    const std::string &name = Args[0];
+    if (name == "--help" || name == "-h" || name == "help")
     {
-        Out << HelpText;
+        const TCliCommand *command = Args.size() > 1 ? FindCommand(Args[1]) : nullptr;
+        if (Args.size() > 1 && !command)
+            throw EUsageError("unknown command " + Args[1]);
+        if (command)
+        {
+            Out << UsageOf(*command) << '\n' << command->Description;
+            return 0;
+        }
+        Out << Summary << '\n';
+        for (const TCliCommand &row : CliCommands())
+            Out << "  stravio " << row.Name << ' ' << row.Synopsis << '\n' << row.Description;
+        Out << Footer;
         return 0;
     }
-    if (command == "--version")
+    if (name == "--version")
     {
         Out << "stravio " << STRAVIO_VERSION << '\n';
         return 0;
     }
-    if (command == "convert")
-        return Convert(Args, Out, Err);
-    if (command == "publish")
-        return Publish(Args, Out, Err);
-    if (command == "scan")
-        return Scan(Args, Out, Err);
-    if (command == "dump")
-        return Dump(Args, Out, Err);
-    if (command == "export")
-        return ExportCommand(Args, Out, Err);
-    if (command == "find")
-        return FindCommand(Args, Out, Err);
-    if (command == "dedupe")
-        return DedupeCommand(Args, Out, Err);
-    if (command == "import-browser")
-        return ImportBrowserCommand(Args, Out, Err);
-    if (command == "check")
-        return CheckCommand(Args, Out, Err);
-    throw EUsageError("unknown command " + command);
+    const TCliCommand *command = FindCommand(name);
+    if (!command)
+        throw EUsageError("unknown command " + name);
+    if (AsksForHelp(Args))
+    {
+        Out << UsageOf(*command) << '\n' << command->Description;
+        return 0;
+    }
+    try
+    {
+        return command->Run(std::vector<std::string>(Args.begin() + 1, Args.end()), Out, Err);
+    }
+    catch (const EUsageError &error)
+    {
+        throw EUsageError(error.what(), UsageOf(*command));
+    }
+}
+
+int StravioMain(const std::vector<std::string> &Args)
+{
+    // A reader that went away is a failed write to report, not a signal that ends the program unseen.
+    std::signal(SIGPIPE, SIG_IGN);
+    TDescriptorBuf outBuffer(1);
+    std::ostream out(&outBuffer);
+    std::ostream &err = std::cerr;
+    int status = 0;
+    try
+    {
+        LoadReadLimit(*CreateEditorStore());
+        status = RunCommandLine(Args, out, err);
+    }
+    catch (const EUsageError &error)
+    {
+        out.flush();
+        err << "stravio: " << error.what() << '\n' << (error.Usage().empty() ? GeneralUsage() : error.Usage());
+        return 2;
+    }
+    catch (const std::exception &error)
+    {
+        out.flush();
+        err << FailureLine(error) << '\n';
+        status = 1;
+    }
+    out.flush();
+    if (outBuffer.Error() != 0)
+    {
+        err << "stravio: standard output: " << SystemReason(outBuffer.Error()) << '\n';
+        return 1;
+    }
+    return status;
 }

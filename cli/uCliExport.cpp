@@ -8,16 +8,15 @@
 
 int ExportCommand(const std::vector<std::string> &Args, std::ostream &Out, std::ostream &Err)
 {
-    TParsed parsed = Parse(Args, 1, {"--deploy"}, {}, 2, 2);
+    TParsed parsed = ParseArgs(Args, {"--deploy"}, {}, 2, 2);
     TLinkTree tree;
-    Load(tree, parsed.Words[0], Err);
+    LoadLinkFile(tree, parsed.Words[0], Err);
     TBookmarkExportOptions options;
     options.DeployDir = WithTrailingSlash(parsed.Value("--deploy", DefaultDeployment()));
     options.AddDate = static_cast<std::int64_t>(std::time(nullptr));
     if (parsed.Words[1] == "-")
     {
         Out << ExportBookmarksText(tree, nullptr, options);
-        Out.flush();
     }
     else
         ExportBookmarksFile(tree, nullptr, options, parsed.Words[1]);

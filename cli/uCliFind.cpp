@@ -34,9 +34,9 @@ std::string FolderPath(const TLinkTreeNode *Node)
 
 int FindCommand(const std::vector<std::string> &Args, std::ostream &Out, std::ostream &Err)
 {
-    TParsed parsed = Parse(Args, 1, {}, {}, 2, SIZE_MAX);
+    TParsed parsed = ParseArgs(Args, {}, {}, 2, SIZE_MAX);
     TLinkTree tree;
-    Load(tree, parsed.Words[0], Err);
+    LoadLinkFile(tree, parsed.Words[0], Err);
     std::string query;
     for (std::size_t i = 1; i < parsed.Words.size(); ++i)
         query += parsed.Words[i] + " ";
@@ -50,18 +50,17 @@ int FindCommand(const std::vector<std::string> &Args, std::ostream &Out, std::os
         Out << FolderPath(node) << '\t' << OneLine(node->Record()->Title) << '\t' << OneLine(node->Record()->URL)
             << '\n';
     }
-    Out.flush();
     return 0;
 }
 
 int DedupeCommand(const std::vector<std::string> &Args, std::ostream &Out, std::ostream &Err)
 {
-    TParsed parsed = Parse(Args, 1, {}, {}, 1, 2);
+    TParsed parsed = ParseArgs(Args, {}, {}, 1, 2);
     TLinkTree tree;
-    Load(tree, parsed.Words[0], Err);
+    LoadLinkFile(tree, parsed.Words[0], Err);
     auto groups = FindDuplicates(tree);
     std::size_t removed = DeleteLaterCopies(tree, groups);
-    Save(tree, parsed.Words.size() > 1 ? parsed.Words[1] : "-", Out);
+    SaveLinkFile(tree, parsed.Words.size() > 1 ? parsed.Words[1] : "-", Out);
     Err << "stravio: removed " << removed << (removed == 1 ? " later copy" : " later copies") << " of " << groups.size()
         << (groups.size() == 1 ? " address" : " addresses") << '\n';
     return 0;

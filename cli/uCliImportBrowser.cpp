@@ -43,7 +43,7 @@ TBrowserProfile ChooseProfile(const std::vector<TBrowserProfile> &Profiles, cons
 
 int ImportBrowserCommand(const std::vector<std::string> &Args, std::ostream &Out, std::ostream &)
 {
-    TParsed parsed = Parse(Args, 1, {}, {"--list"}, 0, 2);
+    TParsed parsed = ParseArgs(Args, {}, {"--list"}, 0, 2);
     std::vector<TBrowserProfile> profiles = FindBrowserProfiles(TProfilePlaces::FromEnvironment());
     if (parsed.Flags.count("--list"))
     {
@@ -51,7 +51,6 @@ int ImportBrowserCommand(const std::vector<std::string> &Args, std::ostream &Out
             throw EUsageError("--list takes no other arguments");
         for (const TBrowserProfile &profile : profiles)
             Out << profile.Label() << '\t' << profile.Dir << '\n';
-        Out.flush();
         return 0;
     }
     if (parsed.Words.empty())
@@ -60,6 +59,6 @@ int ImportBrowserCommand(const std::vector<std::string> &Args, std::ostream &Out
     TBrowserProfile profile = ChooseProfile(profiles, word);
     TLinkTree tree;
     ImportBrowserProfile(profile, tree, nullptr);
-    Save(tree, parsed.Words.back(), Out);
+    SaveLinkFile(tree, parsed.Words.back(), Out);
     return 0;
 }

@@ -50,6 +50,39 @@ std::string ResolveLinks(const std::string &FileName)
     return path.string();
 }
 
+// The descriptor that a name such as /dev/stdout or /dev/fd/3 stands for, or -1. Such a name is taken as the
+// descriptor this process already has, as a shell takes it in a redirection: opening it anew would lose a
+// socket, the position in an inherited file, and a process substitution's pipe.
+int NamedDescriptor(const std::string &FileName)
+{
+    if (FileName == "/dev/stdin")
+        return 0;
+    if (FileName == "/dev/stdout")
+        return 1;
+    if (FileName == "/dev/stderr")
+        return 2;
+    for (std::string_view prefix : {"/dev/fd/", "/proc/self/fd/"})
+    {
+        if (FileName.compare(0, prefix.size(), prefix) != 0 || FileName.size() == prefix.size()
+            || FileName.size() > prefix.size() + 9)
+            continue;
+        int fd = 0;
+        for (std::size_t i = prefix.size(); i < FileName.size(); ++i)
+        {
+            if (FileName[i] < '0' || FileName[i] > '9')
+                return -1;
+            fd = fd * 10 + (FileName[i] - '0');
+        }
+        return fd;
+    }
+    return -1;
+}
+
+int DuplicateDescriptor(int Fd)
+{
+    return ::fcntl(Fd, F_DUPFD_CLOEXEC, 0);
+}
+
 bool WriteAll(int Fd, std::string_view Bytes)
 {
     while (!Bytes.empty())
@@ -192,7 +225,8 @@ void SetFileIOFaultHook(std::function<void(const char *Step)> Hook)
 
 std::string ReadFileBytes(const std::string &FileName)
 {
-    int fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    const int named = NamedDescriptor(FileName);
+    int fd = named >= 0 ? DuplicateDescriptor(named) : ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         throw EFOpenError(FileName, SystemReason(errno));
 
@@ -242,24 +276,34 @@ std::string ReadFileBytes(const std::string &FileName)
 TAtomicFile::TAtomicFile(std::string FileName)
     : FFileName(std::move(FileName))
 {
-    FTarget = ResolveLinks(FFileName);
-
-    struct stat info
+    if (const int named = NamedDescriptor(FFileName); named >= 0)
     {
-    };
-
-    bool exists = ::stat(FTarget.c_str(), &info) == 0;
-    if (exists && !S_ISREG(info.st_mode))
-    {
-        if (S_ISDIR(info.st_mode))
-            throw EFCreateError(FFileName, SystemReason(EISDIR));
-        Step("open");
-        FFd = ::open(FTarget.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+        FFd = DuplicateDescriptor(named);
         if (FFd < 0)
             throw EFCreateError(FFileName, SystemReason(errno));
         FInPlace = true;
         return;
     }
+
+    struct stat info
+    {
+    };
+
+    // A pipe, a terminal or a device is opened by the name given, which the system follows itself: a link
+    // into /proc/self/fd names a pipe that no path leads to.
+    if (::stat(FFileName.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+    {
+        if (S_ISDIR(info.st_mode))
+            throw EFCreateError(FFileName, SystemReason(EISDIR));
+        Step("open");
+        FFd = ::open(FFileName.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+        if (FFd < 0)
+            throw EFCreateError(FFileName, SystemReason(errno));
+        FInPlace = true;
+        return;
+    }
+    FTarget = ResolveLinks(FFileName);
+    bool exists = ::stat(FTarget.c_str(), &info) == 0;
     if (exists && ReadOnly(FTarget, info))
         throw EFReadOnlyError(FFileName);
     const std::string directory = DirectoryOf(FTarget);
@@ -342,8 +386,10 @@ void TAtomicFile::Commit()
     if (FInPlace)
     {
         FCommitted = true;
-        ::close(FFd);
+        int fd = FFd;
         FFd = -1;
+        if (::close(fd) != 0)
+            Fail(errno);
         return;
     }
     Step("fsync");

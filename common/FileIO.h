@@ -8,7 +8,8 @@
 
 // The bytes of a file. A regular file is read by its size; any other file (a device, a pipe) up to the read
 // limit. EFOpenError with the system's reason when it cannot be read, EFTooLargeError beyond the limit,
-// EFNoMemoryError when memory runs out.
+// EFNoMemoryError when memory runs out. /dev/stdin, /dev/fd/N and the like read the descriptor this process
+// has.
 std::string ReadFileBytes(const std::string &FileName);
 
 // The most bytes read from a file that is not a regular file, and how far a regular file may grow past its size
@@ -21,7 +22,8 @@ std::uint64_t ReadLimit();
 // lacks it), which Commit flushes to disk, names and renames over the target. A temporary file that a killed
 // save left behind is removed by the next save of the same file. A symbolic link is followed (the file it
 // names is replaced, the link stays); a target that is not a regular file (a pipe, a terminal, /dev/null) is
-// written in place. A target without write permission is not replaced (EFReadOnlyError). Every other failure
+// written in place, and so is a name that stands for one of this process's descriptors (/dev/stdout,
+// /dev/fd/N). A target without write permission is not replaced (EFReadOnlyError). Every other failure
 // raises EFCreateError with the target's name and the system's reason, and leaves the old file as it was; a
 // writer destroyed without Commit leaves nothing behind.
 class TAtomicFile

@@ -2,6 +2,7 @@
 #include "dirscan/uZQDirScan.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "common/StringFns.h"
 #include <dirent.h>
@@ -16,6 +17,7 @@ class TDirSearch
 public:
     explicit TDirSearch(const std::string &Dir)
         : FDir(opendir(Dir.c_str()))
+        , FError(FDir ? 0 : errno)
     {
     }
 
@@ -38,6 +40,12 @@ public:
         return dirfd(FDir);
     }
 
+    // Why the directory could not be opened.
+    int Error() const
+    {
+        return FError;
+    }
+
     // The next entry other than "." and "..", or none at the end (a read error ends the search too).
     const dirent *Next()
     {
@@ -53,6 +61,7 @@ public:
 
 private:
     DIR *FDir;
+    int FError;
 };
 
 // What one entry is. Only symbolic links, and entries whose type the file system does not report, cost a
@@ -206,6 +215,8 @@ void TZQDirScan::ScanDir(const std::string &Dir, int &FilesFound)
     int count = 0;
     {
         TDirSearch search(Dir);
+        if (!search.Open() && OnDirError)
+            OnDirError(this, Dir, search.Error());
         struct stat st;
         if (search.Open() && fstat(search.Fd(), &st) == 0)
         {

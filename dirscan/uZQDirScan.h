@@ -57,6 +57,7 @@ using TZQDirAddedEvent = std::function<void(TZQDirScan *Sender, const std::strin
 using TZQFileFoundEvent = std::function<void(TZQDirScan *Sender, const std::string &FileName, bool &CanAdd)>;
 using TZQFileAddedEvent = std::function<void(TZQDirScan *Sender, const std::string &FileName)>;
 using TZQDirEndEvent = std::function<void(TZQDirScan *Sender, const std::string &DirName, int FilesFound)>;
+using TZQDirErrorEvent = std::function<void(TZQDirScan *Sender, const std::string &DirName, int Error)>;
 
 // The GUI's icon source: the icon index of a file in the tree's image list.
 using TShellIconHook = std::function<int(const std::string &FileName)>;
@@ -141,6 +142,8 @@ public:
     TZQFileFoundEvent OnFileFound;
     TZQFileAddedEvent OnFileAdded;
     TZQDirEndEvent OnDirEnd;
+    // A directory that cannot be read, with the system's error number; the walk goes on without it.
+    TZQDirErrorEvent OnDirError;
 
     // --- Operations --------------------------------------------------------------------------------------
 

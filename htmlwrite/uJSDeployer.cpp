@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "common/Errors.h"
 #include "common/FileIO.h"
 #include "htmlwrite/HTMLElements.h"
 #include "htmlwrite/Win1252File.h"
@@ -83,6 +84,10 @@ void TJSDeployer::CopySourceFiles()
             {
                 WriteFileAtomically(DestFolder + "/" + name, ReadFileBytes(it->path().string()));
             }
+            catch (const EFileError &e)
+            {
+                Error(e.Reason().empty() ? e.what() : e.FileName() + ": " + e.Reason());
+            }
             catch (const std::exception &e)
             {
                 Error(e.what());
@@ -131,6 +136,11 @@ void PublishSite(TLinkTree &Tree,
                  const std::string &DeployDir,
                  const TSiteFileNames &Names)
 {
+    // A deployment directory that is not there yet is made, as an installer would have made the default one.
+    std::error_code made;
+    fs::create_directories(DeployDir, made);
+    if (made)
+        throw EFCreateError(DeployDir, SystemReason(made.value()));
     Writer.FileName = DeployDir + "/" + Names.HomeFileName;
     Writer.MakeScript = true;
     Writer.Write(&Tree, nullptr);

@@ -49,7 +49,7 @@ public:
     std::string FTFileName = "tree.js";
     TTextLines JSStrings;
 
-    // A file or folder of the copy that failed, with the system's message; the deployment goes on.
+    // A file or folder of the copy that failed, as "<file>: <system's reason>"; the deployment goes on.
     std::function<void(TJSDeployer &Sender, const std::string &Message)> OnError;
 
     // Copies the source files into DestFolder, then writes the left-frame page, the main page and the tree
@@ -74,9 +74,9 @@ struct TSiteFileNames
     std::string HomeFileName = "home.html";
 };
 
-// Publish: the writer writes the whole tree as the home page into DeployDir (EFCreateError, and nothing
-// else is done, when it cannot), then the deployer copies every file of ImagesFolder and writes the
-// other pages with the writer's script lines.
+// Publish: DeployDir is made when missing, the writer writes the whole tree as the home page into it
+// (EFCreateError, and nothing else is done, when either cannot be done), then the deployer copies every file
+// of ImagesFolder and writes the other pages with the writer's script lines.
 void PublishSite(TLinkTree &Tree,
                  THtmlContainerFromDCTreeView &Writer,
                  TJSDeployer &Deployer,

@@ -8,6 +8,7 @@
 
 #include "common/Errors.h"
 #include "common/StringFns.h"
+#include "common/TextCodec.h"
 #include "dirscan/uZQDirScanDreamTreeView.h"
 #include "htmlread/URLDCMSTreeViewFiller.h"
 #include "htmlwrite/uHtmlContainerFromDCTreeView.h"
@@ -32,6 +33,34 @@ std::vector<std::string_view> Components(std::string_view Path)
         start = slash + 1;
     }
     return parts;
+}
+
+// A path as an address: bytes that are not UTF-8 (a name in another code page) become percent escapes, and so
+// does "%" itself, so that a browser decodes the address back to the very bytes of the name.
+std::string AddressOfPath(std::string Path)
+{
+    if (Path.find('%') == std::string::npos && IsValidUtf8(Path))
+        return Path;
+    static const char Hex[] = "0123456789ABCDEF";
+    std::string address;
+    std::size_t pos = 0;
+    while (pos < Path.size())
+    {
+        std::size_t start = pos;
+        char32_t cp = NextCodePoint(Path, pos);
+        bool invalid = cp == 0xFFFD && Path.compare(start, 3, "\xEF\xBF\xBD") != 0;
+        if (invalid || Path[start] == '%')
+        {
+            auto byte = static_cast<unsigned char>(Path[start]);
+            address += '%';
+            address += Hex[byte >> 4];
+            address += Hex[byte & 0xF];
+            pos = start + 1;
+        }
+        else
+            address.append(Path, start, pos - start);
+    }
+    return address;
 }
 
 // An address with a scheme, such as http: or file:, names no file relative to a directory.
@@ -149,7 +178,9 @@ std::size_t RebaseLocalLinks(TLinkTree &Tree, const std::string &NewBase, const 
             std::error_code error;
             if (!fs::exists(file, error))
                 ++missing;
-            record->URL = RelativePath(file.string(), NewBase);
+            // An address read from a file is already an address; a scanned file's path becomes one.
+            std::string address = RelativePath(file.string(), NewBase);
+            record->URL = record->FullPath.empty() ? address : AddressOfPath(std::move(address));
         });
     return missing;
 }
@@ -206,8 +237,10 @@ void BindScanHandlers(TZQDirScanDreamTreeView &Scanner, std::function<std::strin
         record->FullPath = FileName;
         record->Title = FileName.substr(nameStart);
         record->Kind = 0;
-        record->URL.reserve(last.Prefix.size() + record->Title.size());
-        record->URL.append(last.Prefix).append(record->Title);
+        std::string address;
+        address.reserve(last.Prefix.size() + record->Title.size());
+        address.append(last.Prefix).append(record->Title);
+        record->URL = AddressOfPath(std::move(address));
         node->SetRecord(std::move(record));
     };
     Scanner.OnDirEnd = [&Scanner](TZQDirScan *, const std::string &, int)

@@ -175,7 +175,7 @@ std::string FindProgram(const std::string &Word)
     return {};
 }
 
-bool RunProgramAndWait(const std::string &Program, const std::vector<std::string> &Args)
+std::optional<int> RunProgramAndWait(const std::string &Program, const std::vector<std::string> &Args)
 {
     std::vector<char *> Argv;
     for (const auto &A : Args)
@@ -187,7 +187,7 @@ bool RunProgramAndWait(const std::string &Program, const std::vector<std::string
     int Report[2];
     if (pipe2(Report, O_CLOEXEC) != 0)
     {
-        return false;
+        return std::nullopt;
     }
     const bool TakeTerminal = isatty(STDIN_FILENO) && tcgetpgrp(STDIN_FILENO) == getpgrp();
     const pid_t Child = fork();
@@ -195,7 +195,7 @@ bool RunProgramAndWait(const std::string &Program, const std::vector<std::string
     {
         close(Report[0]);
         close(Report[1]);
-        return false;
+        return std::nullopt;
     }
     if (Child == 0)
     {
@@ -222,5 +222,9 @@ bool RunProgramAndWait(const std::string &Program, const std::vector<std::string
         tcsetpgrp(STDIN_FILENO, getpgrp());
         signal(SIGTTOU, SIG_DFL);
     }
-    return Got == 0;
+    if (Got != 0)
+    {
+        return std::nullopt;
+    }
+    return WIFSIGNALED(Status) ? 128 + WTERMSIG(Status) : WEXITSTATUS(Status);
 }

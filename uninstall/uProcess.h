@@ -21,6 +21,6 @@ std::string FindProgram(const std::string &Word);
 // Starts Program with Args (Args[0] included) and waits for its end however long it takes. The process gets the
 // caller's environment and directory, standard input, output and error and no other open file, and a process
 // group of its own (given the terminal while it runs, when the caller has it). A file the system cannot
-// execute is not run any other way. False when the process could not be started; its exit code is not looked
-// at.
-bool RunProgramAndWait(const std::string &Program, const std::vector<std::string> &Args);
+// execute is not run any other way. The process's exit code (128 and the signal's number when a signal ended
+// it), or nothing when the process could not be started.
+std::optional<int> RunProgramAndWait(const std::string &Program, const std::vector<std::string> &Args);

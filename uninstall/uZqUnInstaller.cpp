@@ -50,12 +50,12 @@ TZQUninstaller::TZQUninstaller(TRegistryDirs Dirs)
 {
 }
 
-void TZQUninstaller::Uninstall()
+int TZQUninstaller::Uninstall()
 {
-    UninstallApplication(ApplicationName);
+    return UninstallApplication(ApplicationName);
 }
 
-void TZQUninstaller::UninstallApplication(const std::string &Name)
+int TZQUninstaller::UninstallApplication(const std::string &Name)
 {
     if (Name.empty())
     {
@@ -71,8 +71,7 @@ void TZQUninstaller::UninstallApplication(const std::string &Name)
             if (Reg.OpenKey(Place + Name, false) && Reg.GetDataType("UninstallString") == TRegDataType::rdString)
             {
                 const std::string Command = Reg.ReadString("UninstallString");
-                RunAndWait(Command);
-                return;
+                return RunAndWait(Command);
             }
         }
         catch (const ERegistryException &)
@@ -91,7 +90,7 @@ void TZQUninstaller::UninstallApplication(const std::string &Name)
     throw EAppNotInstalled();
 }
 
-void TZQUninstaller::RunAndWait(const std::string &CommandLine)
+int TZQUninstaller::RunAndWait(const std::string &CommandLine)
 {
     const auto Words = SplitCommandLine(CommandLine);
     if (!Words || Words->empty())
@@ -99,10 +98,12 @@ void TZQUninstaller::RunAndWait(const std::string &CommandLine)
         throw ECouldNotUnInstallException();
     }
     const std::string Program = FindProgram(Words->front());
-    if (Program.empty() || !RunProgramAndWait(Program, *Words))
+    const std::optional<int> ExitCode = Program.empty() ? std::nullopt : RunProgramAndWait(Program, *Words);
+    if (!ExitCode)
     {
         throw ECouldNotUnInstallException();
     }
+    return *ExitCode;
 }
 
 void ReportApplicationError(const std::exception &Error)
@@ -121,7 +122,7 @@ int UninstallerMain(int Argc, const char *const Argv[])
         if (Argc > 1)
         {
             Uninstaller.ApplicationName = Argv[1];
-            Uninstaller.Uninstall();
+            return Uninstaller.Uninstall();
         }
         return 0;
     }

@@ -43,11 +43,12 @@ public:
     // The application's entry: the name of its key below an Uninstall key.
     std::string ApplicationName;
 
-    void Uninstall();
+    // Each returns the uninstall command's exit code.
+    int Uninstall();
     // Looks the name up below both Uninstall keys of HKEY_LOCAL_MACHINE and runs its "UninstallString".
-    void UninstallApplication(const std::string &Name);
+    int UninstallApplication(const std::string &Name);
     // Runs a command line of any length, split as a shell splits it but without a shell, and waits for its end.
-    void RunAndWait(const std::string &CommandLine);
+    int RunAndWait(const std::string &CommandLine);
 
 private:
     TRegistryDirs FDirs;
@@ -58,5 +59,5 @@ private:
 void ReportApplicationError(const std::exception &Error);
 
 // The launcher's whole run: the first argument is the application name; no argument does nothing. Returns the
-// exit code: 0, or 1 after an error was reported.
+// exit code: the uninstall command's own (0 without an argument), or 1 after an error was reported.
 int UninstallerMain(int Argc, const char *const Argv[]);

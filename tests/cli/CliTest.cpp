@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -26,12 +27,10 @@ struct TRun
     std::string Err;
 };
 
-// Starts the program with the arguments and collects both output streams and the exit code.
-TRun Stravio(const std::vector<std::string> &Args)
+// Starts a program (the first word) and collects both output streams and the exit code.
+TRun RunProgram(std::vector<std::string> words)
 {
-    std::string program = std::string(std::getenv("STRAVIO_BIN_DIR")) + "/stravio";
-    std::vector<std::string> words{program};
-    words.insert(words.end(), Args.begin(), Args.end());
+    std::string program = words.front();
     std::vector<char *> argv;
     for (std::string &word : words)
         argv.push_back(word.data());
@@ -75,6 +74,13 @@ TRun Stravio(const std::vector<std::string> &Args)
     ::waitpid(pid, &status, 0);
     run.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return run;
+}
+
+TRun Stravio(const std::vector<std::string> &Args)
+{
+    std::vector<std::string> words{std::string(std::getenv("STRAVIO_BIN_DIR")) + "/stravio"};
+    words.insert(words.end(), Args.begin(), Args.end());
+    return RunProgram(std::move(words));
 }
 
 std::string Slurp(const fs::path &File)
@@ -138,7 +144,7 @@ TEST_F(CliTest, AFileThatNeverEndsIsRefusedAtTheReadLimitSetting)
     ASSERT_EQ(std::system((reg + " add --integer 'HKLM\\Software\\Quenby\\Stravio' ReadLimit 1").c_str()), 0);
     TRun run = Stravio({"dump", "/dev/zero"});
     EXPECT_EQ(run.Exit, 1);
-    EXPECT_NE(run.Err.find("/dev/zero is too large"), std::string::npos) << run.Err;
+    EXPECT_EQ(run.Err, "stravio: /dev/zero: too large\n");
 }
 
 TEST_F(CliTest, ConvertOfWrittenLinkFileIsByteIdentical)
@@ -285,28 +291,6 @@ TEST_F(CliTest, ScanWithEmptyDirsKeepsTheEmptyDirectoryAsAFolder)
     EXPECT_TRUE(found) << dump.Out;
 }
 
-struct TErrorCase
-{
-    const char *Name;
-    std::vector<std::string> Args; // "@" stands for the test's directory
-    int Exit;
-    const char *ErrStart;
-};
-
-const TErrorCase ErrorCases[] = {
-    {"MissingInput", {"convert", "@/none.html"}, 1, "Cannot open file @/none.html: No such file or directory"},
-    {"UnwritableOutput",
-     {"convert", "@/bookmarks.html", "@/no/dir/out.html"},
-     1,
-     "Cannot create file @/no/dir/out.html"},
-    {"MissingDeployDir", {"publish", "@/bookmarks.html", "@/no/site"}, 1, "Cannot create file @/no/site/"},
-    {"UnknownOption", {"dump", "--xml", "@/bookmarks.html"}, 2, "stravio: unknown option --xml"},
-    {"UnknownCommand", {"frobnicate"}, 2, "stravio: unknown command frobnicate"},
-    {"MissingArgument", {"dump"}, 2, "stravio: missing arguments"},
-    {"LevelsNotANumber", {"scan", "@", "--levels", "many"}, 2, "stravio: --levels needs a number"},
-    {"NoCommand", {}, 2, "stravio: no command given"},
-};
-
 // A text file converted over an existing link file: refused, and the link file keeps its bytes.
 TEST_F(CliTest, ConvertOfAFileWithoutLinksLeavesTheOutputAlone)
 {
@@ -321,10 +305,6 @@ TEST_F(CliTest, ConvertOfAFileWithoutLinksLeavesTheOutputAlone)
     EXPECT_EQ(toStdout.Out, "");
 }
 
-class CliErrorTest : public CliTest, public testing::WithParamInterface<TErrorCase>
-{
-};
-
 std::string Expand(const std::string &Text, const std::string &Dir)
 {
     std::string out;
@@ -333,6 +313,77 @@ std::string Expand(const std::string &Text, const std::string &Dir)
     return out;
 }
 
+std::string PercentDecoded(const std::string &Address)
+{
+    std::string bytes;
+    for (std::size_t i = 0; i < Address.size(); ++i)
+    {
+        if (Address[i] == '%' && i + 2 < Address.size())
+        {
+            bytes += static_cast<char>(std::stoi(Address.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        }
+        else
+            bytes += Address[i];
+    }
+    return bytes;
+}
+
+TEST_F(CliTest, ScannedLatin1NameIsAnAddressThatOpensTheFile)
+{
+    // "café.htm" and "100%.htm" as a Latin-1 system names them; the first is not UTF-8.
+    fs::create_directories(FDir / "docs");
+    std::ofstream(FDir / "docs" / "caf\xE9.htm") << "latin";
+    std::ofstream(FDir / "docs" / "100%.htm") << "percent";
+    TRun scan = Stravio({"scan", Path("docs"), "--deploy", Path("site"), Path("scan.html")});
+    ASSERT_EQ(scan.Exit, 0) << scan.Err;
+    TRun dump = Stravio({"dump", "--json", Path("scan.html")});
+    ASSERT_EQ(dump.Exit, 0) << dump.Err;
+    std::map<std::string, std::string> contents;
+    nlohmann::json tree = nlohmann::json::parse(dump.Out);
+    for (const auto &link : tree[0]["children"])
+    {
+        std::string url = link["url"];
+        contents[url] = Slurp((FDir / "site" / PercentDecoded(url)).lexically_normal());
+    }
+    EXPECT_EQ(contents,
+              (std::map<std::string, std::string>{{"../docs/100%25.htm", "percent"}, {"../docs/caf%E9.htm", "latin"}}));
+}
+
+struct TErrorCase
+{
+    const char *Name;
+    std::vector<std::string> Args; // "@" stands for the test's directory
+    int Exit;
+    const char *Err; // the whole of standard error, or for a usage error its first two lines
+};
+
+const TErrorCase ErrorCases[] = {
+    {"MissingInput", {"convert", "@/none.html"}, 1, "stravio: @/none.html: No such file or directory\n"},
+    {"DirectoryAsInput", {"dump", "@"}, 1, "stravio: @: Is a directory\n"},
+    {"UnwritableOutput",
+     {"convert", "@/bookmarks.html", "@/no/dir/out.html"},
+     1,
+     "stravio: @/no/dir/out.html: No such file or directory\n"},
+    {"DeployDirUnderAFile",
+     {"publish", "@/bookmarks.html", "@/bookmarks.html/site"},
+     1,
+     "stravio: @/bookmarks.html/site: Not a directory\n"},
+    {"ScanOfAFile", {"scan", "@/bookmarks.html"}, 1, "stravio: @/bookmarks.html: Not a directory\n"},
+    {"UnknownOption", {"dump", "--xml", "@/bookmarks.html"}, 2, "stravio: unknown option --xml\nusage: stravio dump "},
+    {"UnknownCommand", {"frobnicate"}, 2, "stravio: unknown command frobnicate\nusage: stravio convert|"},
+    {"MissingArgument", {"dump"}, 2, "stravio: missing arguments\nusage: stravio dump [--json] FILE\n"},
+    {"LevelsNotANumber",
+     {"scan", "@", "--levels", "many"},
+     2,
+     "stravio: --levels needs a number\nusage: stravio scan "},
+    {"NoCommand", {}, 2, "stravio: no command given\nusage: stravio "},
+};
+
+class CliErrorTest : public CliTest, public testing::WithParamInterface<TErrorCase>
+{
+};
+
 TEST_P(CliErrorTest, ReportsAndExits)
 {
     std::vector<std::string> args;
@@ -340,16 +391,133 @@ TEST_P(CliErrorTest, ReportsAndExits)
         args.push_back(Expand(arg, FDir.string()));
     TRun run = Stravio(args);
     EXPECT_EQ(run.Exit, GetParam().Exit);
-    EXPECT_EQ(run.Err.rfind(Expand(GetParam().ErrStart, FDir.string()), 0), 0u) << run.Err;
+    std::string expected = Expand(GetParam().Err, FDir.string());
     if (GetParam().Exit == 2)
-    {
-        EXPECT_NE(run.Err.find("usage: stravio"), std::string::npos);
-    }
+        EXPECT_EQ(run.Err.rfind(expected, 0), 0u) << run.Err;
+    else
+        EXPECT_EQ(run.Err, expected);
+    EXPECT_TRUE(run.Out.empty()) << run.Out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases,
                          CliErrorTest,
                          testing::ValuesIn(ErrorCases),
+                         [](const auto &info) { return std::string(info.param.Name); });
+
+// The habits of shell scripts: each row is a bash script run in the test's directory with $STRAVIO the
+// program and $UNPRIVILEGED a prefix that takes away root's right to read anything (empty for other users).
+struct TScriptCase
+{
+    const char *Name;
+    const char *Script; // "@" stands for the test's directory
+    int Exit;
+    const char *OutHolds; // a part of standard output, or "" for empty output
+    const char *Err;      // the whole of standard error
+};
+
+const TScriptCase ScriptCases[] = {
+    {"DashIsStdinAndStdout", "\"$STRAVIO\" convert - - <bookmarks.html", 0, "Caf&eacute; news", ""},
+    {"MissingOutputIsStdout", "\"$STRAVIO\" convert - <bookmarks.html", 0, "Caf&eacute; news", ""},
+    {"DumpOfStdin", "cat bookmarks.html | \"$STRAVIO\" dump -", 0, "    - Caf\xC3\xA9 news\n", ""},
+    {"DevStdoutThroughAPipe", "\"$STRAVIO\" convert bookmarks.html /dev/stdout | cat", 0, "Caf&eacute; news", ""},
+    {"ProcessSubstitution", "{ \"$STRAVIO\" convert bookmarks.html >(cat); } | cat", 0, "Caf&eacute; news", ""},
+    {"DevFullOnDump",
+     "\"$STRAVIO\" dump bookmarks.html >/dev/full",
+     1,
+     "",
+     "stravio: standard output: No space left on device\n"},
+    {"DevFullOnConvert",
+     "\"$STRAVIO\" convert bookmarks.html >/dev/full",
+     1,
+     "",
+     "stravio: standard output: No space left on device\n"},
+    {"DevFullByName",
+     "\"$STRAVIO\" convert bookmarks.html /dev/full",
+     1,
+     "",
+     "stravio: /dev/full: No space left on device\n"},
+    {"ClosedPipe",
+     "\"$STRAVIO\" dump --json many.html | true; exit ${PIPESTATUS[0]}",
+     1,
+     "",
+     "stravio: standard output: Broken pipe\n"},
+    {"CommandHelp", "\"$STRAVIO\" scan --help", 0, "usage: stravio scan DIR ", ""},
+    {"HelpCommand", "\"$STRAVIO\" help publish", 0, "usage: stravio publish LINKFILE DEPLOYDIR", ""},
+    {"UnreadableFile",
+     "cp bookmarks.html secret.html && chmod 000 secret.html && $UNPRIVILEGED \"$STRAVIO\" dump secret.html",
+     1,
+     "",
+     "stravio: secret.html: Permission denied\n"},
+    {"PublishIntoANewDirectory",
+     "\"$STRAVIO\" publish bookmarks.html new/site --images images && ls new/site",
+     0,
+     "ftiens4.js\nhome.html\nindex.html\nleftframe.html\ntree.js\n",
+     ""},
+    {"PublishWithoutImages",
+     "\"$STRAVIO\" publish bookmarks.html site --images none; status=$?; ls site; exit $status",
+     1,
+     "home.html\nindex.html\nleftframe.html\ntree.js\n",
+     "stravio: none: No such file or directory\n"},
+    {"RelativeDeploy",
+     "\"$STRAVIO\" scan docs --deploy site/a | \"$STRAVIO\" dump --json -",
+     0,
+     "\"url\":\"../../docs/a.htm\"",
+     ""},
+    {"UnreadableDirectoryIsTold",
+     "chmod 000 docs/locked && $UNPRIVILEGED \"$STRAVIO\" scan docs --deploy site | \"$STRAVIO\" dump -",
+     0,
+     "  - a.htm\n",
+     "stravio: @/docs/locked/: Permission denied\n"},
+    {"UnreadableDirectoryFailsStrict",
+     "chmod 000 docs/locked && $UNPRIVILEGED \"$STRAVIO\" scan docs --strict --deploy site out.html && ls out.html",
+     1,
+     "",
+     "stravio: @/docs/locked/: Permission denied\n"},
+};
+
+class CliScriptTest : public CliTest, public testing::WithParamInterface<TScriptCase>
+{
+protected:
+    void SetUp() override
+    {
+        CliTest::SetUp();
+        fs::create_directories(FDir / "images");
+        std::ofstream(FDir / "images" / "ftiens4.js") << "// script";
+        fs::create_directories(FDir / "docs" / "locked");
+        std::ofstream(FDir / "docs" / "a.htm") << "a";
+        std::ofstream(FDir / "docs" / "locked" / "b.htm") << "b";
+        // Larger than a pipe holds, so that the writer meets the closed pipe.
+        std::ofstream many(FDir / "many.html", std::ios::binary);
+        for (int i = 0; i < 5000; ++i)
+            many << "<a href=\"http://example.org/" << i << "\">Link number " << i << "</a>\n";
+    }
+
+    void TearDown() override
+    {
+        std::error_code ignored;
+        fs::permissions(FDir / "docs" / "locked", fs::perms::owner_all, ignored);
+        CliTest::TearDown();
+    }
+};
+
+TEST_P(CliScriptTest, BehavesAsScriptsExpect)
+{
+    std::string script = "set -o pipefail; cd '" + FDir.string() + "' && " + Expand(GetParam().Script, FDir.string());
+    ::setenv("STRAVIO", (std::string(std::getenv("STRAVIO_BIN_DIR")) + "/stravio").c_str(), 1);
+    // Root reads everything; without these rights it meets permissions as a user does.
+    ::setenv("UNPRIVILEGED", ::geteuid() == 0 ? "setpriv --bounding-set=-dac_override,-dac_read_search" : "", 1);
+    TRun run = RunProgram({"/bin/bash", "-c", script});
+    EXPECT_EQ(run.Exit, GetParam().Exit) << run.Err;
+    if (*GetParam().OutHolds == '\0')
+        EXPECT_EQ(run.Out, "");
+    else
+        EXPECT_NE(run.Out.find(GetParam().OutHolds), std::string::npos) << run.Out;
+    EXPECT_EQ(run.Err, Expand(GetParam().Err, FDir.string()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases,
+                         CliScriptTest,
+                         testing::ValuesIn(ScriptCases),
                          [](const auto &info) { return std::string(info.param.Name); });
 
 TEST(CliInfoTest, HelpAndVersion)

@@ -130,19 +130,29 @@ TEST_F(DeployerTest, PublishingAgainReplacesTheCopies)
     EXPECT_TRUE(FErrors.empty());
 }
 
-TEST_F(DeployerTest, MissingDeploymentDirectoryStopsPublishAtTheHomePage)
+TEST_F(DeployerTest, MissingDeploymentDirectoryIsMade)
 {
-    const std::string missing = FDir / "no such dir";
+    const std::string missing = FDir / "no such dir/site";
+    PublishSite(FTree, FWriter, FDeployer, FImages, missing);
+    EXPECT_EQ(ReadFileBytes(missing + "/leftframe.html"), DefaultLeftFrame);
+    EXPECT_TRUE(fs::is_regular_file(missing + "/home.html"));
+    EXPECT_TRUE(FErrors.empty());
+}
+
+TEST_F(DeployerTest, DeploymentDirectoryThatCannotBeMadeStopsPublish)
+{
+    WriteFileAtomically(FDir / "a file", "x");
+    const std::string impossible = FDir / "a file/site";
     try
     {
-        PublishSite(FTree, FWriter, FDeployer, FImages, missing);
+        PublishSite(FTree, FWriter, FDeployer, FImages, impossible);
         FAIL() << "no error";
     }
     catch (const EFCreateError &e)
     {
-        EXPECT_EQ(std::string(e.what()), "Cannot create file " + missing + "/home.html: No such file or directory");
+        EXPECT_EQ(e.FileName(), impossible);
+        EXPECT_EQ(e.Reason(), "Not a directory");
     }
-    EXPECT_FALSE(fs::exists(missing));
     EXPECT_TRUE(FErrors.empty()); // nothing was copied
 }
 

@@ -357,6 +357,12 @@ TEST_F(MainFrameTest, PublishWritesTheWholeSiteAndPreviewOpensIt)
     EXPECT_TRUE(fs::exists(fs::path(deploy) / "index.html"));
     ASSERT_EQ(Dialogs.Messages.size(), 1u);
     EXPECT_EQ(Dialogs.Messages[0].Title, "Warning");
+
+    // A deployment directory that is not there yet is made.
+    const std::string fresh = (Dir / "new" / "site").string();
+    Frame.PublishSite((Dir / "hwtimages").string(), fresh, "home.html");
+    EXPECT_TRUE(fs::exists(fs::path(fresh) / "ftiens4.js"));
+    EXPECT_EQ(Browser->Navigations.back(), fresh + "/home.html");
 }
 
 TEST_F(MainFrameTest, RebaseMovesLocalLinksToTheNewDeploymentDirectory)

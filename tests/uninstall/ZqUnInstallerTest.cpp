@@ -1,4 +1,5 @@
 // The launcher: command-line splitting, program lookup, and the real zquninst against a registry of its own.
+#include <csignal>
 #include <functional>
 
 #include "ProgramRun.h"
@@ -175,6 +176,16 @@ TEST_F(ZquninstTest, RunsTheFirstPlacesCommandAndWaitsForItsEnd)
     // The command's record exists as the launcher returns: it waited.
     EXPECT_EQ(ReadText(Record),
               "args=2\narg=two words\narg=plain too\npwd=" + Work + "\nmark=seen\nown-group=yes\nfd7=closed\n");
+}
+
+TEST_F(ZquninstTest, ExitsWithTheCommandsOwnStatus)
+{
+    RegisterCommand(Place1, "Fails", "/bin/sh -c 'exit 7'");
+    RegisterCommand(Place1, "Killed", "/bin/sh -c 'kill -TERM $$'");
+    const auto Failed = Run({"Fails"});
+    EXPECT_EQ(Failed.ExitCode, 7);
+    EXPECT_EQ(Failed.Err, "");
+    EXPECT_EQ(Run({"Killed"}).ExitCode, 128 + SIGTERM);
 }
 
 TEST_F(ZquninstTest, FindsAnEntryOnlyUnderTheSecondPlace)
