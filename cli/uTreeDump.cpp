@@ -38,6 +38,22 @@ std::string Quoted(const std::string &Text)
     return out + "\"";
 }
 
+// The kinds by name, so that a reader of the JSON need not know the numbers.
+const char *KindName(int Kind)
+{
+    switch (Kind)
+    {
+    case 0:
+        return "local-file";
+    case 1:
+        return "new-window";
+    case 2:
+        return "same-window";
+    default:
+        return "unknown";
+    }
+}
+
 std::string JsonString(const std::string &Text)
 {
     return nlohmann::json(Text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -50,10 +66,11 @@ void OpenJsonNode(const TLinkTreeNode &Node, std::ostream &Out)
     if (const TZQURLLinkPtr &record = Node.Record())
     {
         Out << ",\"url\":" << JsonString(record->URL) << ",\"title\":" << JsonString(record->Title)
-            << ",\"notes\":" << JsonString(record->Notes) << ",\"kind\":" << static_cast<int>(record->Kind);
+            << ",\"notes\":" << JsonString(record->Notes) << ",\"kind\":" << static_cast<int>(record->Kind)
+            << ",\"kindName\":\"" << KindName(record->Kind) << '"';
     }
     else
-        Out << ",\"url\":null,\"title\":null,\"notes\":null,\"kind\":null";
+        Out << ",\"url\":null,\"title\":null,\"notes\":null,\"kind\":null,\"kindName\":null";
     Out << ",\"children\":[";
 }
 } // namespace

@@ -9,6 +9,7 @@ PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth xdotool scrot chromium nodejs
     buku
+    python3-jsonschema
     clang libclang-rt-14-dev libgumbo-dev
 )
 
