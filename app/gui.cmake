@@ -21,7 +21,7 @@ if(TARGET stravio_linktree_gui)
     )
     set_target_properties(stravio_app_mainwindow PROPERTIES AUTORCC ON)
     target_link_libraries(stravio_app_mainwindow PUBLIC stravio_app_gui stravio_linktree_gui stravio_favorites
-                                                        stravio_bookmarks)
+                                                        stravio_bookmarks stravio_bookmarks_gui)
 
     add_executable(HWT2 WIN32 main.cpp)
     target_link_libraries(HWT2 PRIVATE stravio_app_mainwindow)

@@ -29,6 +29,7 @@
 #include "app/uScanningUnit.h"
 #include "bookmarks/uBookmarkExport.h"
 #include "bookmarks/uBrowserProfiles.h"
+#include "bookmarks/uLinkCheckWindow.h"
 #include "common/FileIO.h"
 #include "common/StringFns.h"
 #include "favorites/Favorites.h"
@@ -89,6 +90,12 @@ const TCommandRow CommandTable[] = {
      -1,
      {},
      &THWTForm::ActionImportBrowserExecute},
+    {"ActionCheckLinks",
+     "Check &Links",
+     "Check the links of the selection, or of the whole tree",
+     -1,
+     {},
+     &THWTForm::ActionCheckLinksExecute},
     {"ActionHelp", "&Help", "Help", 11, {}, &THWTForm::ActionHelpExecute},
     {"ActionAbout", "&About", "About", 12, {}, &THWTForm::ActionAboutExecute},
 };
@@ -122,7 +129,8 @@ const TMenuRow MainMenuTable[] = {
       "ActionPublish",
       "ActionPreview"}},
     {"&Options", {}}, // a top-level entry that runs ActionChange
-    {"&Node", {"ActionScan", "ActionReadFromFile", "ActionSaveNode", "-", "ActionExportNodeBookmarks"}},
+    {"&Node",
+     {"ActionScan", "ActionReadFromFile", "ActionSaveNode", "-", "ActionExportNodeBookmarks", "ActionCheckLinks"}},
     {"&Help", {"ActionHelp", "ActionAbout"}},
 };
 
@@ -843,6 +851,34 @@ void THWTForm::ActionImportBrowserExecute()
         return;
     ImportBrowserProfile(Profiles[*Chosen], mainFrame1->Tree(), mainFrame1->Tree().Selected());
     UpdateEnabling();
+}
+
+void THWTForm::ActionCheckLinksExecute()
+{
+    TLinkTree &Tree = mainFrame1->Tree();
+    std::vector<TLinkTreeNode *> Roots = Tree.MultiSelection();
+    if (Roots.empty() && Tree.Selected())
+        Roots.push_back(Tree.Selected());
+    std::vector<TCheckTarget> Targets = CollectCheckTargets(Tree, Roots, WithTrailingSlash(FSettings.DeployDir()));
+    mainFrame1->LinkTreeView->Model()->ClearMarks();
+    LinkCheck()->Start(std::move(Targets));
+}
+
+TLinkCheckWindow *THWTForm::LinkCheck()
+{
+    if (LinkCheckWindow)
+        return LinkCheckWindow;
+    LinkCheckWindow = new TLinkCheckWindow(this);
+    LinkCheckWindow->OnChecked = [this](const TZQURLLinkPtr &Record, TLinkState State, const std::string &Tip)
+    {
+        mainFrame1->LinkTreeView->Model()->SetMark(Record, LinkStateColor(State), QString::fromStdString(Tip));
+    };
+    LinkCheckWindow->OnSelectRecord = [this](const TZQURLLinkPtr &Record)
+    {
+        if (TLinkTreeNode *Node = FindNodeOfRecord(mainFrame1->Tree(), Record.get()))
+            mainFrame1->Tree().SetSelected(Node);
+    };
+    return LinkCheckWindow;
 }
 
 void THWTForm::ActionHelpExecute()

@@ -24,6 +24,7 @@ class TFavorites;
 class TFormPlacement;
 class THWTAboutBox;
 class TJSController;
+class TLinkCheckWindow;
 class TLinkTreeNode;
 class TmainFrame;
 class TOptionsDlg;
@@ -100,7 +101,8 @@ public:
     TExtsForm *ExtsForm = nullptr;
     TScanningForm *ScanningForm = nullptr;
     THWTAboutBox *AboutBox = nullptr;
-    bool Favourites = true; // the stored "Favourites" value
+    TLinkCheckWindow *LinkCheckWindow = nullptr; // made at the first link check
+    bool Favourites = true;                      // the stored "Favourites" value
 
     QAction *Action(const std::string &Name) const;
     // The popup entries and toolbar buttons that stand for a command, by the command's name.
@@ -129,6 +131,7 @@ public:
     void ActionExportBookmarksExecute();
     void ActionExportNodeBookmarksExecute();
     void ActionImportBrowserExecute();
+    void ActionCheckLinksExecute();
     void ActionHelpExecute();
     void ActionAboutExecute();
 
@@ -185,6 +188,8 @@ private:
     void Publish();
     // Asks for the bookmark file and exports Node's subtree (the whole tree when none) into it.
     void ExportBookmarks(const TLinkTreeNode *Node);
+    // The link check's window, made when first needed.
+    TLinkCheckWindow *LinkCheck();
 
     THWTFormSetup FSetup;
     TJSController &FSettings;

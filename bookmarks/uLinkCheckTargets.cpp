@@ -112,3 +112,20 @@ CollectCheckTargets(const TLinkTree &Tree, const std::vector<TLinkTreeNode *> &R
     }
     return targets;
 }
+
+TLinkTreeNode *FindNodeOfRecord(const TLinkTree &Tree, const TZQURLLink *Record)
+{
+    std::vector<TLinkTreeNode *> stack;
+    for (std::size_t i = Tree.TopCount(); i-- > 0;)
+        stack.push_back(Tree.Top(i));
+    while (!stack.empty())
+    {
+        TLinkTreeNode *node = stack.back();
+        stack.pop_back();
+        if (node->Record().get() == Record)
+            return node;
+        for (std::size_t i = node->Count(); i-- > 0;)
+            stack.push_back(node->Item(i));
+    }
+    return nullptr;
+}

@@ -26,3 +26,6 @@ std::optional<TCheckTarget> CheckTargetOf(const TZQURLLinkPtr &Record, const std
 // each node once even when the roots overlap.
 std::vector<TCheckTarget>
 CollectCheckTargets(const TLinkTree &Tree, const std::vector<TLinkTreeNode *> &Roots, const std::string &DeployDir);
+
+// The first node in tree order that carries Record; none when no node does any more.
+TLinkTreeNode *FindNodeOfRecord(const TLinkTree &Tree, const TZQURLLink *Record);

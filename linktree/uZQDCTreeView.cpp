@@ -59,6 +59,21 @@ QIcon LinkTreeImage(int ImageIndex)
     return images[static_cast<std::size_t>(ImageIndex)];
 }
 
+namespace
+{
+// The node's image with a round badge in its lower right corner.
+QIcon MarkedImage(int ImageIndex, const QColor &Color)
+{
+    QPixmap pixmap = LinkTreeImage(ImageIndex).pixmap(16, 16);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Qt::white, 1));
+    painter.setBrush(Color);
+    painter.drawEllipse(QRectF(8.5, 8.5, 7, 7));
+    return QIcon(pixmap);
+}
+} // namespace
+
 // --- TLinkTreeModel ----------------------------------------------------------------------------------------
 
 TLinkTreeModel::TLinkTreeModel(TLinkTree &Tree, QObject *Parent)
@@ -124,10 +139,33 @@ QVariant TLinkTreeModel::data(const QModelIndex &Index, int Role) const
     case Qt::EditRole:
         return QString::fromStdString(node->Caption());
     case Qt::DecorationRole:
+        if (!FMarks.empty() && node->Record())
+            if (auto mark = FMarks.find(node->Record().get()); mark != FMarks.end())
+                return MarkedImage(node->ImageIndex(), mark->second.Color);
         return LinkTreeImage(node->ImageIndex());
+    case Qt::ToolTipRole:
+        if (!FMarks.empty() && node->Record())
+            if (auto mark = FMarks.find(node->Record().get()); mark != FMarks.end())
+                return mark->second.Tip;
+        return QVariant();
     default:
         return QVariant();
     }
+}
+
+void TLinkTreeModel::SetMark(const TZQURLLinkPtr &Record, const QColor &Color, const QString &Tip)
+{
+    if (!Record)
+        return;
+    FMarks[Record.get()] = {Record, Color, Tip};
+    // The record's nodes are not known without a walk: the view asks again for what it shows.
+    emit MarksChanged();
+}
+
+void TLinkTreeModel::ClearMarks()
+{
+    FMarks.clear();
+    emit MarksChanged();
 }
 
 Qt::ItemFlags TLinkTreeModel::flags(const QModelIndex &Index) const
@@ -163,6 +201,7 @@ void TLinkTreeModel::AfterRemove(TLinkTreeNode *, std::size_t)
 
 void TLinkTreeModel::BeforeReset()
 {
+    FMarks.clear(); // every node goes: the marks were about a tree that is no more
     if (!FBatching)
         beginResetModel();
 }
@@ -283,6 +322,7 @@ TZQDCTreeView::TZQDCTreeView(TLinkTree &Tree, QWidget *Parent)
     viewport()->setAcceptDrops(true);
     setDropIndicatorShown(false);
     setIconSize(QSize(16, 16));
+    connect(FModel, &TLinkTreeModel::MarksChanged, viewport(), qOverload<>(&QWidget::update));
 
     FTree.OnChanging = [this](TLinkTreeNode *Node, bool &AllowChange)
     {

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <QAbstractItemModel>
@@ -52,10 +53,16 @@ public:
     QVariant data(const QModelIndex &Index, int Role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &Index) const override;
 
+    // A mark on every node of a record (a link check's verdict): a small badge of Color over the node's image
+    // and Tip as its tooltip. Marks follow the record, so they survive moves and never outlive it.
+    void SetMark(const TZQURLLinkPtr &Record, const QColor &Color, const QString &Tip);
+    void ClearMarks();
+
 signals:
     void NodeStateChanged(TLinkTreeNode *Node);
     void TreeSelectionChanged(TLinkTreeNode *Node);
     void RenameRequestedFor(TLinkTreeNode *Node);
+    void MarksChanged();
 
 private:
     void BeforeInsert(TLinkTreeNode *Parent, std::size_t Row) override;
@@ -72,6 +79,15 @@ private:
 
     TLinkTree &FTree;
     bool FBatching = false;
+
+    struct TMark
+    {
+        TZQURLLinkPtr Record; // kept, so that its address is never another record's
+        QColor Color;
+        QString Tip;
+    };
+
+    std::unordered_map<const TZQURLLink *, TMark> FMarks;
 };
 
 // Many nodes change at once: the view is reset once at the end instead of following each change.

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -16,6 +18,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QTreeWidget>
 
 #include "app/UOptionsDialog.h"
 #include "app/XWReg.h"
@@ -25,6 +28,7 @@
 #include "app/uHWTController.h"
 #include "app/uHWTForm.h"
 #include "app/uScanningUnit.h"
+#include "bookmarks/uLinkCheckWindow.h"
 #include "common/FileIO.h"
 #include "common/StringFns.h"
 #include "favorites/Favorites.h"
@@ -33,6 +37,7 @@
 #include "linktree/umainFrame.h"
 #include "platform/uDialogs.h"
 #include "platform/uFakePreviewBrowser.h"
+#include "tests/bookmarks/LoopbackHttpServer.h"
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -838,4 +843,67 @@ TEST_F(MainWindowTest, ImportFromBrowserReadsTheChosenProfileIntoTheSelectedFold
     EXPECT_EQ(FDialogs.Messages[0].Kind, TMessageKind::Error);
     EXPECT_NE(FDialogs.Messages[0].Text.find("places.sqlite"), std::string::npos);
     EXPECT_EQ(Outline(Tree()), Before);
+}
+
+TEST_F(MainWindowTest, CheckLinksMarksTheTreeAndListsResultsWhoseRowsSelectTheirLink)
+{
+    TLoopbackHttpServer Server;
+    THWTForm &Form = Start();
+    TLinkTree &Links = Tree();
+    auto AddLinkNode = [&](const std::string &Title, const std::string &Url)
+    {
+        auto Record = std::make_shared<TZQURLLink>();
+        Record->Title = Title;
+        Record->URL = Url;
+        TLinkTreeNode *Node = Links.AddChild(Links.Root(), Title, Record);
+        Node->SetImages(false);
+        return Node;
+    };
+    TLinkTreeNode *Ok = AddLinkNode("Ok", Server.Url("/ok"));
+    TLinkTreeNode *Missing = AddLinkNode("Missing", Server.Url("/missing"));
+    AddLinkNode("Moved", Server.Url("/moved"));
+    AddLinkNode("Gone", "gone.htm"); // relative to the deployment directory, where it is not
+    Links.SetSelected(Links.Root());
+
+    Form.Action("ActionCheckLinks")->trigger();
+    TLinkCheckWindow *Window = Form.LinkCheckWindow;
+    ASSERT_NE(Window, nullptr);
+    EXPECT_TRUE(Window->isVisible());
+    EXPECT_FALSE(Window->isModal());
+    QElapsedTimer Waited;
+    Waited.start();
+    while (Window->Checker().Running() && Waited.elapsed() < 20000)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_FALSE(Window->Checker().Running());
+
+    std::vector<std::string> Groups;
+    for (int I = 0; I < Window->Results()->topLevelItemCount(); ++I)
+        Groups.push_back(Window->Results()->topLevelItem(I)->text(0).toStdString());
+    EXPECT_EQ(Groups, (std::vector<std::string>{"Broken (2)", "Moved (1)", "Unreachable (0)", "Fine (1)"}));
+    EXPECT_EQ(Window->CancelButton()->text(), "Close");
+
+    TLinkTreeModel *Model = Form.mainFrame1->LinkTreeView->Model();
+    EXPECT_EQ(Model->data(Model->IndexOf(Missing), Qt::ToolTipRole).toString(), "broken: 404 Not Found");
+    EXPECT_EQ(Model->data(Model->IndexOf(Ok), Qt::ToolTipRole).toString(), "fine: 200 OK");
+    EXPECT_FALSE(Model->data(Model->IndexOf(Links.Root()), Qt::ToolTipRole).isValid());
+    EXPECT_NE(Model->data(Model->IndexOf(Ok), Qt::DecorationRole).value<QIcon>().cacheKey(),
+              LinkTreeImage(ImgLink).cacheKey());
+
+    // Choosing the missing page's row selects its node.
+    QTreeWidgetItem *Broken = Window->Results()->topLevelItem(0);
+    for (int I = 0; I < Broken->childCount(); ++I)
+        if (Broken->child(I)->text(0) == "Missing")
+            Window->Results()->setCurrentItem(Broken->child(I));
+    EXPECT_EQ(Links.Selected(), Missing);
+
+    // A check of links that never answer ends at once with Cancel.
+    TLinkTreeNode *Silent = AddLinkNode("Silent", Server.Url("/silent"));
+    Links.SetSelected(Silent);
+    Form.Action("ActionCheckLinks")->trigger();
+    EXPECT_TRUE(Window->Checker().Running());
+    EXPECT_EQ(Model->data(Model->IndexOf(Ok), Qt::ToolTipRole).toString(), ""); // a new check starts unmarked
+    QTest::mouseClick(Window->CancelButton(), Qt::LeftButton);
+    EXPECT_FALSE(Window->Checker().Running());
+    EXPECT_EQ(Window->CancelButton()->text(), "Close");
+    EXPECT_NE(Window->Status()->text().toStdString().find("cancelled"), std::string::npos);
 }
