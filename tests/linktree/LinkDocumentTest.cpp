@@ -99,7 +99,7 @@ const TRefusedCase RefusedCases[] = {
     {"Binary",
      std::string("\x7f"
                  "ELF\x02\x01\x01\0\0\0<a\xff\xfe\x00\x01",
-                 20)},
+                 16)},
     {"Empty", ""},
     {"PageWithoutLinks",
      "<html><head><title>T</title></head><body><h1>Head</h1><p>text <a name=x>here</a></body></html>"},
