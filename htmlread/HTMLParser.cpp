@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "common/StringFns.h"
 #include "htmlread/CharScan.h"
 #include "htmlread/TagSplit.h"
 
@@ -29,6 +30,18 @@ std::string_view TrimBlanks(std::string_view S)
 bool IsBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// The blanks that separate the words of a tag.
+bool IsTagBlank(char c)
+{
+    return IsBlank(c) || c == '\f';
+}
+
+// Whether a "<" followed by c opens markup: a tag, an end tag, a comment or declaration, an instruction.
+bool OpensMarkup(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '/' || c == '!' || c == '?';
 }
 
 enum TState : unsigned char
@@ -145,15 +158,23 @@ private:
             Kind, Chars.empty() ? 0 : static_cast<std::size_t>(Chars.data() - FText.data()), Chars.size(), next);
     }
 
-    // Takes the top element off the stack; its subtree ends here.
-    void Close();
+    // Takes the top element off the stack; its subtree ends before item End.
+    void Close(std::size_t End);
+    // Closes every element above Depth entries of the stack.
+    void CloseDownTo(std::size_t Depth, std::size_t End);
+    // Where the raw text of the element on top ends: the "<" of its end tag, or the end of the text.
+    std::size_t RawTextEnd(std::size_t From) const;
+    // The stack positions of the open elements of the kind that Flags names, innermost last (none for
+    // kinds whose open elements need no finding).
+    std::vector<std::size_t> *OpenOf(unsigned Flags);
     void Warn(std::string Message, std::size_t Pos);
     // Brings the row and column up to Pos, before text behind it is rewritten.
     void CountRows(std::size_t Pos);
     void Completed(std::size_t Item);
 
     void TextNode(std::size_t End);
-    void StartTag(std::size_t Pos);
+    // Returns whether the element's content is raw text. SlashEnds: a "/" before the ">" may mark it empty.
+    bool StartTag(std::size_t Pos, bool SlashEnds);
     void EndTag(std::size_t Pos);
     void Comment(std::size_t Pos);
     void Declaration(std::size_t Pos);
@@ -171,6 +192,7 @@ private:
     TParsedDocument &FDocument = FParser.FDocument;
     std::string_view FText;
     TStack FStack;
+    std::vector<std::size_t> FAnchors, FDescribed, FListItems, FHeadings;
     std::string FKey; // the lower-cased name of the tag at hand
     // Names as written, each lower-cased and looked up once; the views lie in the text.
     std::unordered_map<std::string_view, TName> FNames;
@@ -212,17 +234,24 @@ void THTMLParser::TRun::Go()
         FTokenStart = Less + 2;
         i = Less + 1;
     };
-    // A "<" in text, an end tag or a declaration: the text so far becomes a node and a tag begins.
+    // A "<" in text, an end tag or a declaration: the text so far becomes a node and a tag begins. A "<"
+    // that nothing markup-like follows (a < b) is text.
     auto openTag = [&](std::size_t Less)
     {
+        if (!OpensMarkup(At(Less + 1)))
+            return;
         TextNode(Less);
         FTokenStart = Less + 1;
         state = sTag;
         afterLess(Less);
     };
+    // Where an unquoted attribute value ran up to the ">" of its tag: a "/" there is the value's own.
+    std::size_t valueEnd = n;
     for (; i < n; ++i)
     {
-        if (state == sText || state == sTag || state == sEndTag)
+        if (state == sTag)
+            i = FindAny(FText, i, '<', '>', '=');
+        else if (state == sText || state == sEndTag)
             i = FindEither(FText, i, '<', '>');
         else
         {
@@ -243,16 +272,39 @@ void THTMLParser::TRun::Go()
                 Warn("Unexpected \">\" encountered", i);
             break;
         case sTag:
-            if (c == '<')
+            if (c == '=')
+            {
+                // A quoted value runs to its closing quote, whatever it holds; a tag whose value never
+                // closes is left unterminated. An unquoted one runs to a blank or the tag's end.
+                std::size_t v = i + 1;
+                while (v < n && IsTagBlank(FText[v]))
+                    ++v;
+                if (v < n && (FText[v] == '"' || FText[v] == '\''))
+                {
+                    const std::size_t close = FText.find(FText[v], v + 1);
+                    i = close == std::string_view::npos ? n - 1 : close;
+                }
+                else
+                {
+                    while (v < n && !IsTagBlank(FText[v]) && FText[v] != '>')
+                        ++v;
+                    valueEnd = v;
+                    i = v - 1;
+                }
+            }
+            else if (c == '<')
             {
                 Warn("Unexpected \"<\" encountered", i);
                 afterLess(i);
             }
             else
             {
-                StartTag(i);
+                const bool rawText = StartTag(i, i != valueEnd);
                 FTokenStart = i + 1;
                 state = sText;
+                // Raw text: nothing up to the element's own end tag is markup.
+                if (rawText)
+                    i = RawTextEnd(i + 1) - 1;
             }
             break;
         case sEndTag:
@@ -309,13 +361,52 @@ void THTMLParser::TRun::Go()
     // Whatever token is left (text after the last markup, an unterminated tag) makes no node; elements still
     // open end with the document.
     while (!FStack.Empty())
-        Close();
+        Close(FDocument.Count());
 }
 
-void THTMLParser::TRun::Close()
+std::size_t THTMLParser::TRun::RawTextEnd(std::size_t From) const
 {
-    FDocument.Item(FStack.TopItem()).SetEnd(FDocument.Count());
+    const std::string &name = FStack.Top();
+    for (std::size_t at = FText.find("</", From); at != std::string_view::npos; at = FText.find("</", at + 2))
+    {
+        if (FText.size() - (at + 2) <= name.size())
+            break;
+        std::size_t k = 0;
+        while (k < name.size() && AsciiLower(FText[at + 2 + k]) == name[k])
+            ++k;
+        const char next = FText[at + 2 + k];
+        if (k == name.size() && (IsTagBlank(next) || next == '/' || next == '>'))
+            return at;
+    }
+    return FText.size();
+}
+
+std::vector<std::size_t> *THTMLParser::TRun::OpenOf(unsigned Flags)
+{
+    if (Flags & efAnchor)
+        return &FAnchors;
+    if (Flags & efDescribed)
+        return &FDescribed;
+    if (Flags & efListItem)
+        return &FListItems;
+    if (Flags & efHeading)
+        return &FHeadings;
+    return nullptr;
+}
+
+void THTMLParser::TRun::Close(std::size_t End)
+{
+    const unsigned flags = FStack.TopFlags();
+    if (std::vector<std::size_t> *open = OpenOf(flags); open && !open->empty() && open->back() + 1 == FStack.Size())
+        open->pop_back();
+    FDocument.Item(FStack.TopItem()).SetEnd(End);
     FStack.Pop();
+}
+
+void THTMLParser::TRun::CloseDownTo(std::size_t Depth, std::size_t End)
+{
+    while (FStack.Size() > Depth)
+        Close(End);
 }
 
 const THTMLParser::TRun::TName &THTMLParser::TRun::NameOf(std::string_view Written)
@@ -377,9 +468,9 @@ void THTMLParser::TRun::TextNode(std::size_t End)
         Add(nkText, Token(End));
 }
 
-void THTMLParser::TRun::StartTag(std::size_t Pos)
+bool THTMLParser::TRun::StartTag(std::size_t Pos, bool SlashEnds)
 {
-    const bool slashEnd = Pos > FTokenStart && FText[Pos - 1] == '/';
+    const bool slashEnd = SlashEnds && Pos > FTokenStart && FText[Pos - 1] == '/';
     const std::string_view token = Token(slashEnd ? Pos - 1 : Pos);
     // The name and attribute lines are written over the tag itself, which they never outgrow.
     if (FParser.OnSyntaxWarning)
@@ -400,42 +491,61 @@ void THTMLParser::TRun::StartTag(std::size_t Pos)
     const TName &name = NameOf(FDocument.Chars(item));
     const unsigned flags = name.Flags;
 
-    // An implied end closes at most the one element on top, without an event; the new tag is past its end.
+    // Implied ends, without events; the new tag is past their ends. An anchor, a list item or a description
+    // closes one of its kind still open, with everything above it, unless an element that holds a part of
+    // the page of its own lies between; a heading closes a heading right above it.
+    if (flags & (efAnchor | efDescribed | efListItem))
+    {
+        const std::vector<std::size_t> &open = *OpenOf(flags);
+        if (!open.empty() && FStack.ScopesAbove(open.back(), !(flags & efAnchor)) == 0)
+            CloseDownTo(open.back(), item);
+    }
+    else if ((flags & efHeading) && (FStack.TopFlags() & efHeading))
+        Close(item);
+    // The implied end of the element on top closes at most that one.
     if (const TStack::TSlot *top = FStack.TopSlot())
     {
         if ((top == name.Slot && (FStack.TopFlags() & efSiblingClosing)) || (top == FParagraph && (flags & efBlock)))
-        {
-            FDocument.Item(FStack.TopItem()).SetEnd(item);
-            FStack.Pop();
-        }
+            Close(item);
     }
-    if ((flags & efEmpty) || slashEnd)
+    // Raw text goes on to the end tag, even after a "/" that would make another element empty.
+    if ((flags & efEmpty) || (slashEnd && !(flags & efRawText)))
     {
         FDocument.Item(item).SetEnd(end);
         FDocument.Item(item).SetEmpty();
         Completed(item);
+        return false;
     }
-    else
-    {
-        FDocument.Item(item).SetEnd(TParseItem::Open);
-        FStack.Push(*name.Slot, nullptr, flags, item);
-    }
+    FDocument.Item(item).SetEnd(TParseItem::Open);
+    FStack.Push(*name.Slot, nullptr, flags, item);
+    if (std::vector<std::size_t> *open = OpenOf(flags))
+        open->push_back(FStack.Size() - 1);
+    return (flags & efRawText) != 0;
 }
 
 void THTMLParser::TRun::EndTag(std::size_t Pos)
 {
-    const TStack::TSlot &slot = *NameOf(Token(Pos)).Slot;
-    if (slot.second == 0)
+    // The name ends at a blank or "/": what follows it in an end tag counts for nothing.
+    std::string_view token = Token(Pos);
+    std::size_t length = 0;
+    while (length < token.size() && !IsTagBlank(token[length]) && token[length] != '/')
+        ++length;
+    const TName &name = NameOf(token.substr(0, length));
+    const TStack::TSlot &slot = *name.Slot;
+    // The end tag of any heading ends the innermost heading open, whatever its level.
+    const bool heading = (name.Flags & efHeading) && !FHeadings.empty();
+    if (slot.second == 0 && !heading)
     {
         Warn("End tag found without matching start tag: " + slot.first, Pos);
         return;
     }
     // Every element above the matching one closes with it, innermost first.
-    while (!FStack.Empty())
+    const std::size_t depth = heading ? FHeadings.back() : 0;
+    while (FStack.Size() > depth)
     {
         Completed(FStack.TopItem());
-        const bool match = FStack.TopSlot() == &slot;
-        Close();
+        const bool match = heading ? FStack.Size() == depth + 1 : FStack.TopSlot() == &slot;
+        Close(FDocument.Count());
         if (match)
             break;
     }
@@ -483,28 +593,46 @@ unsigned THTMLParser::ElementFlags(std::string_view LowerName)
     static const std::unordered_map<std::string_view, unsigned> sets = []
     {
         std::unordered_map<std::string_view, unsigned> m;
-        for (std::string_view name :
-             {"p",        "h1",         "h2",   "h3",      "h4", "h5",    "h6",       "ul",
-              "ol",       "dir",        "menu", "pre",     "dl", "div",   "center",   "noscript",
-              "noframes", "blockquote", "form", "isindex", "hr", "table", "fieldset", "address"})
-            m[name] |= efBlock;
-        for (std::string_view name :
-             {"p", "dt", "dd", "li", "option", "thead", "tfoot", "colgroup", "tr", "th", "td", "body", "html", "head"})
-            m[name] |= efSiblingClosing;
-        for (std::string_view name : {"basefont",
-                                      "br",
-                                      "area",
-                                      "link",
-                                      "img",
-                                      "param",
-                                      "hr",
-                                      "input",
-                                      "col",
-                                      "frame",
-                                      "isindex",
-                                      "base",
-                                      "meta"})
-            m[name] |= efEmpty;
+        auto mark = [&m](unsigned Flag, std::initializer_list<std::string_view> Names)
+        {
+            for (std::string_view name : Names)
+                m[name] |= Flag;
+        };
+        mark(efBlock, {"p",        "h1",         "h2",   "h3",      "h4", "h5",    "h6",       "ul",
+                       "ol",       "dir",        "menu", "pre",     "dl", "div",   "center",   "noscript",
+                       "noframes", "blockquote", "form", "isindex", "hr", "table", "fieldset", "address"});
+        mark(efSiblingClosing,
+             {"p", "dt", "dd", "li", "option", "thead", "tfoot", "colgroup", "tr", "th", "td", "body", "html", "head"});
+        mark(efEmpty,
+             {"basefont",
+              "br",
+              "area",
+              "link",
+              "img",
+              "param",
+              "hr",
+              "input",
+              "col",
+              "frame",
+              "isindex",
+              "base",
+              "meta"});
+        mark(efRawText, {"script", "style", "textarea", "title", "xmp", "noembed", "noframes", "iframe"});
+        // The elements that hold a part of a page of their own, as browsers tell them from inline markup.
+        mark(efScope,
+             {"applet",   "article", "aside",     "blockquote", "body",     "button",   "caption",  "center",
+              "colgroup", "dd",      "details",   "dir",        "dl",       "dt",       "fieldset", "figcaption",
+              "figure",   "footer",  "form",      "frameset",   "h1",       "h2",       "h3",       "h4",
+              "h5",       "h6",      "head",      "header",     "hgroup",   "html",     "iframe",   "li",
+              "listing",  "main",    "marquee",   "menu",       "nav",      "noembed",  "noframes", "noscript",
+              "object",   "ol",      "plaintext", "pre",        "script",   "section",  "select",   "style",
+              "summary",  "table",   "tbody",     "td",         "template", "textarea", "tfoot",    "th",
+              "thead",    "title",   "tr",        "ul",         "xmp"});
+        mark(efScopeWeak, {"address", "div", "p"});
+        mark(efAnchor, {"a"});
+        mark(efDescribed, {"dt", "dd"});
+        mark(efListItem, {"li"});
+        mark(efHeading, {"h1", "h2", "h3", "h4", "h5", "h6"});
         return m;
     }();
     auto it = sets.find(LowerName);

@@ -20,6 +20,11 @@
 // The open elements during a parse, bottom first: lower-cased tag names paired with their nodes (or, in the
 // parser's own use, with their items in the parse record). Popping never destroys a node; nodes belong to
 // the tree. Contains is a lookup, not a scan, so that end tags stay cheap however deep the document nests.
+// Element-set flags (THTMLParser::efScope, efScopeWeak) of the entries that end the reach of an implied end
+// from above: every such entry, and the strict ones alone.
+inline constexpr unsigned TStackScopes = 16 | 32;
+inline constexpr unsigned TStackStrictScopes = 16;
+
 class TStack
 {
 public:
@@ -32,7 +37,13 @@ public:
     void Push(TSlot &Slot, TTagNode *Node, unsigned Flags = 0, std::size_t Item = 0)
     {
         ++Slot.second;
-        FEntries.push_back({&Slot, Node, Flags, Item});
+        const TEntry *below = FEntries.empty() ? nullptr : &FEntries.back();
+        FEntries.push_back({&Slot,
+                            Node,
+                            Flags,
+                            Item,
+                            (below ? below->Scopes : 0) + ((Flags & TStackScopes) ? 1 : 0),
+                            (below ? below->StrictScopes : 0) + ((Flags & TStackStrictScopes) ? 1 : 0)});
     }
 
     void Push(const std::string &Name, TTagNode *Node, unsigned Flags = 0);
@@ -70,6 +81,20 @@ public:
         return FEntries.empty();
     }
 
+    std::size_t Size() const
+    {
+        return FEntries.size();
+    }
+
+    // How many entries above the one at Index (0 the bottom) end the reach of an implied end; with
+    // StrictOnly, only the strict ones count.
+    std::size_t ScopesAbove(std::size_t Index, bool StrictOnly) const
+    {
+        const TEntry &at = FEntries[Index];
+        const TEntry &top = FEntries.back();
+        return StrictOnly ? top.StrictScopes - at.StrictScopes : top.Scopes - at.Scopes;
+    }
+
 private:
     // Entries point at their name's slot in FCounts: names are stored once per parse and a pop needs no
     // lookup. Slots are never erased, so the pointers stay valid.
@@ -79,6 +104,10 @@ private:
         TTagNode *Node;
         unsigned Flags;
         std::size_t Item;
+        // How many entries up to this one, this one included, are of the kinds that stop an implied end
+        // (every such kind, and the strict ones alone).
+        std::size_t Scopes;
+        std::size_t StrictScopes;
     };
 
     std::vector<TEntry> FEntries;
@@ -94,6 +123,15 @@ public:
         efBlock = 1,          // closes an open p
         efSiblingClosing = 2, // closes an open element of the same name
         efEmpty = 4,          // can have no content
+        efRawText = 8,        // its content is text up to its own end tag
+        // An element that holds a whole part of a page: an implied end from above does not reach past it.
+        // A list item or description reaches past address, div and p (efScopeWeak), an anchor does not.
+        efScope = 16,
+        efScopeWeak = 32,
+        efAnchor = 64,     // a: closes an anchor still open
+        efDescribed = 128, // dt, dd: close a dt or dd still open
+        efListItem = 256,  // li: closes a li still open
+        efHeading = 512,   // h1 to h6: any of their end tags closes any of them
     };
 
     static unsigned ElementFlags(std::string_view LowerName);

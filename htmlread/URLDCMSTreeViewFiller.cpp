@@ -67,7 +67,7 @@ TRole RoleOf(std::string_view Name)
 bool MayNeedText(std::string_view Name)
 {
     const TRole role = RoleOf(Name);
-    return role == TRole::Heading || role == TRole::Anchor || role == TRole::Paragraph;
+    return role == TRole::Heading || role == TRole::Anchor || role == TRole::Paragraph || role == TRole::Description;
 }
 
 void TrimInPlace(std::string &S)
@@ -257,6 +257,7 @@ private:
     // A bookmark file gives a folder's notes as a description between its heading and its list.
     bool FAfterHeading = false;
     std::string FHeadingNotes;
+    std::size_t FAnchorEnd = 0; // the first item after the pending link's anchor
     TNodeTexts FTexts;
 };
 
@@ -321,7 +322,7 @@ bool TWalk::Visit(std::size_t Item, bool &List)
         for (std::size_t child = FDocument.FirstChild(Item); child < end; child = FDocument.End(child))
         {
             if (FDocument.Kind(child) == nkTag && RoleOf(FDocument.Chars(child)) == TRole::Anchor)
-                FHeadingURL = DecodeEntities(FDocument.AttributeValue(child, "href"));
+                FHeadingURL = DecodeEntities(FDocument.AttributeValue(child, "href"), true);
         }
         return false;
     }
@@ -360,18 +361,15 @@ bool TWalk::Visit(std::size_t Item, bool &List)
     }
     else if (FPending && role == TRole::Description)
     {
-        // A description: its own text only, since the entries that follow it nest inside it.
-        std::string own;
-        for (std::size_t child = FDocument.FirstChild(Item); child < end; child = FDocument.End(child))
-        {
-            if (FDocument.Kind(child) == nkText)
-                own += FDocument.Chars(child);
-        }
-        FCurrent->Notes = CleanText(own);
+        FCurrent->Notes = TextOf(Item, true);
         PutPending();
     }
-    else
+    else if (!FPending || Item >= FAnchorEnd)
+    {
+        // Markup inside the link's own anchor (emphasis, an image) is part of the link and leaves the notes
+        // to come.
         PutPending();
+    }
     return true;
 }
 
@@ -428,7 +426,7 @@ void TWalk::MakeLink(std::size_t Anchor)
         return;
     auto record = std::make_shared<TZQURLLink>();
     // Pages write "&amp;" in their links; the address is what that stands for.
-    record->URL = FindEither(href, 0, '&', '&') == href.size() ? std::string(href) : DecodeEntities(href);
+    record->URL = FindEither(href, 0, '&', '&') == href.size() ? std::string(href) : DecodeEntities(href, true);
     record->Title = std::move(title);
     record->Kind = EqualsNoCase(FDocument.AttributeValue(Anchor, "target"), "_blank") ? 1
                    : IsReaderWebAddress(record->URL)                                  ? 2
@@ -438,6 +436,7 @@ void TWalk::MakeLink(std::size_t Anchor)
     FCurrent = std::move(record);
     FPending = true;
     FPendingParent = FParents[FLevel];
+    FAnchorEnd = FDocument.End(Anchor);
 }
 
 void TWalk::PutPending()

@@ -8,6 +8,7 @@
 #include "common/StringFns.h"
 #include "common/TextCodec.h"
 #include "htmlread/CharScan.h"
+#include "htmlread/NamedReferences.h"
 #include "htmlread/TagSplit.h"
 
 namespace
@@ -15,50 +16,6 @@ namespace
 [[noreturn]] void IndexError(int Index)
 {
     throw std::out_of_range("List index out of bounds (" + std::to_string(Index) + ")");
-}
-
-// The names of the original table; looked up lower-cased. "nbsp" is a plain blank and "tilde" the ASCII one.
-const std::unordered_map<std::string_view, char32_t> &LegacyEntities()
-{
-    static const std::unordered_map<std::string_view, char32_t> table = {
-        {"lt", 0x3C},    {"gt", 0x3E},    {"nbsp", 0x20},  {"amp", 0x26},    {"quot", 0x22},   {"tilde", 0x7E},
-        {"iexcl", 0xA1}, {"cent", 0xA2},  {"pound", 0xA3}, {"curren", 0xA4}, {"yen", 0xA5},    {"brvbar", 0xA6},
-        {"sect", 0xA7},  {"uml", 0xA8},   {"copy", 0xA9},  {"ordf", 0xAA},   {"laquo", 0xAB},  {"not", 0xAC},
-        {"shy", 0xAD},   {"reg", 0xAE},   {"macr", 0xAF},  {"deg", 0xB0},    {"plusmn", 0xB1}, {"sup2", 0xB2},
-        {"sup3", 0xB3},  {"acute", 0xB4}, {"micro", 0xB5}, {"para", 0xB6},   {"middot", 0xB7}, {"cedil", 0xB8},
-        {"sup1", 0xB9},  {"ordm", 0xBA},  {"raquo", 0xBB}, {"frac14", 0xBC}, {"frac12", 0xBD}, {"frac34", 0xBE},
-        {"times", 0xD7},
-    };
-    return table;
-}
-
-// Every name the writer's encoder produces (U+00A0 to U+00FF, and the three letters of Windows-1252 beyond
-// them), looked up as written: these names come in case pairs (Eacute, eacute).
-const std::unordered_map<std::string_view, char32_t> &WriterEntities()
-{
-    static const std::unordered_map<std::string_view, char32_t> table = []
-    {
-        static constexpr std::string_view latin1[96] = {
-            "nbsp",   "iexcl",  "cent",   "pound",  "curren", "yen",    "brvbar", "sect",   "uml",    "copy",
-            "ordf",   "laquo",  "not",    "shy",    "reg",    "macr",   "deg",    "plusmn", "sup2",   "sup3",
-            "acute",  "micro",  "para",   "middot", "cedil",  "sup1",   "ordm",   "raquo",  "frac14", "frac12",
-            "frac34", "iquest", "Agrave", "Aacute", "Acirc",  "Atilde", "Auml",   "Aring",  "AElig",  "Ccedil",
-            "Egrave", "Eacute", "Ecirc",  "Euml",   "Igrave", "Iacute", "Icirc",  "Iuml",   "ETH",    "Ntilde",
-            "Ograve", "Oacute", "Ocirc",  "Otilde", "Ouml",   "times",  "Oslash", "Ugrave", "Uacute", "Ucirc",
-            "Uuml",   "Yacute", "THORN",  "szlig",  "agrave", "aacute", "acirc",  "atilde", "auml",   "aring",
-            "aelig",  "ccedil", "egrave", "eacute", "ecirc",  "euml",   "igrave", "iacute", "icirc",  "iuml",
-            "eth",    "ntilde", "ograve", "oacute", "ocirc",  "otilde", "ouml",   "divide", "oslash", "ugrave",
-            "uacute", "ucirc",  "uuml",   "yacute", "thorn",  "yuml",
-        };
-        std::unordered_map<std::string_view, char32_t> t;
-        for (char32_t i = 0; i < 96; ++i)
-            t.emplace(latin1[i], 0xA0 + i);
-        t.emplace("OElig", 0x152);
-        t.emplace("oelig", 0x153);
-        t.emplace("Yuml", 0x178);
-        return t;
-    }();
-    return table;
 }
 
 int HexDigit(char c)
@@ -104,6 +61,26 @@ std::int32_t ReferenceNumber(std::string_view Digits)
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
 }
 
+// The named reference Name, or none; a file uses a few names over and over, so the last one found is tried
+// before the table.
+const TNamedReference *NamedReference(std::string_view Name)
+{
+    thread_local const TNamedReference *last = nullptr;
+    if (last != nullptr && last->Name == Name)
+        return last;
+    const TNamedReference *found = FindNamedReference(Name);
+    if (found != nullptr)
+        last = found;
+    return found;
+}
+
+void AppendReference(std::string &Out, const TNamedReference &Reference)
+{
+    AppendUtf8(Out, Reference.First);
+    if (Reference.Second != 0)
+        AppendUtf8(Out, Reference.Second);
+}
+
 void AppendEntity(std::string &Out, std::string_view RefName)
 {
     if (RefName.empty())
@@ -123,44 +100,18 @@ void AppendEntity(std::string &Out, std::string_view RefName)
             return;
         }
     }
-    else
+    else if (const TNamedReference *reference = NamedReference(RefName))
     {
-        char lower[16];
-        if (RefName.size() <= sizeof lower)
-        {
-            // A file uses a few names over and over: the last one found is tried before the tables.
-            thread_local char lastName[sizeof lower];
-            thread_local std::size_t lastSize = 0;
-            thread_local char32_t lastCode = 0;
-            if (lastSize != 0 && std::string_view(lastName, lastSize) == RefName)
-            {
-                AppendUtf8(Out, lastCode);
-                return;
-            }
-            for (std::size_t i = 0; i < RefName.size(); ++i)
-                lower[i] = AsciiLower(RefName[i]);
-            char32_t code = 0;
-            const auto &legacy = LegacyEntities();
-            if (auto it = legacy.find(std::string_view(lower, RefName.size())); it != legacy.end())
-                code = it->second;
-            else
-            {
-                const auto &writer = WriterEntities();
-                if (auto it = writer.find(RefName); it != writer.end())
-                    code = it->second;
-            }
-            if (code != 0)
-            {
-                RefName.copy(lastName, RefName.size());
-                lastSize = RefName.size();
-                lastCode = code;
-                AppendUtf8(Out, code);
-                return;
-            }
-        }
+        AppendReference(Out, *reference);
+        return;
     }
     Out += '&';
     Out.append(RefName);
+}
+
+bool IsAsciiAlnum(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
 bool IsRefNameChar(unsigned char c)
@@ -410,15 +361,15 @@ std::string DecodeEntity(std::string_view RefName)
     return out;
 }
 
-std::string DecodeEntities(std::string_view S)
+std::string DecodeEntities(std::string_view S, bool InAttribute)
 {
     std::string out;
     out.reserve(S.size());
-    AppendDecodedEntities(out, S);
+    AppendDecodedEntities(out, S, InAttribute);
     return out;
 }
 
-void AppendDecodedEntities(std::string &Out, std::string_view S)
+void AppendDecodedEntities(std::string &Out, std::string_view S, bool InAttribute)
 {
     std::size_t i = 0;
     while (i < S.size())
@@ -430,19 +381,51 @@ void AppendDecodedEntities(std::string &Out, std::string_view S)
             return;
         }
         Out.append(S.substr(i, amp - i));
-        std::size_t end = amp + 1;
-        while (end < S.size() && IsRefNameChar(static_cast<unsigned char>(S[end])))
-            ++end;
-        if (end < S.size() && (S[end] == ';' || IsRefEnder(S[end])))
+        i = amp + 1;
+        if (i < S.size() && S[i] == '#')
         {
-            AppendEntity(Out, S.substr(amp + 1, end - amp - 1));
-            i = S[end] == ';' ? end + 1 : end;
+            // A numeric reference ends at ";" or at one of the characters that may follow a name.
+            std::size_t end = i;
+            while (end < S.size() && IsRefNameChar(static_cast<unsigned char>(S[end])))
+                ++end;
+            if (end < S.size() && (S[end] == ';' || IsRefEnder(S[end])))
+            {
+                AppendEntity(Out, S.substr(i, end - i));
+                i = S[end] == ';' ? end + 1 : end;
+            }
+            else
+                Out += '&';
+            continue;
+        }
+        // A name: the whole run of letters and digits before ";", or else the longest old name it begins
+        // with, which in an attribute counts only when no letter, digit or "=" follows it (a=1&copy=2 is a
+        // query, not a sign). Anything else stays as written.
+        std::size_t end = i;
+        while (end < S.size() && end - i < NamedReferenceLimit && IsAsciiAlnum(S[end]))
+            ++end;
+        const std::string_view name = S.substr(i, end - i);
+        if (end < S.size() && S[end] == ';' && !name.empty())
+        {
+            if (const TNamedReference *reference = NamedReference(name))
+            {
+                AppendReference(Out, *reference);
+                i = end + 1;
+                continue;
+            }
+        }
+        const TNamedReference *legacy = LongestLegacyName(name);
+        if (legacy != nullptr && InAttribute)
+        {
+            const std::size_t after = i + legacy->Name.size();
+            if (after < S.size() && (IsAsciiAlnum(S[after]) || S[after] == '='))
+                legacy = nullptr;
+        }
+        if (legacy != nullptr)
+        {
+            AppendReference(Out, *legacy);
+            i += legacy->Name.size();
         }
         else
-        {
-            // No reference: the "&" stands for itself and copying goes on right after it.
             Out += '&';
-            i = amp + 1;
-        }
     }
 }

@@ -141,9 +141,12 @@ std::string FoldLineBreaks(std::string_view S);
 // group and are dropped, blanks after "=" are skipped, a bare line feed joins the words beside it.
 void SplitTag(std::string_view TagText, std::vector<std::string> &Attributes, std::string &Name);
 
-// The text of one reference, given the name between "&" and ";" (UTF-8).
+// The text of one reference, given the name between "&" and ";" (UTF-8): a numeric one, or a name of HTML's
+// table (case counts); anything else is "&" and the name.
 std::string DecodeEntity(std::string_view RefName);
-// S with its character references decoded, in one pass.
-std::string DecodeEntities(std::string_view S);
-// Appends DecodeEntities(S) to Out.
-void AppendDecodedEntities(std::string &Out, std::string_view S);
+// S with its character references decoded, in one pass, as browsers read them: a name of the table before
+// ";", or one of its old names that need no ";" (in an attribute value only when no letter, digit or "="
+// follows); a name not in the table stays exactly as written. InAttribute: S is an attribute value.
+std::string DecodeEntities(std::string_view S, bool InAttribute = false);
+// Appends DecodeEntities(S, InAttribute) to Out.
+void AppendDecodedEntities(std::string &Out, std::string_view S, bool InAttribute = false);

@@ -254,7 +254,8 @@ struct TDecodeCase
 {
     const char *Name;
     std::string In;
-    std::string Out;
+    std::string Text;      // decoded as text
+    std::string Attribute; // decoded as an attribute value
 };
 
 class DecodeEntitiesTest : public testing::TestWithParam<TDecodeCase>
@@ -263,38 +264,50 @@ class DecodeEntitiesTest : public testing::TestWithParam<TDecodeCase>
 
 TEST_P(DecodeEntitiesTest, Decodes)
 {
-    EXPECT_EQ(DecodeEntities(GetParam().In), GetParam().Out);
+    EXPECT_EQ(DecodeEntities(GetParam().In), GetParam().Text);
+    EXPECT_EQ(DecodeEntities(GetParam().In, true), GetParam().Attribute);
 }
 
 const TDecodeCase DecodeCases[] = {
-    {"Named", "a &lt; b", "a < b"},
-    {"Numeric", "&#65;&#x42;&#X43;&#0x44;", "ABCD"},
-    {"BlankEndsAndIsCopied", "x &copy y", "x \u00A9 y"},
-    {"OtherEnders", "&lt%&lt+&lt<&lt>&lt&lt;", "<%<+<<<><<"},
-    {"UnknownNameLosesSemicolon", "R&D;", "R&D"},
-    {"LoneAmpersand", "Tom & Jerry", "Tom & Jerry"},
-    {"NoEnder", "Q&A", "Q&A"},
-    {"QueryString", "a=1&b=2", "a=1&b=2"},
-    {"OnePassOnly", "&amp;lt;", "&lt;"},
-    {"ZeroIsNoCharacter", "&#0;", "&#0"},
-    {"NotANumber", "&#1a;", "&#1a"},
-    {"OverflowIsZero", "&#99999999999;", "&#99999999999"},
-    {"NbspIsABlank", "&NBSP;", " "},
-    {"UnterminatedAtEnd", "&nbsp", "&nbsp"},
-    {"TildeIsAscii", "&tilde;", "~"},
-    {"LegacyNamesIgnoreCase", "&COPY;&Times;", "\u00A9\u00D7"},
+    {"Named", "a &lt; b", "a < b", "a < b"},
+    {"Numeric", "&#65;&#x42;&#X43;&#0x44;", "ABCD", "ABCD"},
+    {"OldNameWithoutSemicolon", "x &copy y", "x \u00A9 y", "x \u00A9 y"},
+    {"OtherEnders", "&lt%&lt+&lt<&lt>&lt&lt;", "<%<+<<<><<", "<%<+<<<><<"},
+    // In text an old name counts before anything; in an address it is part of a query.
+    {"OldNameBeforeLetterOrEquals",
+     "&copy2026 &copy=3 &notit; &amp=1",
+     "\u00A92026 \u00A9=3 \u00ACit; &=1",
+     "&copy2026 &copy=3 &notit; &amp=1"},
+    {"NewNamesNeedSemicolon", "&rsquo;s &rsquo &hellip;", "\u2019s &rsquo \u2026", "\u2019s &rsquo \u2026"},
+    {"NamesTellCase",
+     "&Agrave;&agrave;&COPY;&Copy;&AGRAVE;&NBSP;",
+     "\u00C0\u00E0\u00A9&Copy;&AGRAVE;&NBSP;",
+     "\u00C0\u00E0\u00A9&Copy;&AGRAVE;&NBSP;"},
+    {"TwoCharacterName", "&NotEqualTilde;", "\u2242\u0338", "\u2242\u0338"},
+    {"LongestName", "&CounterClockwiseContourIntegral;", "\u2233", "\u2233"},
+    {"UnknownNameStaysWithSemicolon", "R&D; &zzz;", "R&D; &zzz;", "R&D; &zzz;"},
+    {"LoneAmpersand", "Tom & Jerry", "Tom & Jerry", "Tom & Jerry"},
+    {"NoName", "Q&A a=1&b=2 &;", "Q&A a=1&b=2 &;", "Q&A a=1&b=2 &;"},
+    {"OnePassOnly", "&amp;lt;", "&lt;", "&lt;"},
+    {"NbspIsNoBreakSpace", "&nbsp;&nbsp", "\u00A0\u00A0", "\u00A0\u00A0"},
+    {"Tilde", "&tilde;", "\u02DC", "\u02DC"},
     // What the writer encodes comes back as written.
-    {"WriterNames", "Caf&eacute; &Eacute;t&eacute; &szlig;&yuml;&Yuml;&OElig;&oelig;", "Café Été ßÿŸŒœ"},
-    {"WriterNamesKeepCase", "&AGRAVE;", "&AGRAVE"},
-    {"AboveLatin1", "&#256;&#20013;&#x1F600;", "\u0100\u4E2D\U0001F600"},
-    {"Windows1252Range", "&#128;&#150;&#159;", "\u20AC\u2013\u0178"},
-    {"Latin1Range", "&#233;&#160;", "\u00E9\u00A0"},
-    {"BeyondUnicode", "&#x110000;", "\uFFFD"},
-    {"Surrogate", "&#xD800;", "\uFFFD"},
-    {"HexNegative", "&#xFFFFFFFF;", "&#xFFFFFFFF"},
-    {"ControlCharsAreNameChars", "&l\tt;", "&l\tt"},
-    {"NonAsciiStopsName", "&eacuteé;", "&eacuteé;"},
-    {"RunOfAmpersands", "&&&&;", "&&&&"},
+    {"WriterNames",
+     "Caf&eacute; &Eacute;t&eacute; &szlig;&yuml;&Yuml;&OElig;&oelig;",
+     "Café Été ßÿŸŒœ",
+     "Café Été ßÿŸŒœ"},
+    {"ZeroIsNoCharacter", "&#0;", "&#0", "&#0"},
+    {"NotANumber", "&#1a;", "&#1a", "&#1a"},
+    {"OverflowIsZero", "&#99999999999;", "&#99999999999", "&#99999999999"},
+    {"AboveLatin1", "&#256;&#20013;&#x1F600;", "\u0100\u4E2D\U0001F600", "\u0100\u4E2D\U0001F600"},
+    {"Windows1252Range", "&#128;&#150;&#159;", "\u20AC\u2013\u0178", "\u20AC\u2013\u0178"},
+    {"Latin1Range", "&#233;&#160;", "\u00E9\u00A0", "\u00E9\u00A0"},
+    {"BeyondUnicode", "&#x110000;", "\uFFFD", "\uFFFD"},
+    {"Surrogate", "&#xD800;", "\uFFFD", "\uFFFD"},
+    {"HexNegative", "&#xFFFFFFFF;", "&#xFFFFFFFF", "&#xFFFFFFFF"},
+    {"ControlStopsName", "&l\tt;", "&l\tt;", "&l\tt;"},
+    {"NonAsciiStopsName", "&eacuteé;", "\u00E9é;", "\u00E9é;"},
+    {"RunOfAmpersands", "&&&&;", "&&&&;", "&&&&;"},
 };
 INSTANTIATE_TEST_SUITE_P(Hierarchy,
                          DecodeEntitiesTest,
@@ -309,4 +322,6 @@ TEST(DecodeEntity, SingleReferences)
     EXPECT_EQ(DecodeEntity("#2147483647"), "\uFFFD");
     EXPECT_EQ(DecodeEntity("#2147483648"), "&#2147483648");
     EXPECT_EQ(DecodeEntity("Zzz"), "&Zzz");
+    EXPECT_EQ(DecodeEntity("hellip"), "\u2026");
+    EXPECT_EQ(DecodeEntity("Hellip"), "&Hellip");
 }

@@ -50,7 +50,7 @@ const TWalkCase WalkCases[] = {
      "\n"
      "  One url=u1\n"
      "  Two url=u2 notes=N2\n"},
-    {"ImageInsideAnchorEndsTheLink", "<dt><a href=u>T<img src=i.png></a><p>Lost</p></dt>", "T url=u\n"},
+    {"ImageInsideAnchorLeavesTheNotes", "<dt><a href=u>T<img src=i.png></a><p>Kept</p></dt>", "T url=u notes=Kept\n"},
     {"KindFromLowerCaseHttp",
      "<dt><a href=HTTP://x>Caps</a><p></p><dt><a href=file.htm>File</a><p></p>"
      "<dt><a href=\"see http\">Web</a><p></p>",
@@ -59,7 +59,7 @@ const TWalkCase WalkCases[] = {
      "Web url=see http kind=2\n"},
     {"ReferencesInTitles",
      "<dt><a href=u>&lt;b&gt; &amp; Caf&eacute; &Agrave;&zzz;</a><p>x&#20013;</p>",
-     "<b> & Café À&zzz url=u notes=x中\n"},
+     "<b> & Café À&zzz; url=u notes=x中\n"},
     {"AmpersandsInAddressesDecoded", "<dt><a href=\"q?a=1&amp;b=2\">Q</a><p></p>", "Q url=q?a=1&b=2\n"},
     {"EmptyTitleOrNoHrefMakesNoLink", "<dt><a href=u> </a><p>y</p><dt><a name=top>Top</a>", ""},
     {"EmptyHrefIsALinkWithoutAddressYet", "<dt><a href=\"\">No address</a><p>x</p>", "No address notes=x\n"},
@@ -125,16 +125,63 @@ const TWalkCase WalkCases[] = {
     {"DescriptionGivesNotes",
      "<dl><dt><a href=u>T</a><dd>Desc <b>bold</b> more<dt><a href=v>V</a></dl>",
      "\n"
-     "  T url=u notes=Desc  more\n"
+     "  T url=u notes=Desc bold more\n"
      "  V url=v\n"},
     {"ParagraphInsideAnchor", "<a href=u>Title<p>inside</p></a>", "Titleinside url=u notes=inside\n"},
     {"ParagraphInsideAnchorBeforeMoreText", "<a href=u>one<p>mid</p>tail</a>", "onemidtail url=u notes=mid\n"},
-    {"NestedAnchors",
-     "<a href=u1>one<a href=u2>two<a href=u3>three</a>",
+    {"AnchorsInsideABlockInsideAnAnchor",
+     "<a href=u1>one<div><a href=u2>two<div><a href=u3>three</a>",
      "onetwothree url=u1\n"
      "twothree url=u2\n"
      "three url=u3\n"},
 };
+
+// Pages as browsers read them: each row failed before the reader followed them.
+const TWalkCase BrowserCases[] = {
+    {"GeneratedPageWithJsonInAScript",
+     "<script>var index = [{\"t\": \"<a href='/x'>X</a>\"}, \"<dl>\"];</script>"
+     "<dl><dt><a href=a.html>A</a><dd>About A</dl>",
+     "\n"
+     "  A url=a.html notes=About A\n"},
+    {"DocBookEndTags",
+     "<dl><dt><a href=\"ch01.html\"\n>Intro</a\n></dt><dt><a href=\"ch02.html\">Usage</A\n></dt></dl>",
+     "\n"
+     "  Intro url=ch01.html\n"
+     "  Usage url=ch02.html\n"},
+    {"MismatchedHeadingEnd",
+     "<h2>Index</h1><dl><dt><a href=i>Item</a><p>n</p></dl>",
+     "Index\n"
+     "  Item url=i notes=n\n"},
+    {"LessThanInText",
+     "<dt><a href=cmp.html>if a < b</a><p>n <1 is false</p>",
+     "if a < b url=cmp.html notes=n <1 is false\n"},
+    {"QuotedGreaterInTitleAttribute",
+     "<dt><a title=\"a > b\" href=\"gt.html\">Greater</a><p>n</p>",
+     "Greater url=gt.html notes=n\n"},
+    {"UnquotedAddressEndingInSlash",
+     "<dt><a href=https://example.org/>Example</a><p>n</p>",
+     "Example url=https://example.org/ notes=n kind=2\n"},
+    {"NamedReferences",
+     "<dt><a href=\"/q?a=1&copy=3&amp;b=&lt2\">It&rsquo;s &copy 2026</a><p>&hellip;&nbsp;&bogus;</p>",
+     "It\u2019s \u00A9 2026 url=/q?a=1&copy=3&b=&lt2 notes=\u2026\u00A0&bogus;\n"},
+    {"NestedAnchorsAreSiblings",
+     "<a href=u1>one<a href=u2>two<a href=u3>three</a>",
+     "one url=u1\n"
+     "two url=u2\n"
+     "three url=u3\n"},
+    {"GlossaryTermAnchorInAnchor",
+     "<p>a <a href=g><em><a href=g title=x>domain</a></em></a> type</p>",
+     "domain url=g\n"},
+    {"DescriptionWithMarkup",
+     "<dl><dt><a href=u><b>T</b></a><dd>Notes &amp; ideas: <b>not bold</b>, just text.<dt><a href=v>V</a></dl>",
+     "\n"
+     "  T url=u notes=Notes & ideas: not bold, just text.\n"
+     "  V url=v\n"},
+};
+INSTANTIATE_TEST_SUITE_P(Browser,
+                         WalkTest,
+                         testing::ValuesIn(BrowserCases),
+                         [](const auto &Info) { return std::string(Info.param.Name); });
 INSTANTIATE_TEST_SUITE_P(Reader,
                          WalkTest,
                          testing::ValuesIn(WalkCases),
@@ -288,7 +335,7 @@ TEST(Reader, DeeplyNestedAnchorsEachReadTheirOwnText)
     const int depth = 200000;
     std::string anchors;
     for (int i = 0; i < depth; ++i)
-        anchors += "<a href=u>";
+        anchors += "<a href=u><div>";
     anchors += "t</a>";
     TLinkTree tree;
     ReadLinkText(anchors, tree);
