@@ -158,15 +158,57 @@ private:
             Kind, Chars.empty() ? 0 : static_cast<std::size_t>(Chars.data() - FText.data()), Chars.size(), next);
     }
 
-    // Takes the top element off the stack; its subtree ends before item End.
-    void Close(std::size_t End);
     // Closes every element above Depth entries of the stack.
     void CloseDownTo(std::size_t Depth, std::size_t End);
     // Where the raw text of the element on top ends: the "<" of its end tag, or the end of the text.
     std::size_t RawTextEnd(std::size_t From) const;
-    // The stack positions of the open elements of the kind that Flags names, innermost last (none for
-    // kinds whose open elements need no finding).
-    std::vector<std::size_t> *OpenOf(unsigned Flags);
+
+    // The stack positions of the open elements that an implied end looks for, innermost last, by kind.
+    enum TKind
+    {
+        okAnchor,
+        okDescribed,
+        okListItem,
+        okHeading,
+        OpenKinds
+    };
+
+    static constexpr unsigned TrackedFlags = efAnchor | efDescribed | efListItem | efHeading;
+
+    static TKind KindOf(unsigned Flags)
+    {
+        return Flags & efAnchor      ? okAnchor
+               : Flags & efDescribed ? okDescribed
+               : Flags & efListItem  ? okListItem
+                                     : okHeading;
+    }
+
+    // Whether an implied end from the top of the stack reaches the element at Position: no element with one
+    // of the flags Stops lies between. Real pages nest little inline markup, so past a few dozen elements
+    // between it is taken not to, which keeps the look short on any input.
+    bool Reaches(std::size_t Position, unsigned Stops) const
+    {
+        constexpr std::size_t limit = 64;
+        if (FStack.Size() - Position > limit)
+            return false;
+        for (std::size_t at = FStack.Size(); --at > Position;)
+        {
+            if (FStack.FlagsAt(at) & Stops)
+                return false;
+        }
+        return true;
+    }
+
+    // Takes the top element off the stack; its subtree ends before item End.
+    void Close(std::size_t End)
+    {
+        // The element on top was tracked as the last of its kind.
+        if (const unsigned flags = FStack.TopFlags(); flags & TrackedFlags)
+            FOpen[KindOf(flags)].pop_back();
+        FDocument.Item(FStack.TopItem()).SetEnd(End);
+        FStack.Pop();
+    }
+
     void Warn(std::string Message, std::size_t Pos);
     // Brings the row and column up to Pos, before text behind it is rewritten.
     void CountRows(std::size_t Pos);
@@ -192,7 +234,7 @@ private:
     TParsedDocument &FDocument = FParser.FDocument;
     std::string_view FText;
     TStack FStack;
-    std::vector<std::size_t> FAnchors, FDescribed, FListItems, FHeadings;
+    std::array<std::vector<std::size_t>, OpenKinds> FOpen;
     std::string FKey; // the lower-cased name of the tag at hand
     // Names as written, each lower-cased and looked up once; the views lie in the text.
     std::unordered_map<std::string_view, TName> FNames;
@@ -220,7 +262,7 @@ void THTMLParser::TRun::Go()
     // declaration, an end tag, or a processing instruction instead. A "/" right before ">" marks the element
     // empty; StartTag leaves it out of the token.
     std::size_t i = 0;
-    auto afterLess = [&](std::size_t Less)
+    auto afterLess = [&](std::size_t Less) __attribute__((always_inline))
     {
         const char next = At(Less + 1);
         if (next == '!')
@@ -236,7 +278,7 @@ void THTMLParser::TRun::Go()
     };
     // A "<" in text, an end tag or a declaration: the text so far becomes a node and a tag begins. A "<"
     // that nothing markup-like follows (a < b) is text.
-    auto openTag = [&](std::size_t Less)
+    auto openTag = [&](std::size_t Less) __attribute__((always_inline))
     {
         if (!OpensMarkup(At(Less + 1)))
             return;
@@ -381,28 +423,6 @@ std::size_t THTMLParser::TRun::RawTextEnd(std::size_t From) const
     return FText.size();
 }
 
-std::vector<std::size_t> *THTMLParser::TRun::OpenOf(unsigned Flags)
-{
-    if (Flags & efAnchor)
-        return &FAnchors;
-    if (Flags & efDescribed)
-        return &FDescribed;
-    if (Flags & efListItem)
-        return &FListItems;
-    if (Flags & efHeading)
-        return &FHeadings;
-    return nullptr;
-}
-
-void THTMLParser::TRun::Close(std::size_t End)
-{
-    const unsigned flags = FStack.TopFlags();
-    if (std::vector<std::size_t> *open = OpenOf(flags); open && !open->empty() && open->back() + 1 == FStack.Size())
-        open->pop_back();
-    FDocument.Item(FStack.TopItem()).SetEnd(End);
-    FStack.Pop();
-}
-
 void THTMLParser::TRun::CloseDownTo(std::size_t Depth, std::size_t End)
 {
     while (FStack.Size() > Depth)
@@ -496,8 +516,8 @@ bool THTMLParser::TRun::StartTag(std::size_t Pos, bool SlashEnds)
     // the page of its own lies between; a heading closes a heading right above it.
     if (flags & (efAnchor | efDescribed | efListItem))
     {
-        const std::vector<std::size_t> &open = *OpenOf(flags);
-        if (!open.empty() && FStack.ScopesAbove(open.back(), !(flags & efAnchor)) == 0)
+        const std::vector<std::size_t> &open = FOpen[KindOf(flags)];
+        if (!open.empty() && Reaches(open.back(), flags & efAnchor ? efScope | efScopeWeak : efScope))
             CloseDownTo(open.back(), item);
     }
     else if ((flags & efHeading) && (FStack.TopFlags() & efHeading))
@@ -518,8 +538,8 @@ bool THTMLParser::TRun::StartTag(std::size_t Pos, bool SlashEnds)
     }
     FDocument.Item(item).SetEnd(TParseItem::Open);
     FStack.Push(*name.Slot, nullptr, flags, item);
-    if (std::vector<std::size_t> *open = OpenOf(flags))
-        open->push_back(FStack.Size() - 1);
+    if (flags & TrackedFlags)
+        FOpen[KindOf(flags)].push_back(FStack.Size() - 1);
     return (flags & efRawText) != 0;
 }
 
@@ -533,14 +553,14 @@ void THTMLParser::TRun::EndTag(std::size_t Pos)
     const TName &name = NameOf(token.substr(0, length));
     const TStack::TSlot &slot = *name.Slot;
     // The end tag of any heading ends the innermost heading open, whatever its level.
-    const bool heading = (name.Flags & efHeading) && !FHeadings.empty();
+    const bool heading = (name.Flags & efHeading) && !FOpen[okHeading].empty();
     if (slot.second == 0 && !heading)
     {
         Warn("End tag found without matching start tag: " + slot.first, Pos);
         return;
     }
     // Every element above the matching one closes with it, innermost first.
-    const std::size_t depth = heading ? FHeadings.back() : 0;
+    const std::size_t depth = heading ? FOpen[okHeading].back() : 0;
     while (FStack.Size() > depth)
     {
         Completed(FStack.TopItem());

@@ -20,11 +20,6 @@
 // The open elements during a parse, bottom first: lower-cased tag names paired with their nodes (or, in the
 // parser's own use, with their items in the parse record). Popping never destroys a node; nodes belong to
 // the tree. Contains is a lookup, not a scan, so that end tags stay cheap however deep the document nests.
-// Element-set flags (THTMLParser::efScope, efScopeWeak) of the entries that end the reach of an implied end
-// from above: every such entry, and the strict ones alone.
-inline constexpr unsigned TStackScopes = 16 | 32;
-inline constexpr unsigned TStackStrictScopes = 16;
-
 class TStack
 {
 public:
@@ -37,13 +32,7 @@ public:
     void Push(TSlot &Slot, TTagNode *Node, unsigned Flags = 0, std::size_t Item = 0)
     {
         ++Slot.second;
-        const TEntry *below = FEntries.empty() ? nullptr : &FEntries.back();
-        FEntries.push_back({&Slot,
-                            Node,
-                            Flags,
-                            Item,
-                            (below ? below->Scopes : 0) + ((Flags & TStackScopes) ? 1 : 0),
-                            (below ? below->StrictScopes : 0) + ((Flags & TStackStrictScopes) ? 1 : 0)});
+        FEntries.push_back({&Slot, Node, Flags, Item});
     }
 
     void Push(const std::string &Name, TTagNode *Node, unsigned Flags = 0);
@@ -86,13 +75,10 @@ public:
         return FEntries.size();
     }
 
-    // How many entries above the one at Index (0 the bottom) end the reach of an implied end; with
-    // StrictOnly, only the strict ones count.
-    std::size_t ScopesAbove(std::size_t Index, bool StrictOnly) const
+    // The element-set flags pushed with the entry at Index (0 the bottom).
+    unsigned FlagsAt(std::size_t Index) const
     {
-        const TEntry &at = FEntries[Index];
-        const TEntry &top = FEntries.back();
-        return StrictOnly ? top.StrictScopes - at.StrictScopes : top.Scopes - at.Scopes;
+        return FEntries[Index].Flags;
     }
 
 private:
@@ -104,10 +90,6 @@ private:
         TTagNode *Node;
         unsigned Flags;
         std::size_t Item;
-        // How many entries up to this one, this one included, are of the kinds that stop an implied end
-        // (every such kind, and the strict ones alone).
-        std::size_t Scopes;
-        std::size_t StrictScopes;
     };
 
     std::vector<TEntry> FEntries;
