@@ -62,16 +62,17 @@ std::int32_t ReferenceNumber(std::string_view Digits)
 }
 
 // The named reference Name, or none; a file uses a few names over and over, so the last one found is tried
-// before the table.
+// before the table. "nbsp" reads as a plain blank, as link files have always been read.
 const TNamedReference *NamedReference(std::string_view Name)
 {
+    static constexpr TNamedReference blank{"nbsp", U' ', 0, true};
     thread_local const TNamedReference *last = nullptr;
     if (last != nullptr && last->Name == Name)
         return last;
     const TNamedReference *found = FindNamedReference(Name);
     if (found != nullptr)
-        last = found;
-    return found;
+        last = found->Name == blank.Name ? &blank : found;
+    return found ? last : nullptr;
 }
 
 void AppendReference(std::string &Out, const TNamedReference &Reference)
@@ -414,6 +415,8 @@ void AppendDecodedEntities(std::string &Out, std::string_view S, bool InAttribut
             }
         }
         const TNamedReference *legacy = LongestLegacyName(name);
+        if (legacy != nullptr)
+            legacy = NamedReference(legacy->Name);
         if (legacy != nullptr && InAttribute)
         {
             const std::size_t after = i + legacy->Name.size();

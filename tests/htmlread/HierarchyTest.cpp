@@ -289,7 +289,7 @@ const TDecodeCase DecodeCases[] = {
     {"LoneAmpersand", "Tom & Jerry", "Tom & Jerry", "Tom & Jerry"},
     {"NoName", "Q&A a=1&b=2 &;", "Q&A a=1&b=2 &;", "Q&A a=1&b=2 &;"},
     {"OnePassOnly", "&amp;lt;", "&lt;", "&lt;"},
-    {"NbspIsNoBreakSpace", "&nbsp;&nbsp", "\u00A0\u00A0", "\u00A0\u00A0"},
+    {"NbspIsABlank", "&nbsp;x&nbsp", " x ", " x "},
     {"Tilde", "&tilde;", "\u02DC", "\u02DC"},
     // What the writer encodes comes back as written.
     {"WriterNames",

@@ -163,7 +163,7 @@ const TWalkCase BrowserCases[] = {
      "Example url=https://example.org/ notes=n kind=2\n"},
     {"NamedReferences",
      "<dt><a href=\"/q?a=1&copy=3&amp;b=&lt2\">It&rsquo;s &copy 2026</a><p>&hellip;&nbsp;&bogus;</p>",
-     "It\u2019s \u00A9 2026 url=/q?a=1&copy=3&b=&lt2 notes=\u2026\u00A0&bogus;\n"},
+     "It\u2019s \u00A9 2026 url=/q?a=1&copy=3&b=&lt2 notes=\u2026 &bogus;\n"},
     {"NestedAnchorsAreSiblings",
      "<a href=u1>one<a href=u2>two<a href=u3>three</a>",
      "one url=u1\n"
