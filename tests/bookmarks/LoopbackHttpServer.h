@@ -112,7 +112,7 @@ private:
                 if (line.toLower().startsWith("host:"))
                     host = line.mid(5).trimmed().toStdString();
             Opened(method + " " + path, host);
-            Answer(Socket, method, path, host);
+            Answer(Socket, method, path.substr(0, path.find('?')), host);
         }
     }
 
