@@ -11,6 +11,7 @@ PACKAGES=(
     buku
     python3-jsonschema
     clang libclang-rt-14-dev libgumbo-dev
+    python3-html5lib postgresql-doc-15 git-doc
 )
 
 missing=()
