@@ -38,10 +38,20 @@ void AppendNamed(std::string &Out, const char *Name)
     Out += ';';
 }
 
-bool IsTextSpecial(char C)
+constexpr bool IsTextSpecial(char C)
 {
     return C == '<' || C == '>' || C == '&' || C == '\r' || C == '\n';
 }
+
+// The bytes that end a run of text copied as it stands: the text's special characters and every byte of a
+// character beyond ASCII.
+constexpr std::array<bool, 256> TextStops = []
+{
+    std::array<bool, 256> stops{};
+    for (int c = 0; c < 256; ++c)
+        stops[c] = c >= 0x80 || IsTextSpecial(static_cast<char>(c));
+    return stops;
+}();
 
 // The references every markup character gets, in text and in attributes alike. Line breaks are references
 // too: a reader folds the raw ones into blanks, and notes are to keep theirs.
@@ -192,7 +202,7 @@ void AppendEncodedText(std::string &Out, std::string_view Text)
     {
         // Runs of plain ASCII are copied at once.
         std::size_t run = pos;
-        while (run < Text.size() && static_cast<unsigned char>(Text[run]) < 0x80 && !IsTextSpecial(Text[run]))
+        while (run < Text.size() && !TextStops[static_cast<unsigned char>(Text[run])])
             ++run;
         Out.append(Text.substr(pos, run - pos));
         pos = run;
@@ -232,6 +242,15 @@ void AppendEncodedAttribute(std::string &Out, std::string_view Value)
     std::size_t pos = 0;
     while (pos < Value.size())
     {
+        // Runs of plain ASCII are copied at once.
+        std::size_t run = pos;
+        while (run < Value.size() && static_cast<unsigned char>(Value[run]) < 0x80 && !IsTextSpecial(Value[run])
+               && Value[run] != '"')
+            ++run;
+        Out.append(Value.substr(pos, run - pos));
+        pos = run;
+        if (pos == Value.size())
+            break;
         const std::size_t start = pos;
         const char32_t cp = NextCodePoint(Value, pos);
         if (cp < 0x80)

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
-#include "common/FileIO.h"
 #include "common/TextCodec.h"
 
 void AppendScriptEscape(std::string &Out, char32_t CodePoint)
@@ -32,6 +32,13 @@ void AppendAsWin1252(std::string &Out, std::string_view Utf8, TUnmappable How)
     while (pos < Utf8.size())
     {
         std::size_t run = pos;
+        // Eight bytes at a time while none has its high bit set.
+        for (std::uint64_t word; run + 8 <= Utf8.size(); run += 8)
+        {
+            std::memcpy(&word, Utf8.data() + run, 8);
+            if (word & 0x8080808080808080ULL)
+                break;
+        }
         while (run < Utf8.size() && static_cast<unsigned char>(Utf8[run]) < 0x80)
             ++run;
         if (run > pos)
@@ -51,24 +58,49 @@ void AppendAsWin1252(std::string &Out, std::string_view Utf8, TUnmappable How)
     }
 }
 
+namespace
+{
+// Converted bytes go to the file in pieces of this size, which the file writes without copying them again.
+constexpr std::size_t ChunkSize = 64 * 1024;
+} // namespace
+
+TWin1252FileWriter::TWin1252FileWriter(const std::string &FileName, TUnmappable How)
+    : FFile(FileName)
+    , FHow(How)
+{
+    FChunk.reserve(ChunkSize + 1024);
+}
+
+void TWin1252FileWriter::Append(std::string_view Utf8)
+{
+    AppendAsWin1252(FChunk, Utf8, FHow);
+    if (FChunk.size() >= ChunkSize)
+    {
+        FFile.Write(FChunk);
+        FChunk.clear();
+    }
+}
+
+void TWin1252FileWriter::Commit()
+{
+    FFile.Write(FChunk);
+    FChunk.clear();
+    FFile.Commit();
+}
+
 void WriteWin1252File(const std::string &FileName, std::string_view Utf8, TUnmappable How)
 {
-    constexpr std::size_t ChunkSize = 64 * 1024;
-    TAtomicFile file(FileName);
-    std::string chunk;
-    chunk.reserve(ChunkSize + 64);
+    TWin1252FileWriter file(FileName, How);
     std::size_t pos = 0;
     while (pos < Utf8.size())
     {
-        // Cut before a byte that continues a sequence, so no character is split between chunks.
+        // Cut before a byte that continues a sequence, so no character is split between pieces.
         std::size_t end = std::min(Utf8.size(), pos + ChunkSize);
         for (int back = 0;
              back < 3 && end < Utf8.size() && end > pos + 1 && (static_cast<unsigned char>(Utf8[end]) & 0xC0) == 0x80;
              ++back)
             --end;
-        chunk.clear();
-        AppendAsWin1252(chunk, Utf8.substr(pos, end - pos), How);
-        file.Write(chunk);
+        file.Append(Utf8.substr(pos, end - pos));
         pos = end;
     }
     file.Commit();

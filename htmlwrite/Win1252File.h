@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/FileIO.h"
+
 // How a character that Windows-1252 lacks is written.
 enum class TUnmappable
 {
@@ -17,6 +19,23 @@ void AppendScriptEscape(std::string &Out, char32_t CodePoint);
 // Appends the Windows-1252 bytes of Utf8 to Out.
 void AppendAsWin1252(std::string &Out, std::string_view Utf8, TUnmappable How);
 
-// Replaces FileName with the Windows-1252 bytes of Utf8, streamed through an atomic file; EFCreateError
-// "Cannot create file %s" when it cannot be written, and the old file is then as it was.
+// Streams UTF-8 text into a file as Windows-1252 bytes, converted as it comes, through an atomic file, so no
+// copy of the whole text is ever held. EFCreateError "Cannot create file %s" when the file cannot be made or
+// written; the old file is then as it was.
+class TWin1252FileWriter
+{
+public:
+    TWin1252FileWriter(const std::string &FileName, TUnmappable How);
+
+    // Utf8 holds whole characters.
+    void Append(std::string_view Utf8);
+    void Commit();
+
+private:
+    TAtomicFile FFile;
+    TUnmappable FHow;
+    std::string FChunk;
+};
+
+// Replaces FileName with the Windows-1252 bytes of Utf8 through TWin1252FileWriter.
 void WriteWin1252File(const std::string &FileName, std::string_view Utf8, TUnmappable How);

@@ -3,7 +3,9 @@
 #include "htmlwrite/uHtmlContainerFromDCTreeView.h"
 
 #include <algorithm>
+#include <exception>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "common/StringFns.h"
@@ -122,6 +124,22 @@ void THtmlContainerFromDCTreeView::Write(TLinkTree *Tree, TLinkTreeNode *Root)
     ScriptLines.Clear();
     HTMLLines.Clear();
 
+    // With a file the markup goes straight into it, converted as the walk goes; without one it is kept in
+    // HTMLLines. A file that cannot be made fails the write after the walk, as a failed save at its end would.
+    std::optional<TWin1252FileWriter> file;
+    std::exception_ptr failure;
+    if (!FileName.empty())
+    {
+        try
+        {
+            file.emplace(FileName, TUnmappable::HTMLReference);
+        }
+        catch (...)
+        {
+            failure = std::current_exception();
+        }
+    }
+
     if (Tree && Tree->Count() > 0)
     {
         // One frame per open folder; the bottom frame lists the nodes written at level 1.
@@ -159,12 +177,19 @@ void THtmlContainerFromDCTreeView::Write(TLinkTree *Tree, TLinkTreeNode *Root)
                     CloseFolder(*top.Folder, piece);
                 stack.pop_back();
             }
-            HTMLLines.AddText(piece);
+            // Every piece is whole lines ended by CR LF: the text encoders turn any other line break into a
+            // reference.
+            if (file)
+                file->Append(piece);
+            else
+                HTMLLines.AddText(piece);
         }
     }
 
-    if (!FileName.empty())
-        WriteWin1252File(FileName, HTMLLines.Text(), TUnmappable::HTMLReference);
+    if (file)
+        file->Commit();
+    if (failure)
+        std::rethrow_exception(failure);
     if (!MakeScript)
         return;
     if (Tree)
@@ -236,19 +261,16 @@ void THtmlContainerFromDCTreeView::WriteLink(TZQURLLink &Record, int Level, std:
     // takes back; without a title there is nothing to show for it.
     if (Record.Title.empty())
         return;
-    // One term and paragraph serve every link in turn, so their texts keep their buffers.
-    FLinkNotes.Text = Record.Notes;
-    FLinkTerm.AppendOpening(Out);
-    // The anchor as THTMLAnchor renders it, but with the href written even when empty, and the new-window
-    // choice as the standard target that browsers and the reader understand.
-    Out += "<a href=\"";
+    // The term, anchor and paragraph as the element model renders them without attributes, written straight
+    // into the piece: the href is written even when empty, and the new-window choice is the standard target
+    // that browsers and the reader understand.
+    Out += "<dt><a href=\"";
     AppendEncodedAttribute(Out, Record.URL);
     Out += Record.Kind == 1 ? "\" target=\"_blank\">" : "\">";
     AppendEncodedText(Out, Record.Title);
-    Out += "</a>";
-    FLinkNotes.AppendOpening(Out);
-    FLinkNotes.AppendClosing(Out);
-    FLinkTerm.AppendClosing(Out);
+    Out += "</a><p>";
+    AppendEncodedText(Out, Record.Notes);
+    Out += "</p>\r\n</dt>\r\n";
 }
 
 void THtmlContainerFromDCTreeView::AddLinkLine(const TZQURLLink &Record, int Level)

@@ -19,7 +19,8 @@ public:
     std::string FileName;
     // The tree script of the last Write: one call per folder and link, then the start-up calls.
     TTextLines ScriptLines;
-    // The link file of the last Write.
+    // The link file of the last Write that had no FileName; a Write to a file streams the file and keeps
+    // none of it here, so a large file is never held whole.
     TTextLines HTMLLines;
     // Whether Write builds ScriptLines. Only Publish reads them, so Save turns this off and spares a tree
     // script as large as the file.
@@ -32,8 +33,8 @@ public:
     // written; ScriptLines then lacks its start-up lines.
     void Write(TLinkTree *Tree, TLinkTreeNode *Root = nullptr);
 
-    // The writer's markup is the link file of the last Write: the elements are rendered as the walk goes,
-    // so no element tree as large as the file is kept.
+    // The writer's markup is HTMLLines: the elements are rendered as the walk goes, so no element tree as
+    // large as the file is kept.
     void AppendOpening(std::string &Out) const override;
 
 private:
@@ -45,8 +46,6 @@ private:
     void AddStartupLines(TLinkTree &Tree);
 
     std::string FLine; // the script line being built
-    THTMLListItem FLinkTerm{THTMLItemKind::Term, std::string()};
-    THTMLParagraph FLinkNotes;
 };
 
 // Whether the writer writes Node as a folder: it has children, or it shows the folder images.

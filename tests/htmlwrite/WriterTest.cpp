@@ -58,12 +58,19 @@ TEST(WriterTest, WorkedExampleByteForByte)
         "<p>Start</p>",
     });
     EXPECT_EQ(ReadFileBytes(writer.FileName), file);
+    // The file was streamed, so none of it is kept; written without a file, the same lines are.
+    EXPECT_TRUE(writer.HTMLLines.Empty());
+    const std::string script = ScriptText(writer);
+    const std::string fileName = writer.FileName;
+    writer.FileName.clear();
+    writer.Write(&example.Tree, nullptr);
     EXPECT_EQ(writer.HTMLLines.Text(), file);
     EXPECT_EQ(writer.HTMLLines.Count(), 14u);
     EXPECT_EQ(writer.HTMLLines[4], "<h2><a href=\"guides/index.htm\">Guides</a></h2>");
     EXPECT_EQ(writer.GetHTML(), file);
+    writer.FileName = fileName;
 
-    EXPECT_EQ(ScriptText(writer),
+    EXPECT_EQ(script,
               CrLfLines({
                   "foldersTree = gFld(\"Links\",\"" + dir.Path() + "/C:\\\\Site\\\\home.html\")",
                   "      insDoc(foldersTree,gLnk(0,\"Intro\",\"docs/intro.htm\"))",
