@@ -1,16 +1,21 @@
-# Installation of the editor: the program and the files beside it in lib/stravio with a link in bin, the
-# desktop entry and the icon in share. Every file lands in the install manifest, which the uninstaller reads.
-install(TARGETS HWT2 RUNTIME DESTINATION lib/stravio COMPONENT editor)
-install(FILES ${CMAKE_SOURCE_DIR}/hwt.html DESTINATION lib/stravio COMPONENT editor)
-install(DIRECTORY ${CMAKE_SOURCE_DIR}/hwtimages/ DESTINATION lib/stravio/hwtimages COMPONENT editor)
-# The default deployment directory, empty; used only by whoever may write beside the program (others get a
-# directory of their own under their data directory).
-install(DIRECTORY DESTINATION lib/stravio/Deployment COMPONENT editor)
+# Installation of the editor: the program in bin, its manual and the folder-tree script with its images in
+# share/stravio, the desktop entry, the AppStream data and the icon in share. Every file lands in the install
+# manifest, which the uninstaller of a `cmake --install` copy reads.
+install(TARGETS HWT2 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT editor)
+install(FILES ${CMAKE_SOURCE_DIR}/hwt.html DESTINATION ${STRAVIO_INSTALL_DATADIR} COMPONENT editor)
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/hwtimages/ DESTINATION ${STRAVIO_INSTALL_DATADIR}/hwtimages COMPONENT editor)
+# The entry names the program by its full path, so that it starts also where the prefix's bin is not on PATH;
+# the prefix is known only when the install runs.
 install(CODE "
-    file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin\")
-    file(CREATE_LINK ../lib/stravio/HWT2 \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/HWT2\" SYMBOLIC)
-    list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/HWT2\")"
+    file(READ [[${CMAKE_CURRENT_SOURCE_DIR}/desktop/stravio.desktop]] _entry)
+    string(REPLACE \"@HWT2@\" \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/HWT2\" _entry \"\${_entry}\")
+    set(_file \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications/stravio.desktop\")
+    message(STATUS \"Installing: \${_file}\")
+    file(WRITE \"\${_file}\" \"\${_entry}\")
+    list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${_file}\")"
     COMPONENT editor)
-install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/desktop/stravio.desktop DESTINATION share/applications COMPONENT editor)
+install(FILES ${CMAKE_SOURCE_DIR}/dist/org.example.stravio.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo
+        COMPONENT editor)
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/desktop/stravio.svg
-        DESTINATION share/icons/hicolor/scalable/apps COMPONENT editor)
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps COMPONENT editor)
+install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT editor)

@@ -54,6 +54,8 @@ THWTAboutBox::THWTAboutBox(QWidget *Parent)
     ProductName->setObjectName("ProductName");
     CreditLabel = LargerLabel("Written by the Stravio developers", Panel);
     CreditLabel->setObjectName("CreditLabel");
+    auto *LicenseLabel = new QLabel("Free software under the MIT License", Panel);
+    LicenseLabel->setObjectName("LicenseLabel");
     Label1 = LinkLabel(WebAddress, Panel);
     Label1->setObjectName("Label1");
     Label2 = LinkLabel(MailAddress, Panel);
@@ -68,6 +70,7 @@ THWTAboutBox::THWTAboutBox(QWidget *Parent)
     auto *PanelLayout = new QVBoxLayout(Panel);
     PanelLayout->addWidget(ProductName, 0, Qt::AlignHCenter);
     PanelLayout->addWidget(CreditLabel, 0, Qt::AlignHCenter);
+    PanelLayout->addWidget(LicenseLabel, 0, Qt::AlignHCenter);
     PanelLayout->addStretch(1);
     PanelLayout->addWidget(Label1, 0, Qt::AlignHCenter);
     PanelLayout->addWidget(Label2, 0, Qt::AlignHCenter);

@@ -65,7 +65,7 @@ void TJSController::Save(TXWReg &Store)
 
 std::string DefaultDeployDir(const std::string &ProgramDir, const std::string &DataHome)
 {
-    if (access(ProgramDir.c_str(), W_OK) == 0)
+    if (!ProgramDir.empty() && access(ProgramDir.c_str(), W_OK) == 0)
     {
         return ProgramDir + "Deployment";
     }
@@ -105,7 +105,7 @@ std::vector<std::string> SetAsideDamagedStores(const TRegistryDirs &Dirs)
 
 TDeploymentSettings StartDeploymentSettings(TRegistryDirs Dirs)
 {
-    return StartDeploymentSettings(std::move(Dirs), ProgramDir(), DataHome());
+    return StartDeploymentSettings(std::move(Dirs), FilesBesideProgram() ? ProgramDir() : std::string(), DataHome());
 }
 
 TDeploymentSettings
@@ -115,7 +115,7 @@ StartDeploymentSettings(TRegistryDirs Dirs, const std::string &ProgramDir, const
     Result.Warnings = SetAsideDamagedStores(Dirs);
     Result.Store = CreateEditorStore(std::move(Dirs));
     const std::string Default = DefaultDeployDir(ProgramDir, DataHome);
-    if (Default.compare(0, ProgramDir.size(), ProgramDir) != 0)
+    if (ProgramDir.empty() || Default.compare(0, ProgramDir.size(), ProgramDir) != 0)
     {
         // Publish reports its own failure to write there; nothing to tell the user before any window exists.
         std::error_code Ec;

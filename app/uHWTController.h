@@ -40,7 +40,7 @@ private:
 
 // The deployment directory a fresh installation starts with: "Deployment" beside the program when this user
 // may write there, else DataHome + "/stravio/Deployment" (an installed copy, whose directory is the system's).
-// ProgramDir ends with "/".
+// ProgramDir ends with "/"; it is empty for an installed copy (see FilesBesideProgram).
 std::string DefaultDeployDir(const std::string &ProgramDir, const std::string &DataHome);
 
 // A settings store set up as the editor sets up both of its stores: HKEY_LOCAL_MACHINE, "Software", "Quenby",

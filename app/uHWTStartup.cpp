@@ -83,7 +83,7 @@ int RunEditor(int argc, char **argv, std::function<void(THWTForm &Form)> FirstSh
         Setup.Settings = Deployment.Settings.get();
         Setup.WindowStore = WindowStore.get();
         Setup.Dialogs = &Dialogs;
-        Setup.ProgramDir = ProgramDir();
+        Setup.ProgramDir = ProgramFilesDir();
         Setup.StartWarnings = std::move(Deployment.Warnings);
         for (int I = 1; I < argc; ++I)
             Setup.Arguments.emplace_back(argv[I]);

@@ -45,7 +45,8 @@ int Publish(const std::vector<std::string> &Args, std::ostream &, std::ostream &
     {
         failures.push_back(Message);
     };
-    PublishSite(tree, writer, deployer, parsed.Value("--images", ProgramDir() + "hwtimages"), parsed.Words[1], names);
+    PublishSite(
+        tree, writer, deployer, parsed.Value("--images", ProgramFilesDir() + "hwtimages"), parsed.Words[1], names);
     for (const std::string &failure : failures)
         Err << "stravio: " << failure << '\n';
     return failures.empty() ? 0 : 1;

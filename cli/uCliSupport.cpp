@@ -85,7 +85,7 @@ std::string OutputFile(const std::string &Arg)
 
 std::string DefaultDeployment()
 {
-    return DefaultDeployDir(ProgramDir(), DataHome());
+    return DefaultDeployDir(FilesBesideProgram() ? ProgramDir() : std::string(), DataHome());
 }
 
 namespace

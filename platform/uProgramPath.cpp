@@ -35,6 +35,21 @@ std::string ProgramDir()
     return Slash == std::string::npos ? std::string("./") : File.substr(0, Slash + 1);
 }
 
+bool FilesBesideProgram()
+{
+    std::error_code Ec;
+    return std::filesystem::is_directory(ProgramDir() + "hwtimages", Ec);
+}
+
+std::string ProgramFilesDir()
+{
+    if (FilesBesideProgram())
+    {
+        return ProgramDir();
+    }
+    return std::filesystem::path(ProgramDir() + STRAVIO_DATA_FROM_BIN).lexically_normal().string() + "/";
+}
+
 std::string ProgramTitle()
 {
     std::string Name = std::filesystem::path(ProgramFile()).stem().string();

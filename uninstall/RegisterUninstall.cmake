@@ -2,7 +2,7 @@
 # Uninstall entry with the command that removes it all again. A staged install (DESTDIR) is not registered:
 # the registry of the machine it is staged on is not the one it will run on.
 set(_stravio_destdir "$ENV{DESTDIR}")
-set(_stravio_libdir "${CMAKE_INSTALL_PREFIX}/lib/stravio")
+set(_stravio_libdir "${CMAKE_INSTALL_PREFIX}/${STRAVIO_INSTALL_DATADIR}")
 set(_stravio_manifest "${_stravio_libdir}/install-manifest.txt")
 
 set(_stravio_files "")
@@ -25,7 +25,7 @@ endif()
 # The command line is split like a shell's, so the path is quoted against blanks.
 string(REPLACE "'" "'\\''" _quoted "${_stravio_libdir}/stravio-uninstall")
 set(_key "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Stravio")
-set(_tool "${_stravio_libdir}/stravio-reg")
+set(_tool "${CMAKE_INSTALL_PREFIX}/${STRAVIO_INSTALL_BINDIR}/stravio-reg")
 foreach(_value IN ITEMS "UninstallString|'${_quoted}'" "DisplayName|Stravio" "DisplayVersion|${STRAVIO_INSTALL_VERSION}"
                         "InstallLocation|${_stravio_libdir}")
     string(FIND "${_value}" "|" _bar)

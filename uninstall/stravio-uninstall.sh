@@ -2,7 +2,7 @@
 # Removes what the installation of Stravio put in place, as listed in the manifest beside this script, and
 # Stravio's entry in the list of installed software. The users' own settings and sites stay.
 set -u
-here=$(cd "$(dirname "$0")" && pwd -P)
+here=$(cd "$(dirname "$0")" && pwd -P) # <prefix>/share/stravio
 prefix=$(cd "$here/../.." && pwd -P)
 manifest="$here/install-manifest.txt"
 if [ ! -f "$manifest" ]; then
@@ -11,8 +11,8 @@ if [ ! -f "$manifest" ]; then
 fi
 
 status=0
-if [ -x "$here/stravio-reg" ]; then
-    "$here/stravio-reg" delete 'HKEY_LOCAL_MACHINE\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\Stravio' ||
+if [ -x "$prefix/bin/stravio-reg" ]; then
+    "$prefix/bin/stravio-reg" delete 'HKEY_LOCAL_MACHINE\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\Stravio' ||
         status=1
 fi
 
@@ -35,8 +35,7 @@ while IFS= read -r file; do
         dir=$(dirname -- "$dir")
     done
 done <"$manifest"
-# The installation's empty default deployment directory holds no file, so the manifest does not name it.
-rmdir -- "$here/Deployment" 2>/dev/null
+rmdir -- "$prefix/share/doc/stravio" 2>/dev/null
 rm -f -- "$manifest" "$here/stravio-uninstall"
 rmdir -- "$here" 2>/dev/null
 exit $status

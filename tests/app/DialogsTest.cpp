@@ -324,6 +324,9 @@ TEST(AboutBoxTest, LinksOpenWithTheShellAndEnterCloses)
     QApplication::setActiveWindow(&Box);
     EXPECT_EQ(Box.ProductName->text(), "Stravio 2.2");
     EXPECT_FALSE(Box.CreditLabel->text().isEmpty());
+    auto *License = Box.findChild<QLabel *>("LicenseLabel");
+    ASSERT_NE(License, nullptr);
+    EXPECT_TRUE(License->text().contains("MIT License"));
     QTest::mouseClick(Box.Label1, Qt::LeftButton);
     QTest::mouseClick(Box.Label2, Qt::LeftButton);
     EXPECT_EQ(Opened,

@@ -16,12 +16,8 @@ TEST(InstallTest, RegisteredUninstallCommandRemovesTheInstallation)
                                     Temp.Path(),
                                     {"STRAVIO_REGISTRY_DIR=" + Reg, "DESTDIR"});
     ASSERT_EQ(Install.ExitCode, 0) << Install.Out << Install.Err;
-    const std::string Lib = Prefix + "/lib/stravio";
-    for (const char *File : {"/lib/stravio/zquninst",
-                             "/lib/stravio/stravio-reg",
-                             "/lib/stravio/stravio-uninstall",
-                             "/bin/zquninst",
-                             "/bin/stravio-reg"})
+    const std::string Lib = Prefix + "/share/stravio";
+    for (const char *File : {"/share/stravio/stravio-uninstall", "/bin/zquninst", "/bin/stravio-reg"})
     {
         EXPECT_TRUE(fs::exists(Prefix + File)) << File;
     }
