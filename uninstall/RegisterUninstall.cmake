@@ -1,6 +1,9 @@
 # Runs last in `cmake --install`: lists what was installed beside the uninstall script, and registers Stravio's
 # Uninstall entry with the command that removes it all again. A staged install (DESTDIR) is not registered:
 # the registry of the machine it is staged on is not the one it will run on.
+if("$ENV{STRAVIO_PACKAGING}")
+    return()
+endif()
 set(_stravio_destdir "$ENV{DESTDIR}")
 set(_stravio_libdir "${CMAKE_INSTALL_PREFIX}/${STRAVIO_INSTALL_DATADIR}")
 set(_stravio_manifest "${_stravio_libdir}/install-manifest.txt")
