@@ -52,19 +52,27 @@ struct TCommandRow
     int Picture;
     QKeySequence Key;
     void (THWTForm::*Handler)();
+    // The desktop's own key for the command, beside the F-key.
+    QKeySequence::StandardKey Standard = QKeySequence::UnknownKey;
 };
 
 const TCommandRow CommandTable[] = {
-    {"ActionNew", "&New", "New File", 0, Qt::Key_F4, &THWTForm::ActionNewExecute},
-    {"ActionOpen", "&Open File", "Open File", 1, Qt::Key_F3, &THWTForm::ActionOpenExecute},
-    {"ActionSaveDef", "&Save", "Save", 2, Qt::Key_F2, &THWTForm::ActionSaveDefExecute},
-    {"ActionSave", "Save &As", "Save File", 2, {}, &THWTForm::ActionSaveExecute},
-    {"ActionExit", "E&xit", "Exit", 13, {}, &THWTForm::ActionExitExecute},
+    {"ActionNew", "&New", "New File", 0, Qt::Key_F4, &THWTForm::ActionNewExecute, QKeySequence::New},
+    {"ActionOpen", "&Open File", "Open File", 1, Qt::Key_F3, &THWTForm::ActionOpenExecute, QKeySequence::Open},
+    {"ActionSaveDef", "&Save", "Save", 2, Qt::Key_F2, &THWTForm::ActionSaveDefExecute, QKeySequence::Save},
+    {"ActionSave", "Save &As", "Save File", 2, {}, &THWTForm::ActionSaveExecute, QKeySequence::SaveAs},
+    {"ActionExit", "E&xit", "Exit", 13, {}, &THWTForm::ActionExitExecute, QKeySequence::Quit},
     {"ActionNewLink", "New &Link", "New Link", 4, Qt::Key_F6, &THWTForm::ActionNewLinkExecute},
     {"ActionNewFolder", "New &Folder", "New Folder", 5, Qt::Key_F7, &THWTForm::ActionNewFolderExecute},
-    {"ActionDelete", "&Delete", "Delete Node", 15, Qt::Key_Delete, &THWTForm::ActionDeleteExecute},
-    {"ActionCut", "C&ut", "Cut", 8, {}, &THWTForm::ActionCutExecute},
-    {"ActionPaste", "&Paste", "Paste", 9, {}, &THWTForm::ActionPasteExecute},
+    {"ActionDelete",
+     "&Delete",
+     "Delete Node",
+     15,
+     Qt::Key_Delete,
+     &THWTForm::ActionDeleteExecute,
+     QKeySequence::Delete},
+    {"ActionCut", "C&ut", "Cut", 8, {}, &THWTForm::ActionCutExecute, QKeySequence::Cut},
+    {"ActionPaste", "&Paste", "Paste", 9, {}, &THWTForm::ActionPasteExecute, QKeySequence::Paste},
     {"ActionRename", "Re&name", "", -1, {}, &THWTForm::ActionRenameExecute},
     {"ActionPublish", "&Publish", "Publish", 10, {}, &THWTForm::ActionPublishExecute},
     {"ActionPreview", "P&review", "Preview", 3, Qt::Key_F8, &THWTForm::ActionPreviewExecute},
@@ -182,6 +190,8 @@ const char *const TreeCommands[] = {"ActionNew",
                                     "ActionExit"};
 
 const char *const HtmlFilter = "HTML Files (*.HTML, *.HTM)|*.HTML; *.HTM|All Files (*.*)|*.*";
+// What a link file name without an extension gets, as the file dialogs' default extension.
+const char *const DefaultExtension = ".htm";
 const char *const BookmarkFilter = "Bookmark Files (*.html)|*.html|All Files (*.*)|*.*";
 
 bool HasExtension(const std::string &FileName)
@@ -238,6 +248,11 @@ THWTForm::THWTForm(THWTFormSetup Setup, QWidget *Parent)
     mainFrame1 = new TmainFrame(FSettings, FDialogs, FSetup.CreateBrowser ? FSetup.CreateBrowser() : nullptr, this);
     mainFrame1->setObjectName("mainFrame1");
     setCentralWidget(mainFrame1);
+    mainFrame1->Document().OnChanged = [this]
+    {
+        UpdateTitle();
+    };
+    UpdateTitle();
     BuildCommands();
     BuildMenus();
     BuildPopupMenu();
@@ -312,15 +327,32 @@ void THWTForm::BuildCommands()
         Command->setStatusTip(Row.Hint);
         if (Row.Picture >= 0)
             Command->setIcon(QIcon(QString(":/commands/%1.svg").arg(Row.Picture)));
-        Command->setShortcut(Row.Key);
-        connect(
-            Command, &QAction::triggered, this, [this, Handler = Row.Handler] { Run([&] { (this->*Handler)(); }); });
+        QList<QKeySequence> Keys;
+        if (!Row.Key.isEmpty())
+            Keys.append(Row.Key);
+        for (const QKeySequence &Key : QKeySequence::keyBindings(Row.Standard))
+        {
+            if (!Keys.contains(Key))
+                Keys.append(Key);
+        }
+        Command->setShortcuts(Keys);
+        connect(Command,
+                &QAction::triggered,
+                this,
+                [this, Handler = Row.Handler]
+                {
+                    // A command ends a rename first, so that what it does sees the caption typed.
+                    mainFrame1->LinkTreeView->EndRename();
+                    Run([&] { (this->*Handler)(); });
+                });
         ActionList[Row.Name] = Command;
     }
-    // The Delete key deletes nodes only while the tree has the focus; elsewhere it edits text.
-    QAction *Delete = Action("ActionDelete");
-    Delete->setShortcutContext(Qt::WidgetShortcut);
-    mainFrame1->LinkTreeView->addAction(Delete);
+    // Delete, Cut and Paste act on nodes only while the tree has the focus; elsewhere their keys edit text.
+    for (const char *Name : {"ActionDelete", "ActionCut", "ActionPaste"})
+    {
+        Action(Name)->setShortcutContext(Qt::WidgetShortcut);
+        mainFrame1->LinkTreeView->addAction(Action(Name));
+    }
     Action("ActionPaste")->setEnabled(false);
 }
 
@@ -355,6 +387,7 @@ void THWTForm::BuildPopupMenu()
 {
     MainPopupMenu = new QMenu(this);
     MainPopupMenu->setObjectName("MainPopupMenu");
+    MainPopupMenu->setToolTipsVisible(true);
     for (const auto &[Caption, Name] : PopupTable)
     {
         if (std::string(Caption) == "-")
@@ -368,7 +401,10 @@ void THWTForm::BuildPopupMenu()
         connect(Entry, &QAction::triggered, Command, &QAction::trigger);
         // An entry is enabled with its command, except "Scan &Dir", which follows a rule of its own.
         if (std::string(Name) != "ActionScan")
+        {
+            Entry->setEnabled(Command->isEnabled());
             connect(Command, &QAction::enabledChanged, Entry, &QAction::setEnabled);
+        }
         FPopupEntries[Name] = Entry;
     }
 }
@@ -525,7 +561,7 @@ void THWTForm::ShowStartWarnings()
 void THWTForm::FormShow()
 {
     ExtsForm->Bind(&mainFrame1->ZQDirScanDreamTreeView1);
-    setWindowTitle("Stravio ");
+    UpdateTitle();
     // After the window has appeared, so that the user sees what the message is about.
     if (!FSetup.StartWarnings.empty())
         QTimer::singleShot(0, this, &THWTForm::ShowStartWarnings);
@@ -538,13 +574,19 @@ void THWTForm::FormShow()
 bool THWTForm::FormClose()
 {
     if (FScanning)
-        return false; // the scanner is still filling the tree
+    {
+        ShowWarning(FDialogs, "A directory is being scanned into the tree; close the window when the scan has ended");
+        return false;
+    }
+    if (!ConfirmLeavingDocument())
+        return false;
     Run(
         [this]
         {
             FStore.SetActive(true);
             WritePaneSizes(FStore);
-            FStore.WriteString("", "Filename", HTMLOpenDialog.FileName);
+            // The document is what the next start reopens, never a file that was only read or saved part of.
+            FStore.WriteString("", "Filename", mainFrame1->Document().FileName());
             FStore.WriteString("", "SaveFilename", HTMLSaveDialog.FileName);
             FStore.SetActive(false);
         });
@@ -582,6 +624,46 @@ void THWTForm::ShowMainWindow()
         show();
     else
         showMaximized();
+}
+
+// --- The document ------------------------------------------------------------------------------------------
+
+std::string THWTForm::DocumentName() const
+{
+    const std::string &File = mainFrame1->Document().FileName();
+    return File.empty() ? std::string("Untitled") : File.substr(File.rfind('/') + 1);
+}
+
+void THWTForm::UpdateTitle()
+{
+    const std::string &File = mainFrame1->Document().FileName();
+    setWindowTitle(QString::fromStdString("Stravio " + (File.empty() ? std::string() : DocumentName()) + "[*]"));
+    setWindowModified(mainFrame1->Document().Modified());
+}
+
+bool THWTForm::ConfirmLeavingDocument()
+{
+    if (!mainFrame1->Document().Modified())
+        return true;
+    switch (FDialogs.AskSave("Stravio", "Save changes to " + DocumentName() + "?"))
+    {
+    case TSaveChoice::Discard:
+        return true;
+    case TSaveChoice::Cancel:
+        return false;
+    case TSaveChoice::Save:
+        break;
+    }
+    // Leaving goes on only when the save was made: a cancelled name or a failed write keeps the document.
+    Run([this] { ActionSaveDefExecute(); });
+    return !mainFrame1->Document().Modified();
+}
+
+std::string THWTForm::WithDefaultExtension(std::string File)
+{
+    if (!HasExtension(File))
+        File += DefaultExtension;
+    return File;
 }
 
 // --- Errors and enabling -----------------------------------------------------------------------------------
@@ -642,12 +724,16 @@ void THWTForm::MainPopupMenuPopup()
 
 void THWTForm::ActionNewExecute()
 {
+    if (!ConfirmLeavingDocument())
+        return;
     mainFrame1->NewTree();
     UpdateEnabling();
 }
 
 void THWTForm::ActionOpenExecute()
 {
+    if (!ConfirmLeavingDocument())
+        return;
     const auto File = FDialogs.OpenFileName(HTMLOpenDialog.Title, HTMLOpenDialog.Filter, HTMLOpenDialog.FileName);
     if (!File)
         return;
@@ -664,15 +750,17 @@ std::string ReadOnlyQuestion(const std::string &FileName)
 
 void THWTForm::ActionSaveDefExecute()
 {
-    if (HTMLSaveDialog.FileName.empty())
+    // A new document has no file yet: Save asks for one.
+    const std::string File = mainFrame1->Document().FileName();
+    if (File.empty())
         return ActionSaveExecute();
-    if (IsReadOnlyFile(HTMLSaveDialog.FileName))
+    if (IsReadOnlyFile(File))
     {
-        if (AskConfirmation(FDialogs, ReadOnlyQuestion(HTMLSaveDialog.FileName)))
+        if (AskConfirmation(FDialogs, ReadOnlyQuestion(File)))
             ActionSaveExecute();
         return;
     }
-    mainFrame1->SaveTree(HTMLSaveDialog.FileName, nullptr);
+    mainFrame1->SaveTree(File, nullptr);
 }
 
 void THWTForm::ActionSaveExecute()
@@ -680,9 +768,7 @@ void THWTForm::ActionSaveExecute()
     const auto Chosen = FDialogs.SaveFileName(HTMLSaveDialog.Title, HTMLSaveDialog.Filter, HTMLSaveDialog.FileName);
     if (!Chosen)
         return;
-    std::string File = *Chosen;
-    if (!HasExtension(File) && AskConfirmation(FDialogs, "Do you want to add the .htm extension?"))
-        File += ".htm";
+    const std::string File = WithDefaultExtension(*Chosen);
     mainFrame1->SaveTree(File, nullptr);
     HTMLOpenDialog.FileName = File;
     HTMLSaveDialog.FileName = File;
@@ -690,7 +776,8 @@ void THWTForm::ActionSaveExecute()
 
 void THWTForm::ActionExitExecute()
 {
-    if (AskConfirmation(FDialogs, "Are you sure you want to leave?"))
+    // A modified document asks its own question when the window closes.
+    if (mainFrame1->Document().Modified() || AskConfirmation(FDialogs, "Are you sure you want to leave?"))
         close();
 }
 
@@ -807,11 +894,11 @@ void THWTForm::ActionReadFromFileExecute()
 
 void THWTForm::ActionSaveNodeExecute()
 {
-    const auto File = FDialogs.SaveFileName(HTMLSaveDialog.Title, HTMLSaveDialog.Filter, HTMLSaveDialog.FileName);
-    if (!File)
+    const auto Chosen = FDialogs.SaveFileName(HTMLSaveDialog.Title, HTMLSaveDialog.Filter, HTMLSaveDialog.FileName);
+    if (!Chosen)
         return;
-    HTMLSaveDialog.FileName = *File;
-    mainFrame1->SaveNodeToFile(*File);
+    // Part of the tree goes to its own file: the document's file, which Save writes, stays.
+    mainFrame1->SaveNodeToFile(WithDefaultExtension(*Chosen));
 }
 
 void THWTForm::ExportBookmarks(const TLinkTreeNode *Node)

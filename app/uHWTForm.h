@@ -186,6 +186,14 @@ private:
     void WritePaneSizes(TXWReg &Store);
     void BuildFavorites();
     void Publish();
+    // "Stravio " and the document's file name, with the modified mark.
+    void UpdateTitle();
+    // The file's name, or "Untitled" for a new document.
+    std::string DocumentName() const;
+    // Asks "Save changes to ...?" when the document is modified; false when the user cancels or the save
+    // did not happen.
+    bool ConfirmLeavingDocument();
+    static std::string WithDefaultExtension(std::string File);
     // Asks for the bookmark file and exports Node's subtree (the whole tree when none) into it.
     void ExportBookmarks(const TLinkTreeNode *Node);
     // The link check's window, made when first needed.

@@ -2,6 +2,7 @@
 #include "app/uHWTStartup.h"
 
 #include <cstdio>
+#include <cstring>
 #include <exception>
 
 #include <QApplication>
@@ -55,6 +56,20 @@ void ReportOutsideWindows(const std::exception &Error)
 
 int RunEditor(int argc, char **argv, std::function<void(THWTForm &Form)> FirstShown)
 {
+    // Answered before any window or display is needed, and never taken for a file to open.
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0))
+    {
+        std::printf("usage: HWT2 [LINKFILE]\n"
+                    "Edits a tree of web links kept in an HTML link file; LINKFILE is opened at start.\n"
+                    "  --help     show this help and exit\n"
+                    "  --version  show the version and exit\n");
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0)
+    {
+        std::printf("HWT2 (Stravio) %s\n", STRAVIO_VERSION);
+        return 0;
+    }
     PreparePreviewBrowserEnvironment();
     TApplication App(argc, argv);
     App.setApplicationName("Stravio");

@@ -10,7 +10,7 @@ TScanningForm::TScanningForm(QWidget *Parent)
     : QDialog(Parent)
 {
     setObjectName("ScanningForm");
-    setWindowTitle("ScanningForm");
+    setWindowTitle("Scanning");
     resize(684, 122);
     setModal(false);
 

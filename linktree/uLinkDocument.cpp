@@ -63,7 +63,8 @@ std::string AddressOfPath(std::string Path)
     return address;
 }
 
-// An address with a scheme, such as http: or file:, names no file relative to a directory.
+} // namespace
+
 bool HasScheme(const std::string &URL)
 {
     std::size_t colon = URL.find(':');
@@ -79,7 +80,6 @@ bool HasScheme(const std::string &URL)
     }
     return true;
 }
-} // namespace
 
 std::string RelativePath(const std::string &File, const std::string &Base)
 {

@@ -17,6 +17,10 @@ class THtmlContainerFromDCTreeView;
 // A path that is not absolute, or a base that is not, comes back unchanged.
 std::string RelativePath(const std::string &File, const std::string &Base);
 
+// Whether an address starts with a scheme ("http:", "file:", "mailto:"): it names no file relative to a
+// directory.
+bool HasScheme(const std::string &URL);
+
 // Adds the folder that New makes, "Folder Tree" with a record of that title and the folder images, as the
 // last top-level node, and returns it.
 TLinkTreeNode *NewRootFolder(TLinkTree &Tree);

@@ -9,7 +9,6 @@
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QStyle>
-#include <QTextOption>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -36,10 +35,8 @@ namespace
 {
 QPlainTextEdit *NewMemo(QWidget *Parent)
 {
+    // The field sits at the right of its panel; its text reads from the left, as in every text field.
     auto *memo = new QPlainTextEdit(Parent);
-    QTextOption option = memo->document()->defaultTextOption();
-    option.setAlignment(Qt::AlignRight);
-    memo->document()->setDefaultTextOption(option);
     memo->setMinimumHeight(10);
     return memo;
 }

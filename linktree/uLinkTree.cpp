@@ -237,6 +237,11 @@ void TLinkTree::Journal(TLinkTreeNode *Node, TNodeField Field)
 {
     if (FJournal && !Node->FFresh)
         FJournal->Changing(Node, Field);
+    if (!Node->FRemoved)
+    {
+        for (auto *observer : FObservers)
+            observer->ContentChanging(Node);
+    }
 }
 
 void TLinkTree::ResetJournal()

@@ -181,6 +181,10 @@ public:
     virtual void BeforeReorder(TLinkTreeNode *) {}
 
     virtual void AfterReorder(TLinkTreeNode *) {}
+
+    // The caption, record, images or has-children mark of Node is about to change (not its expanded state,
+    // selection or cut mark).
+    virtual void ContentChanging(TLinkTreeNode *) {}
 };
 
 // What can be changed about a node and taken back.

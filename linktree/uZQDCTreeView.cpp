@@ -663,8 +663,23 @@ void TZQDCTreeView::SelectBand(const QRect &Band, Qt::KeyboardModifiers Modifier
         FTree.SetNodeSelected(node, true);
 }
 
+void TZQDCTreeView::EndRename()
+{
+    FRenameTimer.stop();
+    if (state() != QAbstractItemView::EditingState)
+        return;
+    if (QWidget *editor = indexWidget(currentIndex()))
+    {
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+}
+
 void TZQDCTreeView::CaptionEdited(TLinkTreeNode *Node, const QString &Text)
 {
+    // A node without a caption could not be seen or found again: the rename is refused.
+    if (Text.trimmed().isEmpty())
+        return;
     std::string caption = Text.toStdString();
     if (OnEdited)
         OnEdited(this, Node, caption);

@@ -184,6 +184,8 @@ public:
     void CutNode(TLinkTreeNode *Node);
     void CutNodes(const std::vector<TLinkTreeNode *> &Nodes);
     bool PasteTo(TLinkTreeNode *Destination);
+    // Ends an in-place rename that is open (keeping what was typed) or about to open.
+    void EndRename();
 
     // The node under a point of the viewport, and where on it the point lies.
     THitArea HitTest(QPoint Pos, TLinkTreeNode **Node = nullptr) const;

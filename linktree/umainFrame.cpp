@@ -2,6 +2,9 @@
 // operations through the shared document sequences.
 #include "linktree/umainFrame.h"
 
+#include <unordered_set>
+#include <utility>
+
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QSplitter>
@@ -25,6 +28,7 @@ TmainFrame::TmainFrame(TJSController &Settings,
     , FSettings(Settings)
     , FDialogs(Dialogs)
     , FTree(std::make_unique<TLinkTree>())
+    , FDocument(std::make_unique<TDocumentState>(*FTree))
 {
     CreateControls();
     BindEvents();
@@ -144,6 +148,70 @@ TmainFrame::~TmainFrame()
     WebBrowser.reset();
 }
 
+namespace
+{
+const char *const OwnSubtreeWarning = "A node cannot be moved into itself or into one of its own folders";
+
+// A title that no one has typed: none, or the caption that a new node is given.
+bool IsDefaultTitle(const std::string &Title)
+{
+    return Title.empty() || Title == "New Folder" || Title == "Folder Tree";
+}
+
+// New nodes go into the selected folder, or beside the selected link; with nothing selected, or a link at
+// the top level, into the root folder.
+TLinkTreeNode *NewNodeParent(TLinkTree &Tree)
+{
+    TLinkTreeNode *folder = FolderOf(Tree.Selected());
+    return folder ? folder : Tree.Root();
+}
+
+// What is shown once Doomed are deleted: the focused node's next sibling that stays, else the previous one,
+// else its parent.
+TLinkTreeNode *SelectionAfterDeleting(TLinkTree &Tree, const std::vector<TLinkTreeNode *> &Doomed)
+{
+    TLinkTreeNode *focused = Tree.Selected();
+    if (!focused)
+        return nullptr;
+    // The root is never deleted.
+    std::unordered_set<const TLinkTreeNode *> gone(Doomed.begin(), Doomed.end());
+    gone.erase(Tree.Root());
+    auto stays = [&gone](const TLinkTreeNode *Node)
+    {
+        for (; Node; Node = Node->Parent())
+        {
+            if (gone.count(Node))
+                return false;
+        }
+        return true;
+    };
+    if (stays(focused))
+        return focused;
+    TLinkTreeNode *parent = focused->Parent();
+    const std::size_t count = parent ? parent->Count() : Tree.TopCount();
+    auto sibling = [&](std::size_t At)
+    {
+        return parent ? parent->Item(At) : Tree.Top(At);
+    };
+    for (std::size_t at = focused->Index() + 1; at < count; ++at)
+    {
+        if (stays(sibling(at)))
+            return sibling(at);
+    }
+    for (std::size_t at = focused->Index(); at-- > 0;)
+    {
+        if (stays(sibling(at)))
+            return sibling(at);
+    }
+    for (; parent; parent = parent->Parent())
+    {
+        if (stays(parent))
+            return parent;
+    }
+    return Tree.Root();
+}
+} // namespace
+
 // --- Editor and tree in step -------------------------------------------------------------------------------
 
 void TmainFrame::ConnectLinkFrame()
@@ -164,6 +232,8 @@ void TmainFrame::LinkChanged(TLinkFrame *, const TZQURLLinkPtr &Link)
     {
         node->SetRecord(Link);
         node->SetCaption(Link->Title);
+        // The fields were edited in the record itself, which the tree does not see.
+        FDocument->SetModified(true);
     }
     FCurrentLink = Link;
 }
@@ -180,14 +250,28 @@ void TmainFrame::PreviewLink(const TZQURLLinkPtr &Record)
     FCurrentLink = Record;
     if (Record->URL.empty())
         return;
+    // An address with a scheme of its own, or a path from the root, is previewed as it is.
+    const bool asItIs = HasScheme(TrimBlanks(Record->URL)) || TrimBlanks(Record->URL).starts_with('/');
     if (IsWebAddress(Record->URL))
     {
         LinkFrame->NewWindowCheckBox->setChecked(Record->Kind == 1);
-        if (Record->URL.find("http") == std::string::npos)
+        if (!asItIs && Record->URL.find("http") == std::string::npos)
+        {
             Record->URL = "http://" + Record->URL;
+            FDocument->SetModified(true);
+        }
     }
-    std::string target = Record->Kind != 0 ? Record->URL : WithTrailingSlash(FSettings.DeployDir()) + Record->URL;
-    WebBrowser->Navigate(TrimBlanks(target));
+    // A page's title may fill only the title of the link it was loaded for, and only while it has none.
+    FTitleTarget = IsDefaultTitle(Record->Title) ? Record : nullptr;
+    WebBrowser->Navigate(TrimBlanks(PreviewAddress(*Record)));
+}
+
+std::string TmainFrame::PreviewAddress(const TZQURLLink &Record) const
+{
+    const std::string url = TrimBlanks(Record.URL);
+    if (Record.Kind != 0 || HasScheme(url) || url.starts_with('/'))
+        return url;
+    return WithTrailingSlash(FSettings.DeployDir()) + url;
 }
 
 void TmainFrame::SelectLink(const TZQURLLinkPtr &Record)
@@ -225,7 +309,12 @@ void TmainFrame::LinkTreeViewChanging(TZQDCTreeView *, TLinkTreeNode *, bool &)
         return;
     FCurrentLink = left->Record();
     if (FCurrentLink && IsWebAddress(FCurrentLink->URL))
-        FCurrentLink->Kind = LinkFrame->NewWindowCheckBox->isChecked() ? 1 : 2;
+    {
+        const std::uint8_t kind = LinkFrame->NewWindowCheckBox->isChecked() ? 1 : 2;
+        if (kind != FCurrentLink->Kind)
+            FDocument->SetModified(true);
+        FCurrentLink->Kind = kind;
+    }
 }
 
 void TmainFrame::LinkTreeViewChange(TZQDCTreeView *, TLinkTreeNode *Node)
@@ -245,7 +334,7 @@ void TmainFrame::LinkTreeViewSelectionChanged(TZQDCTreeView *, TLinkTreeNode *No
 
 void TmainFrame::LinkTreeViewEdited(TZQDCTreeView *, TLinkTreeNode *, std::string &S)
 {
-    if (!FCurrentLink)
+    if (!FCurrentLink || S.empty())
         return;
     FCurrentLink->Title = S;
     TLinkFrame::SetFieldText(LinkFrame->TitleMemo, S);
@@ -258,8 +347,32 @@ void TmainFrame::LinkTreeViewDeleteNode(TZQDCTreeView *, TLinkTreeNode *)
 
 void TmainFrame::LinkTreeViewDragNodeEvent(TZQDCTreeView *, TLinkTreeNode *Source, TLinkTreeNode *Destination)
 {
+    // A refused drop leaves the user's own cut as it was.
+    if (Source->Contains(FolderOf(Destination)))
+    {
+        ShowWarning(FDialogs, OwnSubtreeWarning);
+        return;
+    }
     LinkTreeView->CutNode(Source);
-    LinkTreeView->PasteTo(FolderOf(Destination));
+    MovePendingInto(FolderOf(Destination));
+}
+
+bool TmainFrame::MovePendingInto(TLinkTreeNode *Destination)
+{
+    TLinkTreeNode *single = FTree->PendingNode();
+    if (!single && FTree->PendingList().empty())
+        return false;
+    const std::size_t before = Destination ? Destination->Count() : FTree->TopCount();
+    if (!LinkTreeView->PasteTo(Destination))
+    {
+        ShowWarning(FDialogs, OwnSubtreeWarning);
+        return false;
+    }
+    // The moved nodes are copies at the end of the destination: the first of them is shown.
+    const std::size_t after = Destination ? Destination->Count() : FTree->TopCount();
+    if (after > before)
+        FTree->SetSelected(Destination ? Destination->Item(before) : FTree->Top(before));
+    return true;
 }
 
 bool TmainFrame::IsRootSelected()
@@ -286,13 +399,14 @@ void TmainFrame::NewTree()
     HTMLParser.Clear();
     LinkFrame->ClearLink();
     AddFolder("Folder Tree");
+    FDocument->Reset(std::string());
 }
 
 TLinkTreeNode *TmainFrame::AddFolder(const std::string &Caption)
 {
     TZQURLLinkPtr record = CreateLinkFromEditor();
     record->Title = Caption;
-    TLinkTreeNode *node = FTree->AddChild(FolderOf(FTree->Selected()), Caption, record);
+    TLinkTreeNode *node = FTree->AddChild(NewNodeParent(*FTree), Caption, record);
     node->SetImages(true);
     FTree->SetSelected(node);
     return node;
@@ -301,7 +415,7 @@ TLinkTreeNode *TmainFrame::AddFolder(const std::string &Caption)
 TLinkTreeNode *TmainFrame::AddLink()
 {
     TZQURLLinkPtr record = LinkFrame->NewLinkFromEditor();
-    TLinkTreeNode *node = FTree->AddChild(FolderOf(FTree->Selected()), record->Title, record);
+    TLinkTreeNode *node = FTree->AddChild(NewNodeParent(*FTree), record->Title, record);
     node->SetImages(false);
     FTree->SetSelected(node);
     return node;
@@ -323,24 +437,35 @@ bool TmainFrame::PasteIntoSelection()
     TLinkTreeNode *node = FTree->Selected();
     if (node == nullptr || !IsFolder(node))
         return false;
-    LinkTreeView->PasteTo(node);
-    return true;
+    return MovePendingInto(node);
 }
 
 void TmainFrame::DeleteSelection()
 {
-    LinkTreeView->DeleteNodes(FTree->MultiSelection());
+    const std::vector<TLinkTreeNode *> doomed = FTree->MultiSelection();
+    TLinkTreeNode *next = SelectionAfterDeleting(*FTree, doomed);
+    LinkTreeView->DeleteNodes(doomed);
+    if (next)
+        FTree->SetSelected(next);
 }
 
 void TmainFrame::LoadTree(const std::string &FileName, TLinkTreeNode *Node)
 {
-    TTreeUpdate batch(*FTree);
-    ::LoadTree(HTMLParser, *FTree, FileName, Node);
+    {
+        TTreeUpdate batch(*FTree);
+        ::LoadTree(HTMLParser, *FTree, FileName, Node);
+    }
+    if (Node)
+        return;
+    FDocument->Reset(FileName);
+    FTree->SetSelected(FTree->Root());
 }
 
 void TmainFrame::SaveTree(const std::string &FileName, TLinkTreeNode *Node)
 {
     ::SaveTree(FWriter, *FTree, FileName, Node);
+    if (!Node)
+        FDocument->Reset(FileName);
     WebBrowser->Navigate(FileName);
 }
 
@@ -428,14 +553,16 @@ void TmainFrame::AttachNavigateComplete()
 
 void TmainFrame::TakeURL(const std::string &Address)
 {
-    AttachNavigateComplete();
+    FTitleTarget = LinkFrame->Link && IsDefaultTitle(LinkFrame->Link->Title) ? LinkFrame->Link : nullptr;
     LinkFrame->SetURL(Address);
 }
 
 void TmainFrame::WebBrowserNavigateComplete2()
 {
-    LinkFrame->SetTitleFromBrowser(WebBrowser->LocationName());
-    WebBrowser->OnNavigateComplete = nullptr;
+    // Only the link the page was loaded for takes its title, and only when the user has given it none since.
+    TZQURLLinkPtr target = std::exchange(FTitleTarget, nullptr);
+    if (target && target == LinkFrame->Link && IsDefaultTitle(target->Title))
+        LinkFrame->SetTitleFromBrowser(WebBrowser->LocationName());
 }
 
 void TmainFrame::WebBrowserBeforeNavigate2(const std::string &Address)
@@ -445,6 +572,8 @@ void TmainFrame::WebBrowserBeforeNavigate2(const std::string &Address)
 
 void TmainFrame::Edit1KeyPress()
 {
+    // A page the user goes to by hand names no link.
+    FTitleTarget = nullptr;
     WebBrowser->Navigate(Edit1->text().toStdString());
 }
 

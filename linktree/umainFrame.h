@@ -11,6 +11,7 @@
 #include "htmlread/URLDCMSTreeViewFiller.h"
 #include "htmlwrite/uHtmlContainerFromDCTreeView.h"
 #include "htmlwrite/uJSDeployer.h"
+#include "linktree/uDocumentState.h"
 #include "linktree/uLinkTree.h"
 #include "linktree/uZqUrlLink.h"
 
@@ -40,14 +41,23 @@ public:
         return *FTree;
     }
 
+    // The document's file and modified mark.
+    TDocumentState &Document()
+    {
+        return *FDocument;
+    }
+
     // --- Operations for the main window's commands ---------------------------------------------------------
 
+    // New, Open (Node none) and Save, Save As (Node none) make the document new, or the file; Read from file
+    // and Save to file (a Node) leave the document's file alone.
     void NewTree();
     void LoadTree(const std::string &FileName, TLinkTreeNode *Node);
     void SaveTree(const std::string &FileName, TLinkTreeNode *Node);
     TLinkTreeNode *AddLink();
     TLinkTreeNode *AddFolder(const std::string &Caption);
     void CutSelection();
+    // False when nothing was pasted; a move into the moved node's own subtree is refused with a warning.
     bool PasteIntoSelection();
     void DeleteSelection();
     void ReadFileIntoNode(const std::string &FileName);
@@ -112,10 +122,19 @@ private:
     void CreateControls();
     void BindEvents();
     void AttachNavigateComplete();
+    // Moves the pending cut into Destination (none: the top level) and selects what moved; a move into the
+    // moved node's own subtree is refused with a warning and changes nothing.
+    bool MovePendingInto(TLinkTreeNode *Destination);
+    // Where the preview goes for a record: web and absolute addresses as they are, local ones in the
+    // deployment directory.
+    std::string PreviewAddress(const TZQURLLink &Record) const;
 
     TJSController &FSettings;
     IDialogs &FDialogs;
     std::unique_ptr<TLinkTree> FTree;
+    std::unique_ptr<TDocumentState> FDocument;
+    // The record whose preview is loading and may take the page's title (it has none of its own yet).
+    TZQURLLinkPtr FTitleTarget;
     THtmlContainerFromDCTreeView FWriter;
     std::vector<std::string> FDeployErrors; // the copy failures of the running Publish
 };

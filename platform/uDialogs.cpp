@@ -91,6 +91,27 @@ TQtDialogs::ChooseItem(const std::string &Title, const std::string &Label, const
     return at < 0 ? std::nullopt : std::optional<std::size_t>(static_cast<std::size_t>(at));
 }
 
+TSaveChoice TQtDialogs::AskSave(const std::string &Title, const std::string &Text)
+{
+    QMessageBox box(QMessageBox::Warning,
+                    Q(Title),
+                    Q(Text),
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
+                    FParent);
+    box.setObjectName("SaveChangesBox");
+    box.setDefaultButton(QMessageBox::Save);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec())
+    {
+    case QMessageBox::Save:
+        return TSaveChoice::Save;
+    case QMessageBox::Discard:
+        return TSaveChoice::Discard;
+    default:
+        return TSaveChoice::Cancel;
+    }
+}
+
 // --- TScriptedDialogs --------------------------------------------------------------------------------------
 
 bool TScriptedDialogs::MessageBox(const std::string &Title,
@@ -141,5 +162,15 @@ TScriptedDialogs::ChooseItem(const std::string &, const std::string &, const std
         return std::nullopt;
     std::optional<std::size_t> answer = ChoiceAnswers.front();
     ChoiceAnswers.pop_front();
+    return answer;
+}
+
+TSaveChoice TScriptedDialogs::AskSave(const std::string &Title, const std::string &Text)
+{
+    Messages.push_back({Title, Text, TMessageKind::Question, TMessageButtons::SaveDiscardCancel});
+    if (SaveAnswers.empty())
+        return TSaveChoice::Discard;
+    TSaveChoice answer = SaveAnswers.front();
+    SaveAnswers.pop_front();
     return answer;
 }

@@ -21,6 +21,15 @@ enum class TMessageButtons
 {
     Ok,
     OkCancel,
+    SaveDiscardCancel,
+};
+
+// The answers to "Save changes to ...?".
+enum class TSaveChoice
+{
+    Save,
+    Discard,
+    Cancel,
 };
 
 class IDialogs
@@ -41,6 +50,8 @@ public:
     // One of Items, by its position; none when the user cancelled.
     virtual std::optional<std::size_t>
     ChooseItem(const std::string &Title, const std::string &Label, const std::vector<std::string> &Items) = 0;
+    // The question before a modified document is left: Save, Discard or Cancel.
+    virtual TSaveChoice AskSave(const std::string &Title, const std::string &Text) = 0;
 };
 
 // "Warning" with an OK button.
@@ -71,13 +82,14 @@ public:
     std::optional<std::string> ExistingDirectory(const std::string &Title, const std::string &Directory) override;
     std::optional<std::size_t>
     ChooseItem(const std::string &Title, const std::string &Label, const std::vector<std::string> &Items) override;
+    TSaveChoice AskSave(const std::string &Title, const std::string &Text) override;
 
 private:
     QWidget *FParent;
 };
 
 // Answers from queues that a test fills, and records every question asked. An empty queue answers OK to
-// a message box and cancels a file dialog.
+// a message box, Discard to the save question, and cancels a file dialog.
 class TScriptedDialogs : public IDialogs
 {
 public:
@@ -107,7 +119,10 @@ public:
     std::optional<std::size_t>
     ChooseItem(const std::string &Title, const std::string &Label, const std::vector<std::string> &Items) override;
 
+    TSaveChoice AskSave(const std::string &Title, const std::string &Text) override;
+
     std::deque<bool> MessageAnswers;
+    std::deque<TSaveChoice> SaveAnswers;
     // An empty queue cancels a choice.
     std::deque<std::optional<std::size_t>> ChoiceAnswers;
     std::vector<std::vector<std::string>> ChoiceQuestions; // the items offered

@@ -186,7 +186,8 @@ protected:
 TEST_F(MainWindowTest, FirstStartWithAnEmptyStore)
 {
     THWTForm &Form = Start();
-    EXPECT_EQ(Form.windowTitle(), "Stravio ");
+    EXPECT_EQ(Form.windowTitle(), "Stravio [*]");
+    EXPECT_FALSE(Form.isWindowModified());
     EXPECT_EQ(Outline(Tree()), "Folder Tree/\n");
     EXPECT_TRUE(FDialogs.Messages.empty());
     EXPECT_TRUE(FDialogs.FileQuestions.empty());
@@ -242,7 +243,8 @@ TEST_F(MainWindowTest, ClosingStoresSizesAndNamesAndTheNextStartRestoresThem)
     Form.resize(700, 500);
     Form.close(); // the close box asks nothing
     EXPECT_TRUE(FDialogs.Messages.empty());
-    EXPECT_EQ(Stored("", "Filename"), File("open.htm"));
+    // The file reopened at start is the document's: a new one has none.
+    EXPECT_EQ(Stored("", "Filename"), "");
     EXPECT_EQ(Stored("", "SaveFilename"), File("save.htm"));
     EXPECT_EQ(StoredInteger("LinkTreeViewWidth"), 250);
     for (const char *Name : {"LinkFrameHeight", "UrlPanelHeight", "TitlePanelHeight", "NotesPanelHeight"})
@@ -288,15 +290,18 @@ TEST_F(MainWindowTest, ExitAsksAndCancelLeavesEverythingAsItWas)
 
 // --- Files -------------------------------------------------------------------------------------------------
 
-TEST_F(MainWindowTest, SaveWritesToTheSaveNameOrAsksLikeSaveAs)
+TEST_F(MainWindowTest, SaveWritesTheDocumentsFileOrAsksLikeSaveAs)
 {
-    THWTForm &Form = Start();
-    Form.HTMLSaveDialog.FileName = File("known.htm");
+    const std::string Sample = SampleFile("sample.htm");
+    THWTForm &Form = Start({Sample});
+    Form.Action("ActionNewFolder")->trigger();
     Form.Action("ActionSaveDef")->trigger();
-    EXPECT_TRUE(fs::exists(File("known.htm")));
+    EXPECT_NE(ReadFileBytes(Sample).find("New Folder"), std::string::npos);
     EXPECT_TRUE(FDialogs.FileQuestions.empty());
 
-    Form.HTMLSaveDialog.FileName.clear();
+    // A new document has no file: Save asks for one, and a name that another dialog remembers is not it.
+    Form.Action("ActionNew")->trigger();
+    Form.HTMLSaveDialog.FileName = File("remembered.htm");
     FDialogs.FileAnswers = {File("asked.htm")};
     Form.Action("ActionSaveDef")->trigger();
     ASSERT_EQ(FDialogs.FileQuestions.size(), 1u);
@@ -310,11 +315,11 @@ TEST_F(MainWindowTest, SaveWritesToTheSaveNameOrAsksLikeSaveAs)
 
 TEST_F(MainWindowTest, SaveOverAReadOnlyFileOffersSaveAsAndKeepsTheFile)
 {
-    THWTForm &Form = Start();
     const std::string Locked = File("locked.htm");
-    std::ofstream(Locked) << "the user's own";
+    const std::string Own = "<dt><a href=\"own.htm\">The user's own</a><p></p>\r\n</dt>\r\n";
+    std::ofstream(Locked) << Own;
     fs::permissions(Locked, fs::perms::owner_read);
-    Form.HTMLSaveDialog.FileName = Locked;
+    THWTForm &Form = Start({Locked}); // the document's file, which Save writes
 
     FDialogs.MessageAnswers = {false}; // cancels the offer
     Form.Action("ActionSaveDef")->trigger();
@@ -329,52 +334,46 @@ TEST_F(MainWindowTest, SaveOverAReadOnlyFileOffersSaveAsAndKeepsTheFile)
     ASSERT_EQ(FDialogs.FileQuestions.size(), 1u);
     EXPECT_TRUE(fs::exists(File("copy.htm")));
     EXPECT_EQ(Form.HTMLSaveDialog.FileName, File("copy.htm"));
-    EXPECT_EQ(ReadFileBytes(Locked), "the user's own");
+    EXPECT_EQ(ReadFileBytes(Locked), Own);
 
     // Chosen again through Save As, the file is refused with its reason.
     FDialogs.FileAnswers = {Locked};
     Form.Action("ActionSave")->trigger();
     EXPECT_EQ(FDialogs.Messages.back().Text, Locked + " is read-only");
-    EXPECT_EQ(ReadFileBytes(Locked), "the user's own");
+    EXPECT_EQ(ReadFileBytes(Locked), Own);
 }
 
 struct TSaveAsCase
 {
     const char *Name;
     std::string Chosen;
-    std::deque<bool> Answers; // to the extension question
     std::string Written;
-    bool Asked;
 };
 
 class SaveAsTest : public MainWindowTest, public testing::WithParamInterface<TSaveAsCase>
 {
 };
 
-TEST_P(SaveAsTest, AsksForTheExtensionOnlyWhenTheNameHasNone)
+// "htm" is the dialogs' default extension: a name without one gets it, and nothing is asked.
+TEST_P(SaveAsTest, ANameWithoutExtensionGetsHtm)
 {
     THWTForm &Form = Start();
     fs::create_directories(FDir / "files/sub.d");
     Form.HTMLSaveDialog.FileName = File("previous.htm");
     FDialogs.FileAnswers = {File(GetParam().Chosen)};
-    FDialogs.MessageAnswers = GetParam().Answers;
     Form.Action("ActionSave")->trigger();
     EXPECT_EQ(FDialogs.FileQuestions.at(0).Directory, File("previous.htm")); // preset with the save name
-    EXPECT_EQ(FDialogs.Messages.size(), GetParam().Asked ? 1u : 0u);
-    if (GetParam().Asked)
-    {
-        EXPECT_EQ(FDialogs.Messages[0].Text, "Do you want to add the .htm extension?");
-    }
+    EXPECT_TRUE(FDialogs.Messages.empty());
     EXPECT_TRUE(fs::is_regular_file(File(GetParam().Written)));
+    EXPECT_EQ(Form.mainFrame1->Document().FileName(), File(GetParam().Written));
     EXPECT_EQ(Form.HTMLOpenDialog.FileName, File(GetParam().Written));
     EXPECT_EQ(Form.HTMLSaveDialog.FileName, File(GetParam().Written));
 }
 
 const TSaveAsCase SaveAsCases[] = {
-    {"WithExtension", "links.html", {}, "links.html", false},
-    {"WithoutExtensionOk", "links", {true}, "links.htm", true},
-    {"WithoutExtensionCancel", "plain", {false}, "plain", true},
-    {"DotInDirectoryOnly", "sub.d/plain", {true}, "sub.d/plain.htm", true},
+    {"WithExtension", "links.html", "links.html"},
+    {"WithoutExtension", "links", "links.htm"},
+    {"DotInDirectoryOnly", "sub.d/plain", "sub.d/plain.htm"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Names,
@@ -410,20 +409,29 @@ TEST_F(MainWindowTest, OpenAndReadFromFileChangeTheRememberedNames)
     EXPECT_EQ(Form.HTMLOpenDialog.FileName, Sample);
     EXPECT_EQ(Form.HTMLSaveDialog.FileName, File("whole.htm"));
 
-    // Save to file: the save name changes, so a later Save writes the whole tree there; no extension question.
+    // Save to file writes the folder to its own file; Save still writes the opened one, which is also the file
+    // reopened at the next start.
     FDialogs.FileAnswers = {File("part")};
     Form.Action("ActionSaveNode")->trigger();
-    EXPECT_TRUE(fs::exists(File("part")));
-    EXPECT_EQ(Form.HTMLSaveDialog.FileName, File("part"));
+    EXPECT_TRUE(fs::exists(File("part.htm")));
+    EXPECT_EQ(Form.HTMLSaveDialog.FileName, File("whole.htm"));
+    EXPECT_EQ(Form.mainFrame1->Document().FileName(), Sample);
     EXPECT_TRUE(FDialogs.Messages.empty());
+    const std::size_t Asked = FDialogs.FileQuestions.size();
+    Form.Action("ActionSaveDef")->trigger();
+    EXPECT_NE(ReadFileBytes(Sample).find("Sample link"), std::string::npos);
+    EXPECT_EQ(FDialogs.FileQuestions.size(), Asked);
+    FDialogs.SaveAnswers = {TSaveChoice::Discard};
+    Form.close();
+    EXPECT_EQ(Stored("", "Filename"), Sample);
 }
 
 TEST_F(MainWindowTest, AFailingCommandShowsItsMessageAndTheEditorGoesOn)
 {
     THWTForm &Form = Start();
     const std::string Bad = File("no/such/dir/x.htm");
-    Form.HTMLSaveDialog.FileName = Bad;
-    Form.Action("ActionSaveDef")->trigger();
+    FDialogs.FileAnswers = {Bad};
+    Form.Action("ActionSave")->trigger();
     ASSERT_EQ(FDialogs.Messages.size(), 1u);
     EXPECT_EQ(FDialogs.Messages[0].Text, "Cannot create file " + Bad + ": No such file or directory");
     EXPECT_EQ(FDialogs.Messages[0].Kind, TMessageKind::Error);

@@ -108,7 +108,9 @@ TEST_F(LinkFrameTest, TitleAndNotesAreStoredAsTypedWithCrLf)
     Type(Frame.NotesMemo, "n");
     EXPECT_EQ(record->Title, " two\r\nlines ");
     EXPECT_EQ(record->Notes, "n");
-    EXPECT_TRUE(Frame.TitleMemo->document()->defaultTextOption().alignment() & Qt::AlignRight);
+    // The text reads from the left, as in every text field.
+    for (QPlainTextEdit *field : {Frame.URLMemo, Frame.TitleMemo, Frame.NotesMemo})
+        EXPECT_FALSE(field->document()->defaultTextOption().alignment() & Qt::AlignRight);
 }
 
 TEST_F(LinkFrameTest, EnterAndLeavingTheFieldReportTheAddress)

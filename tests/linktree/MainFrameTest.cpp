@@ -392,23 +392,29 @@ TEST_F(MainFrameTest, RebaseMovesLocalLinksToTheNewDeploymentDirectory)
 
 TEST_F(MainFrameTest, BrowserAddressBoxAndTitle)
 {
-    // The first completed navigation after start reaches the title once; afterwards only TakeURL attaches.
+    // An address typed into the box renames nothing; a page taken in as a favourite names only a link that
+    // has no title, never one the user typed.
     TLinkTreeNode *link = NewLink("old", "");
     Frame.Edit1->setText(" typed ");
     QTest::keyClick(Frame.Edit1, Qt::Key_Return);
     EXPECT_EQ(Browser->Navigations.back(), " typed ");
     EXPECT_EQ(Frame.Edit1->text(), " typed ");
     Browser->CompleteNavigation("First");
-    EXPECT_EQ(link->Record()->Title, "First");
-    Browser->CompleteNavigation("Second");
-    EXPECT_EQ(link->Record()->Title, "First");
+    EXPECT_EQ(link->Record()->Title, "old");
 
     Frame.TakeURL("http://fav.org");
     EXPECT_EQ(link->Record()->URL, "http://fav.org");
     Browser->Navigate("http://fav.org");
     Browser->CompleteNavigation("Favourite");
+    EXPECT_EQ(link->Record()->Title, "old");
+
+    TLinkFrame::SetFieldText(Frame.LinkFrame->TitleMemo, "");
+    Frame.TakeURL("http://fav.org");
+    Browser->CompleteNavigation("Favourite");
     EXPECT_EQ(link->Record()->Title, "Favourite");
     EXPECT_EQ(link->Caption(), "Favourite");
+    Browser->CompleteNavigation("Later page");
+    EXPECT_EQ(link->Record()->Title, "Favourite");
 
     // From Browser takes the address the box shows; Back and Forward with no page do nothing.
     Frame.LinkFrame->WebBtn->click();

@@ -1,5 +1,5 @@
-// The main frame with the real Qt WebEngine browser: a link file on disk is loaded, and its title comes
-// back through the navigate-complete path into the current link.
+// The main frame with the real Qt WebEngine browser: pages on disk are loaded, and their titles come back
+// through the navigate-complete path, into the link they were loaded for only.
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -29,46 +29,65 @@ bool WaitFor(const std::function<bool()> &Done)
     return Done();
 }
 
-TEST(WebPreviewTest, SavedLinkFileReportsItsTitle)
+// A page's title reaches only the link it was loaded for, only while that link has no title of its own, and a
+// title typed while the page loads is kept.
+TEST(WebPreviewTest, APageTitleFillsOnlyAnEmptyTitleOfItsOwnLink)
 {
     fs::path dir = fs::temp_directory_path() / ("stravio-webpreview-" + std::to_string(::getpid()));
     fs::create_directories(dir);
+    fs::path titled = dir / "titled.htm";
+    std::ofstream(titled, std::ios::binary) << "<html><head><title>Saved Links</title></head>"
+                                               "<body><h1>Saved Links</h1></body></html>\r\n";
     TJSController settings(dir.string());
+    settings.NavigateWhileAdding = true;
     TScriptedDialogs dialogs;
     {
         TmainFrame frame(settings, dialogs);
         frame.resize(800, 600);
         frame.show();
         frame.NewTree();
-        TLinkTreeNode *link = frame.AddLink();
-        link->Record()->URL = "http://a.org";
-        std::vector<std::string> before;
-        frame.WebBrowser->OnBeforeNavigate = [&](const std::string &Address)
+        int completed = 0;
+        frame.WebBrowser->OnNavigateComplete = [&]
         {
-            before.push_back(Address);
-            frame.WebBrowserBeforeNavigate2(Address);
+            ++completed;
+            frame.WebBrowserNavigateComplete2();
+        };
+        auto loaded = [&](int Before)
+        {
+            return WaitFor([&] { return completed > Before; });
         };
 
-        // Save shows the written link file; the first completed navigation reports its title to the link.
+        // Save shows the written file; its title names no link.
+        TLinkTreeNode *link = frame.AddLink();
+        const std::string title = link->Record()->Title;
         fs::path saved = dir / "links.htm";
+        int before = completed;
         frame.SaveTree(saved.string(), nullptr);
-        ASSERT_TRUE(WaitFor([&] { return !frame.WebBrowser->OnNavigateComplete; }));
+        ASSERT_TRUE(loaded(before));
         EXPECT_EQ(frame.WebBrowser->LocationURL(), "file://" + saved.string());
-        EXPECT_FALSE(frame.WebBrowser->LocationName().empty());
-        EXPECT_EQ(link->Record()->Title, frame.WebBrowser->LocationName());
-        ASSERT_FALSE(before.empty());
-        EXPECT_EQ(before.front(), "file://" + saved.string());
+        EXPECT_EQ(link->Record()->Title, title);
 
-        // A page taken in as a favourite attaches the handler again, and its own title comes through.
-        fs::path titled = dir / "titled.htm";
-        std::ofstream(titled, std::ios::binary) << "<html><head><title>Saved Links</title></head>"
-                                                   "<body><h1>Saved Links</h1></body></html>\r\n";
-        frame.TakeURL(titled.string());
-        frame.WebBrowser->Navigate(titled.string());
-        EXPECT_TRUE(WaitFor([&] { return link->Record()->Title == "Saved Links"; }));
+        // A link without a title that is previewed takes the page's title; its file address, with "web" in
+        // its directory's name, is previewed as it is.
+        TLinkFrame::SetFieldText(frame.LinkFrame->TitleMemo, "");
+        before = completed;
+        frame.TakeURL("file://" + titled.string());
+        frame.PreviewLink(link->Record());
+        ASSERT_TRUE(loaded(before));
+        EXPECT_EQ(link->Record()->Title, "Saved Links");
         EXPECT_EQ(link->Caption(), "Saved Links");
-        EXPECT_EQ(link->Record()->URL, titled.string());
-        EXPECT_FALSE(frame.WebBrowser->OnNavigateComplete);
+
+        // A title the user types while the page loads stays.
+        TLinkTreeNode *typed = frame.AddLink();
+        TLinkFrame::SetFieldText(frame.LinkFrame->TitleMemo, "");
+        before = completed;
+        frame.TakeURL("file://" + titled.string());
+        frame.PreviewLink(typed->Record());
+        TLinkFrame::SetFieldText(frame.LinkFrame->TitleMemo, "Mine");
+        ASSERT_TRUE(loaded(before));
+        EXPECT_EQ(frame.WebBrowser->LocationName(), "Saved Links");
+        EXPECT_EQ(typed->Record()->Title, "Mine");
+        EXPECT_EQ(typed->Caption(), "Mine");
     }
     fs::remove_all(dir);
 }
