@@ -28,8 +28,9 @@ void ExportBookmarksFile(const TLinkTree &Tree,
                          const TBookmarkExportOptions &Options,
                          const std::string &FileName);
 
-// The address a record's URL has in the bookmark file: an address with a scheme or a web address as it
-// stands, a local file as a file:// URL (percent-encoded) resolved against DeployDir, "\" read as "/".
+// The address a record's URL has in the bookmark file, without surrounding blanks: an address with a scheme
+// or a web address as it stands, a local file as a file:// URL (percent-encoded) resolved against DeployDir,
+// "\" read as "/".
 std::string BookmarkAddress(const std::string &URL, const std::string &DeployDir);
 
 // Appends Text with & < > " ' written as character references, as browsers escape text and attributes;

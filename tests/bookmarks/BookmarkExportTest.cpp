@@ -103,6 +103,8 @@ struct TAddressCase
 
 const TAddressCase AddressCases[] = {
     {"web_address_as_it_stands", "https://example.org/a?b=c#d", "https://example.org/a?b=c#d"},
+    {"surrounding_blanks_dropped", " \r\n https://example.org/ \t", "https://example.org/"},
+    {"blanks_around_a_local_file_dropped", "  docs/a b.htm  ", "file:///srv/site/docs/a%20b.htm"},
     {"other_schemes_as_they_stand", "mailto:someone@example.org", "mailto:someone@example.org"},
     {"file_url_as_it_stands", "file:///etc/hosts", "file:///etc/hosts"},
     {"www_without_scheme_as_it_stands", "www.example.org", "www.example.org"},
