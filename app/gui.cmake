@@ -15,6 +15,7 @@ target_link_libraries(stravio_app_gui PUBLIC stravio_options stravio_app_core st
 if(TARGET stravio_linktree_gui)
     add_library(stravio_app_mainwindow STATIC
         uHWTForm.cpp
+        uDuplicatesDialog.cpp
         uHWTStartup.cpp
         icons/commands.qrc
         desktop/desktop.qrc

@@ -12,6 +12,7 @@
 #include <QCloseEvent>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSplitter>
@@ -22,6 +23,7 @@
 #include "app/UOptionsDialog.h"
 #include "app/XWReg.h"
 #include "app/uDialogFilters.h"
+#include "app/uDuplicatesDialog.h"
 #include "app/uExtsForm.h"
 #include "app/uFormPlacement.h"
 #include "app/uHWTAbout.h"
@@ -34,6 +36,7 @@
 #include "common/StringFns.h"
 #include "favorites/Favorites.h"
 #include "linktree/uLinkFrame.h"
+#include "linktree/uLinkHistory.h"
 #include "linktree/uZQDCTreeView.h"
 #include "linktree/umainFrame.h"
 #include "platform/uDialogs.h"
@@ -104,6 +107,27 @@ const TCommandRow CommandTable[] = {
      -1,
      {},
      &THWTForm::ActionCheckLinksExecute},
+    {"ActionUndo", "&Undo", "Undo", 18, Qt::CTRL | Qt::Key_Z, &THWTForm::ActionUndoExecute},
+    {"ActionRedo", "&Redo", "Redo", 19, Qt::CTRL | Qt::SHIFT | Qt::Key_Z, &THWTForm::ActionRedoExecute},
+    {"ActionFind", "&Find", "Find links by words", -1, Qt::CTRL | Qt::Key_F, &THWTForm::ActionFindExecute},
+    {"ActionFindDuplicates",
+     "Find D&uplicates",
+     "List the links that lead to the same address",
+     -1,
+     {},
+     &THWTForm::ActionFindDuplicatesExecute},
+    {"ActionSortFolder",
+     "S&ort Folder",
+     "Sort the folder by caption, folders first",
+     -1,
+     {},
+     &THWTForm::ActionSortFolderExecute},
+    {"ActionSortFolderDeep",
+     "Sort Folder and Su&bfolders",
+     "Sort the folder and every folder in it by caption, folders first",
+     -1,
+     {},
+     &THWTForm::ActionSortFolderDeepExecute},
     {"ActionHelp", "&Help", "Help", 11, {}, &THWTForm::ActionHelpExecute},
     {"ActionAbout", "&About", "About", 12, {}, &THWTForm::ActionAboutExecute},
 };
@@ -127,18 +151,32 @@ const TMenuRow MainMenuTable[] = {
       "-",
       "ActionExit"}},
     {"&Edit",
-     {"ActionNewLink",
+     {"ActionUndo",
+      "ActionRedo",
+      "-",
+      "ActionNewLink",
       "ActionNewFolder",
       "-",
       "ActionDelete",
       "ActionCut",
       "ActionPaste",
       "-",
+      "ActionFind",
+      "ActionFindDuplicates",
+      "-",
       "ActionPublish",
       "ActionPreview"}},
     {"&Options", {}}, // a top-level entry that runs ActionChange
     {"&Node",
-     {"ActionScan", "ActionReadFromFile", "ActionSaveNode", "-", "ActionExportNodeBookmarks", "ActionCheckLinks"}},
+     {"ActionScan",
+      "ActionReadFromFile",
+      "ActionSaveNode",
+      "-",
+      "ActionSortFolder",
+      "ActionSortFolderDeep",
+      "-",
+      "ActionExportNodeBookmarks",
+      "ActionCheckLinks"}},
     {"&Help", {"ActionHelp", "ActionAbout"}},
 };
 
@@ -168,6 +206,8 @@ const char *const ToolbarTable[] = {
     "ActionCut",
     "ActionPaste",
     "ActionDelete",
+    "ActionUndo",
+    "ActionRedo",
     "ActionPublish",
     "ActionHelp",
     "ActionAbout",
@@ -187,6 +227,9 @@ const char *const TreeCommands[] = {"ActionNew",
                                     "ActionRename",
                                     "ActionChange",
                                     "ActionScan",
+                                    "ActionFindDuplicates",
+                                    "ActionSortFolder",
+                                    "ActionSortFolderDeep",
                                     "ActionExit"};
 
 const char *const HtmlFilter = "HTML Files (*.HTML, *.HTM)|*.HTML; *.HTM|All Files (*.*)|*.*";
@@ -227,6 +270,8 @@ TEnabling EnablingRules(const TSelectionFacts &Facts, bool PasteArmed)
     Result.CutAndDelete = Free && !Facts.IsRootSelected;
     Result.TreeCommands = Free;
     Result.Paste = Free && PasteArmed;
+    Result.Undo = Free && Facts.CanUndo;
+    Result.Redo = Free && Facts.CanRedo;
     return Result;
 }
 
@@ -354,6 +399,13 @@ void THWTForm::BuildCommands()
         mainFrame1->LinkTreeView->addAction(Action(Name));
     }
     Action("ActionPaste")->setEnabled(false);
+    // Both spellings of Redo that desktops use.
+    Action("ActionRedo")
+        ->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    mainFrame1->OnHistoryChanged = [this]
+    {
+        UpdateEnabling();
+    };
 }
 
 void THWTForm::BuildMenus()
@@ -677,7 +729,10 @@ void THWTForm::Run(const std::function<void()> &Command)
 {
     try
     {
+        // What the user typed into the link editor so far is a step of its own, before the command's.
+        mainFrame1->EndFieldStep();
         Command();
+        mainFrame1->ResumeFieldStep();
     }
     catch (const std::exception &Error)
     {
@@ -692,7 +747,16 @@ void THWTForm::UpdateEnabling()
     Facts.IsFolderSelected = mainFrame1->IsFolderSelected();
     Facts.IsRootSelected = mainFrame1->IsRootSelected();
     Facts.Scanning = FScanning;
+    Facts.CanUndo = mainFrame1->History().CanUndo();
+    Facts.CanRedo = mainFrame1->History().CanRedo();
     const TEnabling Rules = EnablingRules(Facts, FPasteArmed);
+    const TLinkHistory &History = mainFrame1->History();
+    Action("ActionUndo")->setText(QString::fromStdString(Rules.Undo ? "&Undo " + History.UndoCaption() : "&Undo"));
+    Action("ActionRedo")->setText(QString::fromStdString(Rules.Redo ? "&Redo " + History.RedoCaption() : "&Redo"));
+    Action("ActionUndo")->setToolTip(Action("ActionUndo")->text().remove('&'));
+    Action("ActionRedo")->setToolTip(Action("ActionRedo")->text().remove('&'));
+    Action("ActionUndo")->setEnabled(Rules.Undo);
+    Action("ActionRedo")->setEnabled(Rules.Redo);
     ToolButton("ActionScan")->setEnabled(Rules.ScanButton);
     PopupEntry("ActionScan")->setEnabled(Rules.ScanButton);
     for (const char *Name :
@@ -966,6 +1030,56 @@ TLinkCheckWindow *THWTForm::LinkCheck()
             mainFrame1->Tree().SetSelected(Node);
     };
     return LinkCheckWindow;
+}
+
+void THWTForm::ActionUndoExecute()
+{
+    mainFrame1->Undo();
+    UpdateEnabling();
+}
+
+void THWTForm::ActionRedoExecute()
+{
+    mainFrame1->Redo();
+    UpdateEnabling();
+}
+
+void THWTForm::ActionFindExecute()
+{
+    mainFrame1->FindEdit->setFocus(Qt::ShortcutFocusReason);
+    mainFrame1->FindEdit->selectAll();
+}
+
+void THWTForm::ActionSortFolderExecute()
+{
+    mainFrame1->SortSelection(false);
+}
+
+void THWTForm::ActionSortFolderDeepExecute()
+{
+    mainFrame1->SortSelection(true);
+}
+
+void THWTForm::ActionFindDuplicatesExecute()
+{
+    const auto Groups = mainFrame1->FindDuplicateLinks();
+    if (Groups.empty())
+    {
+        FDialogs.MessageBox("Find Duplicates",
+                            "No two links lead to the same address.",
+                            TMessageKind::Information,
+                            TMessageButtons::Ok);
+        return;
+    }
+    TDuplicatesDialog Dialog(this);
+    Dialog.Fill(Groups);
+    Dialog.OnSelect = [this](TLinkTreeNode *Node)
+    {
+        mainFrame1->Tree().SetSelected(Node);
+    };
+    if (Dialog.exec() == QDialog::Accepted)
+        mainFrame1->DeleteLaterCopies();
+    UpdateEnabling();
 }
 
 void THWTForm::ActionHelpExecute()

@@ -63,6 +63,8 @@ struct TSelectionFacts
     bool IsFolderSelected = false;
     bool IsRootSelected = false;
     bool Scanning = false;
+    bool CanUndo = false;
+    bool CanRedo = false;
 };
 
 struct TEnabling
@@ -72,6 +74,8 @@ struct TEnabling
     bool CutAndDelete = false; // Cut and Delete everywhere
     bool TreeCommands = false; // every other command that changes the tree (off while a scan fills it)
     bool Paste = false;
+    bool Undo = false;
+    bool Redo = false;
 };
 
 TEnabling EnablingRules(const TSelectionFacts &Facts, bool PasteArmed);
@@ -132,6 +136,12 @@ public:
     void ActionExportNodeBookmarksExecute();
     void ActionImportBrowserExecute();
     void ActionCheckLinksExecute();
+    void ActionUndoExecute();
+    void ActionRedoExecute();
+    void ActionFindExecute();
+    void ActionSortFolderExecute();
+    void ActionSortFolderDeepExecute();
+    void ActionFindDuplicatesExecute();
     void ActionHelpExecute();
     void ActionAboutExecute();
 

@@ -94,6 +94,28 @@ private:
     bool FImplicit = false;
 };
 
+// One step of History for as long as it lives.
+class TLinkHistoryStep
+{
+public:
+    TLinkHistoryStep(TLinkHistory &History, std::string Caption)
+        : FHistory(History)
+    {
+        FHistory.BeginStep(std::move(Caption));
+    }
+
+    ~TLinkHistoryStep()
+    {
+        FHistory.EndStep();
+    }
+
+    TLinkHistoryStep(const TLinkHistoryStep &) = delete;
+    TLinkHistoryStep &operator=(const TLinkHistoryStep &) = delete;
+
+private:
+    TLinkHistory &FHistory;
+};
+
 // Runs Edit, which changes records of Tree in place (as the re-basing of local links does), as the one step
 // Caption, recording every record that it changed.
 void EditRecords(TLinkHistory &History, TLinkTree &Tree, std::string Caption, const std::function<void()> &Edit);

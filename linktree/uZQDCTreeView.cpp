@@ -92,7 +92,68 @@ QModelIndex TLinkTreeModel::IndexOf(const TLinkTreeNode *Node) const
 {
     if (Node == nullptr)
         return QModelIndex();
+    if (FFilter)
+    {
+        auto found = FShownRow.find(Node);
+        return found == FShownRow.end() ? QModelIndex()
+                                        : createIndex(found->second, 0, const_cast<TLinkTreeNode *>(Node));
+    }
     return createIndex(RowOf(Node), 0, const_cast<TLinkTreeNode *>(Node));
+}
+
+const std::vector<TLinkTreeNode *> *TLinkTreeModel::ShownChildren(const TLinkTreeNode *Parent) const
+{
+    auto found = FShown.find(Parent);
+    return found == FShown.end() ? nullptr : &found->second;
+}
+
+void TLinkTreeModel::SetFilter(TFilter Filter)
+{
+    beginResetModel();
+    FFilter = std::move(Filter);
+    if (FFilter)
+        ApplyFilter(false);
+    else
+    {
+        FShown.clear();
+        FShownRow.clear();
+    }
+    endResetModel();
+}
+
+void TLinkTreeModel::ApplyFilter(bool TreeChanged)
+{
+    FShown.clear();
+    FShownRow.clear();
+    // Hits come in tree order and a folder comes before what it holds, so each node that becomes shown
+    // (a hit, or a folder above one) is appended to its parent's list in the order of the tree.
+    std::vector<TLinkTreeNode *> path;
+    for (TLinkTreeNode *hit : FFilter(TreeChanged))
+    {
+        path.clear();
+        for (TLinkTreeNode *node = hit; node != nullptr && !FShownRow.count(node); node = node->Parent())
+            path.push_back(node);
+        for (auto it = path.rbegin(); it != path.rend(); ++it)
+        {
+            std::vector<TLinkTreeNode *> &siblings = FShown[(*it)->Parent()];
+            FShownRow[*it] = static_cast<int>(siblings.size());
+            siblings.push_back(*it);
+        }
+    }
+}
+
+void TLinkTreeModel::BeginFilteredChange()
+{
+    if (!FBatching)
+        beginResetModel();
+}
+
+void TLinkTreeModel::EndFilteredChange()
+{
+    if (FBatching)
+        return;
+    ApplyFilter(true);
+    endResetModel();
 }
 
 TLinkTreeNode *TLinkTreeModel::NodeOf(const QModelIndex &Index)
@@ -106,6 +167,8 @@ QModelIndex TLinkTreeModel::index(int Row, int Column, const QModelIndex &Parent
         return QModelIndex();
     auto row = static_cast<std::size_t>(Row);
     TLinkTreeNode *parent = NodeOf(Parent);
+    if (FFilter)
+        return createIndex(Row, Column, (*ShownChildren(parent))[row]);
     return createIndex(Row, Column, parent ? parent->Item(row) : FTree.Top(row));
 }
 
@@ -120,6 +183,11 @@ int TLinkTreeModel::rowCount(const QModelIndex &Parent) const
     if (Parent.column() > 0)
         return 0;
     TLinkTreeNode *parent = NodeOf(Parent);
+    if (FFilter)
+    {
+        const std::vector<TLinkTreeNode *> *shown = ShownChildren(parent);
+        return shown ? static_cast<int>(shown->size()) : 0;
+    }
     return static_cast<int>(parent ? parent->Count() : FTree.TopCount());
 }
 
@@ -177,24 +245,32 @@ Qt::ItemFlags TLinkTreeModel::flags(const QModelIndex &Index) const
 
 void TLinkTreeModel::BeforeInsert(TLinkTreeNode *Parent, std::size_t Row)
 {
+    if (FFilter)
+        return BeginFilteredChange();
     if (!FBatching)
         beginInsertRows(IndexOf(Parent), static_cast<int>(Row), static_cast<int>(Row));
 }
 
 void TLinkTreeModel::AfterInsert(TLinkTreeNode *)
 {
+    if (FFilter)
+        return EndFilteredChange();
     if (!FBatching)
         endInsertRows();
 }
 
 void TLinkTreeModel::BeforeRemove(TLinkTreeNode *Node)
 {
+    if (FFilter)
+        return BeginFilteredChange();
     if (!FBatching)
         beginRemoveRows(IndexOf(Node->Parent()), RowOf(Node), RowOf(Node));
 }
 
 void TLinkTreeModel::AfterRemove(TLinkTreeNode *, std::size_t)
 {
+    if (FFilter)
+        return EndFilteredChange();
     if (!FBatching)
         endRemoveRows();
 }
@@ -208,6 +284,8 @@ void TLinkTreeModel::BeforeReset()
 
 void TLinkTreeModel::AfterReset()
 {
+    if (FFilter)
+        return EndFilteredChange();
     if (!FBatching)
         endResetModel();
 }
@@ -217,6 +295,8 @@ void TLinkTreeModel::NodeChanged(TLinkTreeNode *Node)
     if (FBatching)
         return;
     QModelIndex index = IndexOf(Node);
+    if (!index.isValid())
+        return; // filtered out
     emit dataChanged(index, index);
     emit NodeStateChanged(Node);
 }
@@ -235,7 +315,48 @@ void TLinkTreeModel::UpdateBegun()
 void TLinkTreeModel::UpdateEnded()
 {
     FBatching = false;
+    if (FFilter)
+        ApplyFilter(true);
     endResetModel();
+}
+
+void TLinkTreeModel::BeforeReorder(TLinkTreeNode *Parent)
+{
+    if (FFilter)
+        return BeginFilteredChange();
+    if (FBatching)
+        return;
+    QList<QPersistentModelIndex> parents;
+    if (Parent)
+        parents.push_back(IndexOf(Parent));
+    emit layoutAboutToBeChanged(parents, QAbstractItemModel::VerticalSortHint);
+    FReorderFrom = persistentIndexList();
+    FReorderNodes.clear();
+    for (const QModelIndex &index : FReorderFrom)
+        FReorderNodes.push_back(NodeOf(index));
+}
+
+void TLinkTreeModel::AfterReorder(TLinkTreeNode *Parent)
+{
+    if (FFilter)
+        return EndFilteredChange();
+    if (FBatching)
+        return;
+    // The nodes stay where they are in the tree; only their rows change.
+    QModelIndexList to;
+    to.reserve(FReorderFrom.size());
+    for (std::size_t i = 0; i < FReorderNodes.size(); ++i)
+    {
+        QModelIndex moved = IndexOf(FReorderNodes[i]);
+        to.push_back(moved.isValid() ? moved.sibling(moved.row(), FReorderFrom[static_cast<int>(i)].column()) : moved);
+    }
+    changePersistentIndexList(FReorderFrom, to);
+    FReorderFrom.clear();
+    FReorderNodes.clear();
+    QList<QPersistentModelIndex> parents;
+    if (Parent)
+        parents.push_back(IndexOf(Parent));
+    emit layoutChanged(parents, QAbstractItemModel::VerticalSortHint);
 }
 
 void TLinkTreeModel::RenameRequested(TLinkTreeNode *Node)
@@ -362,17 +483,18 @@ TZQDCTreeView::TZQDCTreeView(TLinkTree &Tree, QWidget *Parent)
     connect(this,
             &QTreeView::expanded,
             this,
-            [](const QModelIndex &Index)
+            [this](const QModelIndex &Index)
             {
-                if (TLinkTreeNode *node = TLinkTreeModel::NodeOf(Index))
+                // What a filter opens is not the user's expansion, which comes back when the filter goes.
+                if (TLinkTreeNode *node = TLinkTreeModel::NodeOf(Index); node && !FModel->Filtered())
                     node->SetExpanded(true);
             });
     connect(this,
             &QTreeView::collapsed,
             this,
-            [](const QModelIndex &Index)
+            [this](const QModelIndex &Index)
             {
-                if (TLinkTreeNode *node = TLinkTreeModel::NodeOf(Index))
+                if (TLinkTreeNode *node = TLinkTreeModel::NodeOf(Index); node && !FModel->Filtered())
                     node->SetExpanded(false);
             });
 }
@@ -713,6 +835,8 @@ void TZQDCTreeView::FollowSelection(TLinkTreeNode *Node)
 
 void TZQDCTreeView::FollowNode(TLinkTreeNode *Node)
 {
+    if (FModel->Filtered())
+        return; // every shown folder stays open while filtered
     QModelIndex index = IndexOf(Node);
     if (isExpanded(index) != Node->Expanded())
         setExpanded(index, Node->Expanded());
@@ -720,6 +844,16 @@ void TZQDCTreeView::FollowNode(TLinkTreeNode *Node)
 
 void TZQDCTreeView::AfterModelReset()
 {
+    if (FModel->Filtered())
+    {
+        expandAll();
+        if (TLinkTreeNode *focused = FTree.Selected(); focused && IndexOf(focused).isValid())
+        {
+            selectionModel()->setCurrentIndex(IndexOf(focused), QItemSelectionModel::NoUpdate);
+            scrollTo(IndexOf(focused));
+        }
+        return;
+    }
     std::vector<TLinkTreeNode *> open;
     FTree.ForEach(
         [&open](TLinkTreeNode *Node)

@@ -46,6 +46,18 @@ public:
         return FBatching;
     }
 
+    // What a filter shows: the nodes it finds, in tree order. TreeChanged: nodes came or went since it was
+    // last asked.
+    using TFilter = std::function<std::vector<TLinkTreeNode *>(bool TreeChanged)>;
+    // Shows only the nodes that Filter finds and the folders above them, or the whole tree again when Filter
+    // is none. While a filter is in force it is asked again after every change of the tree's structure.
+    void SetFilter(TFilter Filter);
+
+    bool Filtered() const
+    {
+        return static_cast<bool>(FFilter);
+    }
+
     QModelIndex index(int Row, int Column, const QModelIndex &Parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex &Child) const override;
     int rowCount(const QModelIndex &Parent = QModelIndex()) const override;
@@ -76,6 +88,13 @@ private:
     void UpdateBegun() override;
     void UpdateEnded() override;
     void RenameRequested(TLinkTreeNode *Node) override;
+    void BeforeReorder(TLinkTreeNode *Parent) override;
+    void AfterReorder(TLinkTreeNode *Parent) override;
+    // A structural change is about to happen or has happened while filtered: one reset around it.
+    void BeginFilteredChange();
+    void EndFilteredChange();
+    void ApplyFilter(bool TreeChanged);
+    const std::vector<TLinkTreeNode *> *ShownChildren(const TLinkTreeNode *Parent) const;
 
     TLinkTree &FTree;
     bool FBatching = false;
@@ -88,6 +107,13 @@ private:
     };
 
     std::unordered_map<const TZQURLLink *, TMark> FMarks;
+
+    TFilter FFilter;
+    // While filtered: the shown children of each shown node (none: the top level), and each shown node's row.
+    std::unordered_map<const TLinkTreeNode *, std::vector<TLinkTreeNode *>> FShown;
+    std::unordered_map<const TLinkTreeNode *, int> FShownRow;
+    QModelIndexList FReorderFrom; // the persistent indexes while a reorder runs
+    std::vector<TLinkTreeNode *> FReorderNodes;
 };
 
 // Many nodes change at once: the view is reset once at the end instead of following each change.

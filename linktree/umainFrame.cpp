@@ -2,11 +2,17 @@
 // operations through the shared document sequences.
 #include "linktree/umainFrame.h"
 
+#include <algorithm>
 #include <unordered_set>
 #include <utility>
 
 #include <QCheckBox>
+#include <QCollator>
+#include <QEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QLocale>
+#include <QPlainTextEdit>
 #include <QSplitter>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -14,7 +20,11 @@
 #include "app/uHWTController.h"
 #include "common/StringFns.h"
 #include "linktree/uLinkDocument.h"
+#include "linktree/uLinkDuplicates.h"
+#include "linktree/uLinkFind.h"
 #include "linktree/uLinkFrame.h"
+#include "linktree/uLinkHistory.h"
+#include "linktree/uLinkSort.h"
 #include "linktree/uZQDCTreeView.h"
 #include "platform/uDialogs.h"
 #include "platform/uPreviewBrowser.h"
@@ -29,10 +39,45 @@ TmainFrame::TmainFrame(TJSController &Settings,
     , FDialogs(Dialogs)
     , FTree(std::make_unique<TLinkTree>())
     , FDocument(std::make_unique<TDocumentState>(*FTree))
+    , FHistory(std::make_unique<TLinkHistory>(*FTree))
+    , FFinder(std::make_unique<TLinkFinder>(*FTree))
 {
     CreateControls();
     BindEvents();
 }
+
+namespace
+{
+// The desktop's collation: natural order for numbers, case aside. The C locale collates by code points
+// alone, which no user means by sorting: the core's natural order stands in for it there.
+std::vector<std::size_t> CollatorOrder(const std::vector<std::string_view> &Captions)
+{
+    if (QLocale().language() == QLocale::C)
+        return NaturalOrder(Captions);
+    QCollator collator;
+    collator.setNumericMode(true);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(Captions.size());
+    for (std::string_view caption : Captions)
+        keys.push_back(collator.sortKey(QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size()))));
+    std::vector<std::size_t> order(Captions.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(
+        order.begin(), order.end(), [&](std::size_t A, std::size_t B) { return keys[A].compare(keys[B]) < 0; });
+    return order;
+}
+
+const char *FieldStepCaption(const TLinkFrame &Frame, const QPlainTextEdit *Field)
+{
+    if (Field == Frame.URLMemo)
+        return "Edit Address";
+    if (Field == Frame.TitleMemo)
+        return "Edit Title";
+    return "Edit Notes";
+}
+} // namespace
 
 void TmainFrame::CreateControls()
 {
@@ -42,7 +87,19 @@ void TmainFrame::CreateControls()
     VertSplitter->setHandleWidth(8);
     layout->addWidget(VertSplitter);
 
-    LinkTreeView = new TZQDCTreeView(*FTree, VertSplitter);
+    TreePanel = new QWidget(VertSplitter);
+    auto *treeLayout = new QVBoxLayout(TreePanel);
+    treeLayout->setContentsMargins(0, 0, 0, 0);
+    treeLayout->setSpacing(2);
+    FindEdit = new QLineEdit(TreePanel);
+    FindEdit->setObjectName("FindEdit");
+    FindEdit->setPlaceholderText("Find");
+    FindEdit->setToolTip("Shows the links whose title, address or notes hold every word (Ctrl+F; Enter, F3 and "
+                         "Shift+F3 go from hit to hit, Escape clears)");
+    FindEdit->setClearButtonEnabled(true);
+    treeLayout->addWidget(FindEdit);
+    LinkTreeView = new TZQDCTreeView(*FTree, TreePanel);
+    treeLayout->addWidget(LinkTreeView, 1);
     LinkTreeView->setIndentation(19);
     LinkTreeView->MultiSelect = true;
     LinkTreeView->SelectDelay = 100;
@@ -87,7 +144,7 @@ void TmainFrame::CreateControls()
     DCSplitter->addWidget(WebPanel);
     DCSplitter->setStretchFactor(1, 1);
     DCSplitter->setSizes({200, 400});
-    VertSplitter->addWidget(LinkTreeView);
+    VertSplitter->addWidget(TreePanel);
     VertSplitter->addWidget(LeftPanel);
     VertSplitter->setStretchFactor(1, 1);
     VertSplitter->setSizes({200, 600});
@@ -138,10 +195,59 @@ void TmainFrame::BindEvents()
     connect(Edit1, &QLineEdit::returnPressed, this, &TmainFrame::Edit1KeyPress);
     connect(LinkFrame->WebBtn, &QToolButton::clicked, this, &TmainFrame::LinkFrameWebBtnClick);
     ConnectLinkFrame();
+
+    connect(
+        FindEdit, &QLineEdit::textChanged, this, [this](const QString &Text) { FindTextChanged(Text.toStdString()); });
+    FindEdit->installEventFilter(this);
+    for (QPlainTextEdit *field : {LinkFrame->URLMemo, LinkFrame->TitleMemo, LinkFrame->NotesMemo})
+        field->installEventFilter(this);
+    FHistory->OnChanged = [this]
+    {
+        FFinder->Invalidate();
+        // The history knows best whether the tree is as saved: undoing back to it clears the mark.
+        FDocument->SetModified(!FHistory->IsClean());
+        if (OnHistoryChanged)
+            OnHistoryChanged();
+    };
+}
+
+bool TmainFrame::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Watched == FindEdit && (Event->type() == QEvent::KeyPress || Event->type() == QEvent::ShortcutOverride))
+    {
+        // Inside the find field these keys belong to the find, before any command's shortcut.
+        auto *key = static_cast<QKeyEvent *>(Event);
+        bool next = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_F3;
+        if (next || key->key() == Qt::Key_Escape)
+        {
+            if (Event->type() == QEvent::ShortcutOverride)
+            {
+                Event->accept();
+                return true;
+            }
+            if (key->key() == Qt::Key_Escape)
+            {
+                ClearFind();
+                LinkTreeView->setFocus();
+            }
+            else
+                FindNext(!(key->modifiers() & Qt::ShiftModifier));
+            return true;
+        }
+    }
+    else if (auto *field = qobject_cast<QPlainTextEdit *>(Watched))
+    {
+        if (Event->type() == QEvent::FocusIn)
+            BeginFieldStep(field);
+        else if (Event->type() == QEvent::FocusOut)
+            EndFieldStep();
+    }
+    return QWidget::eventFilter(Watched, Event);
 }
 
 TmainFrame::~TmainFrame()
 {
+    FindEdit->removeEventFilter(this);
     // The view and the editor refer to the tree and to this frame: they go first.
     delete LinkTreeView;
     delete LinkFrame;
@@ -228,6 +334,7 @@ void TmainFrame::ConnectLinkFrame()
 
 void TmainFrame::LinkChanged(TLinkFrame *, const TZQURLLinkPtr &Link)
 {
+    FFinder->Invalidate();
     if (TLinkTreeNode *node = FTree->Selected(); node && Link)
     {
         node->SetRecord(Link);
@@ -332,12 +439,21 @@ void TmainFrame::LinkTreeViewSelectionChanged(TZQDCTreeView *, TLinkTreeNode *No
     }
 }
 
-void TmainFrame::LinkTreeViewEdited(TZQDCTreeView *, TLinkTreeNode *, std::string &S)
+void TmainFrame::LinkTreeViewEdited(TZQDCTreeView *, TLinkTreeNode *Node, std::string &S)
 {
-    if (!FCurrentLink || S.empty())
+    if (S.empty())
         return;
-    FCurrentLink->Title = S;
-    TLinkFrame::SetFieldText(LinkFrame->TitleMemo, S);
+    // The caption is set here, inside the step, so that the record's title and the caption go back as one.
+    TLinkHistoryStep step(*FHistory, "Rename");
+    if (FCurrentLink)
+    {
+        TZQURLLink before = *FCurrentLink;
+        FCurrentLink->Title = S;
+        FHistory->RecordEdited(FCurrentLink, before);
+    }
+    Node->SetCaption(S);
+    if (FCurrentLink)
+        TLinkFrame::SetFieldText(LinkFrame->TitleMemo, S);
 }
 
 void TmainFrame::LinkTreeViewDeleteNode(TZQDCTreeView *, TLinkTreeNode *)
@@ -353,6 +469,7 @@ void TmainFrame::LinkTreeViewDragNodeEvent(TZQDCTreeView *, TLinkTreeNode *Sourc
         ShowWarning(FDialogs, OwnSubtreeWarning);
         return;
     }
+    TLinkHistoryStep step(*FHistory, "Move");
     LinkTreeView->CutNode(Source);
     MovePendingInto(FolderOf(Destination));
 }
@@ -395,15 +512,24 @@ bool TmainFrame::IsFolderSelected()
 
 void TmainFrame::NewTree()
 {
+    ClearFind();
     LinkTreeView->ClearNodes();
     HTMLParser.Clear();
     LinkFrame->ClearLink();
     AddFolder("Folder Tree");
+    StartHistory();
     FDocument->Reset(std::string());
+}
+
+void TmainFrame::StartHistory()
+{
+    FFinder->Invalidate();
+    FHistory->Clear();
 }
 
 TLinkTreeNode *TmainFrame::AddFolder(const std::string &Caption)
 {
+    TLinkHistoryStep step(*FHistory, "New Folder");
     TZQURLLinkPtr record = CreateLinkFromEditor();
     record->Title = Caption;
     TLinkTreeNode *node = FTree->AddChild(NewNodeParent(*FTree), Caption, record);
@@ -414,6 +540,7 @@ TLinkTreeNode *TmainFrame::AddFolder(const std::string &Caption)
 
 TLinkTreeNode *TmainFrame::AddLink()
 {
+    TLinkHistoryStep step(*FHistory, "New Link");
     TZQURLLinkPtr record = LinkFrame->NewLinkFromEditor();
     TLinkTreeNode *node = FTree->AddChild(NewNodeParent(*FTree), record->Title, record);
     node->SetImages(false);
@@ -437,11 +564,13 @@ bool TmainFrame::PasteIntoSelection()
     TLinkTreeNode *node = FTree->Selected();
     if (node == nullptr || !IsFolder(node))
         return false;
+    TLinkHistoryStep step(*FHistory, "Paste");
     return MovePendingInto(node);
 }
 
 void TmainFrame::DeleteSelection()
 {
+    TLinkHistoryStep step(*FHistory, "Delete");
     const std::vector<TLinkTreeNode *> doomed = FTree->MultiSelection();
     TLinkTreeNode *next = SelectionAfterDeleting(*FTree, doomed);
     LinkTreeView->DeleteNodes(doomed);
@@ -451,21 +580,32 @@ void TmainFrame::DeleteSelection()
 
 void TmainFrame::LoadTree(const std::string &FileName, TLinkTreeNode *Node)
 {
+    if (Node == nullptr)
     {
-        TTreeUpdate batch(*FTree);
-        ::LoadTree(HTMLParser, *FTree, FileName, Node);
-    }
-    if (Node)
+        // Another document: its history starts here.
+        ClearFind();
+        {
+            TTreeUpdate batch(*FTree);
+            ::LoadTree(HTMLParser, *FTree, FileName, nullptr);
+        }
+        StartHistory();
+        FDocument->Reset(FileName);
+        FTree->SetSelected(FTree->Root());
         return;
-    FDocument->Reset(FileName);
-    FTree->SetSelected(FTree->Root());
+    }
+    TLinkHistoryStep step(*FHistory, "Read from File");
+    TTreeUpdate batch(*FTree);
+    ::LoadTree(HTMLParser, *FTree, FileName, Node);
 }
 
 void TmainFrame::SaveTree(const std::string &FileName, TLinkTreeNode *Node)
 {
     ::SaveTree(FWriter, *FTree, FileName, Node);
-    if (!Node)
+    if (Node == nullptr)
+    {
+        FHistory->SetClean();
         FDocument->Reset(FileName);
+    }
     WebBrowser->Navigate(FileName);
 }
 
@@ -527,6 +667,7 @@ void TmainFrame::ScanDirectory(const std::string &Directory)
     case TScanRefusal::None:
         break;
     }
+    TLinkHistoryStep step(*FHistory, "Scan");
     ::ScanDirectory(ZQDirScanDreamTreeView1, node, Directory);
 }
 
@@ -534,7 +675,10 @@ void TmainFrame::RebaseLocalLinks(const std::string &NewBase, const std::string 
 {
     // Links whose file no longer exists keep an address that is right for the new base, but only a new
     // scan can find where their files went.
-    if (::RebaseLocalLinks(*FTree, WithTrailingSlash(NewBase), OldDir) > 0)
+    std::size_t missing = 0;
+    EditRecords(
+        *FHistory, *FTree, "Rebase", [&] { missing = ::RebaseLocalLinks(*FTree, WithTrailingSlash(NewBase), OldDir); });
+    if (missing > 0)
         ShowWarning(FDialogs,
                     "Some local files could not be assigned to the right relative directory. Scan the "
                     "directories again for these files");
@@ -590,4 +734,147 @@ void TmainFrame::ForwardSpeedButtonClick()
 void TmainFrame::LinkFrameWebBtnClick()
 {
     LinkFrame->SetURL(Edit1->text().toStdString());
+}
+
+// --- Undo, sort, duplicates, find --------------------------------------------------------------------------
+
+bool TmainFrame::IsModified() const
+{
+    return FDocument->Modified();
+}
+
+void TmainFrame::Undo()
+{
+    EndFieldStep();
+    FHistory->Undo();
+    AfterHistoryMove();
+}
+
+void TmainFrame::Redo()
+{
+    EndFieldStep();
+    FHistory->Redo();
+    AfterHistoryMove();
+}
+
+void TmainFrame::AfterHistoryMove()
+{
+    struct TMark
+    {
+        TmainFrame &Frame;
+
+        ~TMark()
+        {
+            // Showing the record again stores the fields back into it, which is no edit of the user's.
+            Frame.FDocument->SetModified(!Frame.FHistory->IsClean());
+        }
+    } mark{*this};
+
+    // The editor shows the record as the step left it; a selected node that went leaves nothing to show.
+    if (FTree->Selected())
+        RefreshEditor();
+    else
+    {
+        FCurrentLink.reset();
+        LinkFrame->ClearLink();
+    }
+}
+
+void TmainFrame::BeginFieldStep(QPlainTextEdit *Field)
+{
+    EndFieldStep();
+    // Inside a command's step the field's edit would join it; the command's end begins it instead.
+    if (!LinkFrame->Link || FHistory->InStep())
+        return;
+    FEditedField = Field;
+    FEditedRecord = LinkFrame->Link;
+    FEditedBefore = std::make_unique<TZQURLLink>(*FEditedRecord);
+    FHistory->BeginStep(FieldStepCaption(*LinkFrame, Field));
+}
+
+void TmainFrame::EndFieldStep()
+{
+    if (FEditedField == nullptr)
+        return;
+    FEditedField = nullptr;
+    FHistory->RecordEdited(FEditedRecord, *FEditedBefore);
+    FEditedRecord.reset();
+    FEditedBefore.reset();
+    FHistory->EndStep();
+}
+
+void TmainFrame::ResumeFieldStep()
+{
+    for (QPlainTextEdit *field : {LinkFrame->URLMemo, LinkFrame->TitleMemo, LinkFrame->NotesMemo})
+    {
+        if (field->hasFocus() && FEditedField == nullptr)
+            BeginFieldStep(field);
+    }
+}
+
+void TmainFrame::SortSelection(bool Subfolders)
+{
+    TLinkHistoryStep step(*FHistory, Subfolders ? "Sort Folder and Subfolders" : "Sort Folder");
+    SortFolder(*FTree, FolderOf(FTree->Selected()), Subfolders, CollatorOrder);
+}
+
+std::vector<std::vector<TLinkTreeNode *>> TmainFrame::FindDuplicateLinks() const
+{
+    return FindDuplicates(*FTree);
+}
+
+std::size_t TmainFrame::DeleteLaterCopies()
+{
+    TLinkHistoryStep step(*FHistory, "Delete Later Copies");
+    TTreeUpdate batch(*FTree);
+    return ::DeleteLaterCopies(*FTree, FindDuplicates(*FTree));
+}
+
+void TmainFrame::FindTextChanged(const std::string &Text)
+{
+    if (FindWords(Text).empty())
+    {
+        FFindHits.clear();
+        if (LinkTreeView->Model()->Filtered())
+            LinkTreeView->Model()->SetFilter(nullptr);
+        return;
+    }
+    LinkTreeView->Model()->SetFilter(
+        [this, Text](bool TreeChanged)
+        {
+            if (TreeChanged)
+                FFinder->Invalidate();
+            FFindHits = FFinder->Find(Text);
+            return FFindHits;
+        });
+}
+
+void TmainFrame::FindNext(bool Forward)
+{
+    if (FFindHits.empty())
+        return;
+    TLinkTreeNode *selected = FTree->Selected();
+    std::size_t at = selected ? FTree->AbsoluteIndex(selected) : 0;
+    auto after =
+        std::upper_bound(FFindHits.begin(),
+                         FFindHits.end(),
+                         at,
+                         [this](std::size_t Index, TLinkTreeNode *Hit) { return Index < FTree->AbsoluteIndex(Hit); });
+    TLinkTreeNode *target = nullptr;
+    if (Forward)
+        target = after == FFindHits.end() ? FFindHits.front() : *after;
+    else
+    {
+        // The hit before the selected node: skip the selected node itself when it is a hit.
+        auto before = after;
+        if (before != FFindHits.begin() && *(before - 1) == selected)
+            --before;
+        target = before == FFindHits.begin() ? FFindHits.back() : *(before - 1);
+    }
+    FTree->SetSelected(target);
+}
+
+void TmainFrame::ClearFind()
+{
+    FindEdit->clear();
 }

@@ -2,8 +2,10 @@
 // the operations behind most of the main window's commands.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QWidget>
 
@@ -18,10 +20,13 @@
 class IDialogs;
 class IPreviewBrowser;
 class QLineEdit;
+class QPlainTextEdit;
 class QSplitter;
 class QToolButton;
 class TJSController;
+class TLinkFinder;
 class TLinkFrame;
+class TLinkHistory;
 class TZQDCTreeView;
 
 class TmainFrame : public QWidget
@@ -46,6 +51,17 @@ public:
     {
         return *FDocument;
     }
+
+    // Every change to the tree and its records since the document was made or opened.
+    TLinkHistory &History()
+    {
+        return *FHistory;
+    }
+
+    // Whether the tree differs from what was last saved or opened.
+    bool IsModified() const;
+    // After every step recorded, taken back or made again, and after a save, New or Open.
+    std::function<void()> OnHistoryChanged;
 
     // --- Operations for the main window's commands ---------------------------------------------------------
 
@@ -73,6 +89,27 @@ public:
     bool IsRootSelected();
     bool CanScanSelection();
     bool IsFolderSelected();
+
+    // --- Undo, sort, duplicates, find ---------------------------------------------------------------------
+
+    void Undo();
+    void Redo();
+    // The edit of the link editor's field that has the focus, if any, becomes a step of its own; commands
+    // run between EndFieldStep and ResumeFieldStep.
+    void EndFieldStep();
+    void ResumeFieldStep();
+    // Sorts the selected folder (the folder of the selected link; the top level without a selection).
+    void SortSelection(bool Subfolders);
+    std::vector<std::vector<TLinkTreeNode *>> FindDuplicateLinks() const;
+    // Deletes all but the first link of every address found more than once; returns how many went.
+    std::size_t DeleteLaterCopies();
+    // Shows only the nodes whose caption, address or notes hold every word of Text, with their folders; the
+    // whole tree again for an empty text.
+    void FindTextChanged(const std::string &Text);
+    // Selects the next (or previous) hit after the selected node, round the end.
+    void FindNext(bool Forward);
+    // Empties the find field, which shows the whole tree again as the user left it.
+    void ClearFind();
 
     TZQURLLinkPtr FCurrentLink;
 
@@ -115,11 +152,19 @@ public:
     QWidget *WebPanel;
     QWidget *TopPanel;
     QLineEdit *Edit1;
+    QWidget *TreePanel; // the find field above the tree view
+    QLineEdit *FindEdit;
     QToolButton *BackSpeedButton;
     QToolButton *ForwardSpeedButton;
 
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+
 private:
     void CreateControls();
+    void BeginFieldStep(QPlainTextEdit *Field);
+    void AfterHistoryMove();
+    void StartHistory();
     void BindEvents();
     void AttachNavigateComplete();
     // Moves the pending cut into Destination (none: the top level) and selects what moved; a move into the
@@ -135,6 +180,13 @@ private:
     std::unique_ptr<TDocumentState> FDocument;
     // The record whose preview is loading and may take the page's title (it has none of its own yet).
     TZQURLLinkPtr FTitleTarget;
+    std::unique_ptr<TLinkHistory> FHistory; // after the tree, so that it goes first
+    std::unique_ptr<TLinkFinder> FFinder;
+    std::vector<TLinkTreeNode *> FFindHits;
+    // The field being edited, its record and what the record held when the field got the focus.
+    QPlainTextEdit *FEditedField = nullptr;
+    TZQURLLinkPtr FEditedRecord;
+    std::unique_ptr<TZQURLLink> FEditedBefore;
     THtmlContainerFromDCTreeView FWriter;
     std::vector<std::string> FDeployErrors; // the copy failures of the running Publish
 };

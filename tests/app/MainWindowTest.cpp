@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -22,6 +23,7 @@
 
 #include "app/UOptionsDialog.h"
 #include "app/XWReg.h"
+#include "app/uDuplicatesDialog.h"
 #include "app/uExtsForm.h"
 #include "app/uFormPlacement.h"
 #include "app/uHWTAbout.h"
@@ -33,6 +35,7 @@
 #include "common/StringFns.h"
 #include "favorites/Favorites.h"
 #include "linktree/uLinkFrame.h"
+#include "linktree/uLinkHistory.h"
 #include "linktree/uZQDCTreeView.h"
 #include "linktree/umainFrame.h"
 #include "platform/uDialogs.h"
@@ -558,8 +561,21 @@ TEST_F(MainWindowTest, MenusToolbarAndPopupInTheirOrder)
         return Texts;
     };
     EXPECT_EQ(Entries(Form.MainMenu->actions()[2]->menu<QMenu *>()),
-              (std::vector<std::string>{
-                  "New &Link", "New &Folder", "-", "&Delete", "C&ut", "&Paste", "-", "&Publish", "P&review"}));
+              (std::vector<std::string>{"&Undo",
+                                        "&Redo",
+                                        "-",
+                                        "New &Link",
+                                        "New &Folder",
+                                        "-",
+                                        "&Delete",
+                                        "C&ut",
+                                        "&Paste",
+                                        "-",
+                                        "&Find",
+                                        "Find D&uplicates",
+                                        "-",
+                                        "&Publish",
+                                        "P&review"}));
     EXPECT_EQ(Entries(Form.MainPopupMenu),
               (std::vector<std::string>{"&Read From File",
                                         "&Save To File",
@@ -587,6 +603,8 @@ TEST_F(MainWindowTest, MenusToolbarAndPopupInTheirOrder)
                                         "Cut",
                                         "Paste",
                                         "Delete Node",
+                                        "Undo",
+                                        "Redo",
                                         "Publish",
                                         "Help",
                                         "About",
@@ -914,4 +932,285 @@ TEST_F(MainWindowTest, CheckLinksMarksTheTreeAndListsResultsWhoseRowsSelectTheir
     EXPECT_FALSE(Window->Checker().Running());
     EXPECT_EQ(Window->CancelButton()->text(), "Close");
     EXPECT_NE(Window->Status()->text().toStdString().find("cancelled"), std::string::npos);
+}
+
+// --- Undo, find, sort and duplicates -----------------------------------------------------------------------
+
+namespace
+{
+// Adds a link or folder with its own record, as the reader makes them.
+TLinkTreeNode *AddNode(TLinkTree &Tree,
+                       TLinkTreeNode *Parent,
+                       const std::string &Caption,
+                       bool Folder,
+                       const std::string &URL = "",
+                       const std::string &Notes = "")
+{
+    auto Record = std::make_shared<TZQURLLink>();
+    Record->Title = Caption;
+    Record->URL = URL;
+    Record->Notes = Notes;
+    TLinkTreeNode *Node = Tree.AddChild(Parent, Caption, Record);
+    Node->SetImages(Folder);
+    return Node;
+}
+
+// The rows that the view shows, indented by level, as far as they are expanded.
+std::string ShownRows(TZQDCTreeView &View)
+{
+    std::string Out;
+    for (QModelIndex Index = View.model()->index(0, 0); Index.isValid(); Index = View.indexBelow(Index))
+    {
+        TLinkTreeNode *Node = TLinkTreeModel::NodeOf(Index);
+        Out += std::string(2 * Node->Level(), ' ') + Node->Caption() + "\n";
+    }
+    return Out;
+}
+} // namespace
+
+// Root/ with News/ (Le Monde, BBC), Recipes/ (Crème brûlée) and a top link; News is expanded, Recipes not.
+class EditingPowerTest : public MainWindowTest
+{
+protected:
+    THWTForm &StartWithTree()
+    {
+        THWTForm &Form = Start();
+        TLinkTree &T = Tree();
+        TLinkTreeNode *Root = T.Root();
+        News = AddNode(T, Root, "News", true);
+        AddNode(T, News, "Le Monde", false, "https://www.lemonde.fr/", "French daily");
+        AddNode(T, News, "BBC", false, "https://www.bbc.co.uk/", "");
+        Recipes = AddNode(T, Root, "Recipes", true);
+        AddNode(T, Recipes, "Crème brûlée", false, "http://cooking.example/", "dessert for Sunday");
+        AddNode(T, Root, "Weather", false, "https://www.bbc.co.uk", "");
+        Root->SetExpanded(true);
+        News->SetExpanded(true);
+        Form.mainFrame1->History().Clear();
+        Form.UpdateEnabling();
+        QApplication::processEvents();
+        return Form;
+    }
+
+    TZQDCTreeView &View()
+    {
+        return *FForm->mainFrame1->LinkTreeView;
+    }
+
+    TLinkTreeNode *News = nullptr;
+    TLinkTreeNode *Recipes = nullptr;
+};
+
+TEST_F(EditingPowerTest, UndoAndRedoNameTheirStepAndFollowTheHistory)
+{
+    THWTForm &Form = StartWithTree();
+    QAction *Undo = Form.Action("ActionUndo");
+    QAction *Redo = Form.Action("ActionRedo");
+    EXPECT_FALSE(Undo->isEnabled());
+    EXPECT_FALSE(Redo->isEnabled());
+    EXPECT_EQ(Undo->text().toStdString(), "&Undo");
+    EXPECT_EQ(Undo->shortcut(), QKeySequence("Ctrl+Z"));
+    EXPECT_EQ(Redo->shortcuts(), (QList<QKeySequence>{QKeySequence("Ctrl+Shift+Z"), QKeySequence("Ctrl+Y")}));
+    EXPECT_NE(Form.ToolButton("ActionUndo"), nullptr);
+
+    const std::string Before = Outline(Tree());
+    Tree().SetSelected(News);
+    Form.Action("ActionDelete")->trigger();
+    EXPECT_EQ(Outline(Tree()), "Folder Tree/\n  Recipes/\n    Crème brûlée\n  Weather\n");
+    EXPECT_TRUE(Undo->isEnabled());
+    EXPECT_EQ(Undo->text().toStdString(), "&Undo Delete");
+    EXPECT_EQ(Form.ToolButton("ActionUndo")->toolTip().toStdString(), "Undo Delete");
+
+    // Ctrl+Z in the tree brings the folder back, the very node with its records.
+    View().setFocus();
+    QTest::keyClick(&View(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Outline(Tree()), Before);
+    EXPECT_EQ(Tree().Root()->Item(0), News);
+    EXPECT_FALSE(Undo->isEnabled());
+    EXPECT_EQ(Redo->text().toStdString(), "&Redo Delete");
+    QTest::keyClick(&View(), Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(Outline(Tree()), "Folder Tree/\n  Recipes/\n    Crème brûlée\n  Weather\n");
+
+    // While a scan fills the tree nothing may change it, Undo included.
+    EXPECT_FALSE(EnablingRules({false, true, false, true, true, true}, false).Undo);
+    EXPECT_TRUE(EnablingRules({false, true, false, false, true, false}, false).Undo);
+    EXPECT_FALSE(EnablingRules({false, true, false, false, true, false}, false).Redo);
+}
+
+TEST_F(EditingPowerTest, UndoingToTheSavedStateClearsTheModifiedMark)
+{
+    THWTForm &Form = StartWithTree();
+    Form.HTMLSaveDialog.FileName = File("saved.htm");
+    Form.Action("ActionSaveDef")->trigger();
+    EXPECT_FALSE(Form.mainFrame1->IsModified());
+    Tree().SetSelected(Recipes);
+    Form.Action("ActionNewFolder")->trigger();
+    EXPECT_TRUE(Form.mainFrame1->IsModified());
+    EXPECT_TRUE(Form.isWindowModified());
+    Form.Action("ActionUndo")->trigger();
+    EXPECT_FALSE(Form.mainFrame1->IsModified());
+    EXPECT_FALSE(Form.isWindowModified());
+    Form.Action("ActionRedo")->trigger();
+    EXPECT_TRUE(Form.mainFrame1->IsModified());
+    // New starts a fresh history.
+    Form.Action("ActionNew")->trigger();
+    EXPECT_FALSE(Form.Action("ActionUndo")->isEnabled());
+    EXPECT_FALSE(Form.mainFrame1->IsModified());
+}
+
+TEST_F(EditingPowerTest, OneFieldVisitOfTheLinkEditorIsOneStep)
+{
+    THWTForm &Form = StartWithTree();
+    TLinkTreeNode *Bbc = News->Item(1);
+    Tree().SetSelected(Bbc);
+    QApplication::processEvents();
+    QPlainTextEdit *Notes = Form.mainFrame1->LinkFrame->NotesMemo;
+    Notes->setFocus();
+    QTest::keyClicks(Notes, "British");
+    View().setFocus(); // leaving the field ends the step
+    EXPECT_EQ(Bbc->Record()->Notes, "British");
+    EXPECT_EQ(Form.mainFrame1->History().Count(), 1u);
+    EXPECT_EQ(Form.Action("ActionUndo")->text().toStdString(), "&Undo Edit Notes");
+    const TZQURLLinkPtr Record = Bbc->Record();
+    Form.Action("ActionUndo")->trigger();
+    EXPECT_EQ(Bbc->Record(), Record);
+    EXPECT_EQ(Record->Notes, "");
+    EXPECT_EQ(Notes->toPlainText().toStdString(), "");
+}
+
+TEST_F(EditingPowerTest, TypingIntoTheFindFieldNarrowsTheViewAndClearingRestoresIt)
+{
+    THWTForm &Form = StartWithTree();
+    const std::string Whole = ShownRows(View());
+    EXPECT_EQ(Whole, "Folder Tree\n  News\n    Le Monde\n    BBC\n  Recipes\n  Weather\n");
+    Form.Action("ActionFind")->trigger();
+    QLineEdit *Find = Form.mainFrame1->FindEdit;
+    EXPECT_TRUE(Find->hasFocus());
+
+    QTest::keyClicks(Find, "bbc");
+    EXPECT_EQ(ShownRows(View()), "Folder Tree\n  News\n    BBC\n  Weather\n");
+    // Accents and case aside; a word of the notes finds its link, and its closed folder opens.
+    Find->clear();
+    QTest::keyClicks(Find, "CREME sunday");
+    EXPECT_EQ(ShownRows(View()), "Folder Tree\n  Recipes\n    Crème brûlée\n");
+    EXPECT_FALSE(Recipes->Expanded()); // what the filter opens is not the user's expansion
+
+    // Enter and F3 go from hit to hit, Shift+F3 back.
+    Find->clear();
+    QTest::keyClicks(Find, "bbc");
+    QTest::keyClick(Find, Qt::Key_Return);
+    EXPECT_EQ(Tree().Selected()->Caption(), "BBC");
+    QTest::keyClick(Find, Qt::Key_F3);
+    EXPECT_EQ(Tree().Selected()->Caption(), "Weather");
+    QTest::keyClick(Find, Qt::Key_F3, Qt::ShiftModifier);
+    EXPECT_EQ(Tree().Selected()->Caption(), "BBC");
+
+    QTest::keyClick(Find, Qt::Key_Escape);
+    EXPECT_TRUE(Find->text().isEmpty());
+    EXPECT_EQ(ShownRows(View()), Whole);
+    EXPECT_EQ(Tree().Selected()->Caption(), "BBC");
+}
+
+TEST_F(EditingPowerTest, EditsWhileFilteredWorkOnTheRealTree)
+{
+    THWTForm &Form = StartWithTree();
+    QAbstractItemModelTester Tester(View().model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QLineEdit *Find = Form.mainFrame1->FindEdit;
+    QTest::keyClicks(Find, "monde");
+    TLinkTreeNode *Monde = News->Item(0);
+    Tree().SetSelected(Monde);
+    QApplication::processEvents();
+
+    // A rename in place while filtered.
+    Form.Action("ActionRename")->trigger();
+    QApplication::processEvents();
+    auto *Editor = View().viewport()->findChild<QLineEdit *>();
+    ASSERT_NE(Editor, nullptr);
+    Editor->setText("Le Monde diplomatique");
+    QTest::keyClick(Editor, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(Monde->Caption(), "Le Monde diplomatique");
+    EXPECT_EQ(Monde->Record()->Title, "Le Monde diplomatique");
+    EXPECT_EQ(ShownRows(View()), "Folder Tree\n  News\n    Le Monde diplomatique\n");
+
+    // A new link goes into the real folder; deleting and undoing keep the filter in step.
+    Tree().SetSelected(News);
+    Form.Action("ActionDelete")->trigger();
+    EXPECT_EQ(ShownRows(View()), "");
+    Form.Action("ActionUndo")->trigger();
+    EXPECT_EQ(ShownRows(View()), "Folder Tree\n  News\n    Le Monde diplomatique\n");
+    EXPECT_EQ(News->Count(), 2u);
+    Form.Action("ActionUndo")->trigger(); // the rename
+    EXPECT_EQ(Monde->Caption(), "Le Monde");
+
+    QTest::keyClick(Find, Qt::Key_Escape);
+    EXPECT_EQ(ShownRows(View()), "Folder Tree\n  News\n    Le Monde\n    BBC\n  Recipes\n  Weather\n");
+}
+
+TEST_F(EditingPowerTest, SortFolderIsOneUndoStep)
+{
+    THWTForm &Form = StartWithTree();
+    TLinkTreeNode *Root = Tree().Root();
+    AddNode(Tree(), Root, "link 10", false, "http://10.example/");
+    AddNode(Tree(), Root, "Link 9", false, "http://9.example/");
+    AddNode(Tree(), News, "Aardvark", false, "http://a.example/");
+    Form.mainFrame1->History().Clear();
+    const std::string Before = Outline(Tree());
+
+    Tree().SetSelected(Root);
+    Form.Action("ActionSortFolder")->trigger();
+    EXPECT_EQ(Outline(Tree()),
+              "Folder Tree/\n  News/\n    Le Monde\n    BBC\n    Aardvark\n  Recipes/\n"
+              "    Crème brûlée\n  Link 9\n  link 10\n  Weather\n");
+    EXPECT_EQ(Form.Action("ActionUndo")->text().toStdString(), "&Undo Sort Folder");
+    Form.Action("ActionUndo")->trigger();
+    EXPECT_EQ(Outline(Tree()), Before);
+
+    Form.Action("ActionSortFolderDeep")->trigger();
+    EXPECT_EQ(Outline(Tree()),
+              "Folder Tree/\n  News/\n    Aardvark\n    BBC\n    Le Monde\n  Recipes/\n"
+              "    Crème brûlée\n  Link 9\n  link 10\n  Weather\n");
+    EXPECT_EQ(Form.mainFrame1->History().Count(), 1u);
+    Form.Action("ActionUndo")->trigger();
+    EXPECT_EQ(Outline(Tree()), Before);
+    EXPECT_EQ(ShownRows(View()),
+              "Folder Tree\n  News\n    Le Monde\n    BBC\n    Aardvark\n  Recipes\n  Weather\n"
+              "  link 10\n  Link 9\n");
+}
+
+TEST_F(EditingPowerTest, TheDuplicatesDialogSelectsARowsLinkAndDeletesLaterCopies)
+{
+    THWTForm &Form = StartWithTree();
+    TLinkTreeNode *Bbc = News->Item(1);
+    TLinkTreeNode *Weather = Tree().Root()->Item(2);
+    const std::string Before = Outline(Tree());
+
+    TDuplicatesDialog Dialog;
+    Dialog.OnSelect = [this](TLinkTreeNode *Node)
+    {
+        Tree().SetSelected(Node);
+    };
+    Dialog.Fill(Form.mainFrame1->FindDuplicateLinks());
+    ASSERT_EQ(Dialog.List->topLevelItemCount(), 1);
+    QTreeWidgetItem *Group = Dialog.List->topLevelItem(0);
+    ASSERT_EQ(Group->childCount(), 2);
+    EXPECT_EQ(Group->child(1)->text(0).toStdString(), "Weather");
+    EXPECT_EQ(Group->child(0)->text(1).toStdString(), "Folder Tree / News");
+    Dialog.List->setCurrentItem(Group->child(1));
+    EXPECT_EQ(Tree().Selected(), Weather);
+    Dialog.List->setCurrentItem(Group->child(0));
+    EXPECT_EQ(Tree().Selected(), Bbc);
+
+    // Through the command: Delete Later Copies is one step.
+    WhenModal([](QWidget *Modal) { static_cast<TDuplicatesDialog *>(Modal)->DeleteButton->click(); });
+    Form.Action("ActionFindDuplicates")->trigger();
+    EXPECT_EQ(Outline(Tree()), "Folder Tree/\n  News/\n    Le Monde\n    BBC\n  Recipes/\n    Crème brûlée\n");
+    EXPECT_EQ(Form.Action("ActionUndo")->text().toStdString(), "&Undo Delete Later Copies");
+    Form.Action("ActionUndo")->trigger();
+    EXPECT_EQ(Outline(Tree()), Before);
+    EXPECT_EQ(Tree().Root()->Item(2), Weather);
+
+    // Without duplicates the command only says so.
+    Tree().Root()->Item(2)->Record()->URL = "https://weather.example/";
+    Form.Action("ActionFindDuplicates")->trigger();
+    EXPECT_EQ(MessageTexts(), (std::vector<std::string>{"No two links lead to the same address."}));
 }
