@@ -121,7 +121,11 @@ void LoadLinkFile(TLinkTree &Tree, const std::string &Arg, std::ostream &Err)
         if (++links % 10000 == 0)
             progress.Show("Reading: " + std::to_string(links) + " links");
     };
-    LoadTree(reader, Tree, InputFile(Arg), nullptr);
+    LoadTree(reader,
+             Tree,
+             InputFile(Arg),
+             nullptr,
+             [&Err](const std::string &Warning) { Err << "stravio: warning: " << Warning << '\n'; });
 }
 
 void SaveLinkFile(TLinkTree &Tree, const std::string &Arg, std::ostream &Out)

@@ -2,10 +2,12 @@
 #include "common/TextCodec.h"
 
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 
 #include "common/StringFns.h"
+#include <iconv.h>
 
 namespace
 {
@@ -30,34 +32,90 @@ bool StartsWithNoCase(std::string_view Text, std::size_t Pos, std::string_view L
     return true;
 }
 
-// Whether some <meta ...> tag declares charset=utf-8 (or utf8), quoted or not.
-bool MetaDeclaresUtf8(std::string_view Bytes)
+// Pages name their character set near the top: only this much of a file is searched for the meta tag.
+constexpr std::size_t DeclarationReach = 64 * 1024;
+
+// The value of charset= in Tag, from Pos on (quoted or not), or empty.
+std::string CharsetIn(std::string_view Tag)
 {
-    for (std::size_t at = Bytes.find('<'); at != std::string_view::npos; at = Bytes.find('<', at + 1))
+    for (std::size_t pos = 0; pos + 7 <= Tag.size(); ++pos)
     {
-        if (!StartsWithNoCase(Bytes, at + 1, "meta"))
+        if (!StartsWithNoCase(Tag, pos, "charset"))
             continue;
-        std::size_t end = Bytes.find('>', at);
-        std::string_view tag = Bytes.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
-        for (std::size_t pos = 0; pos + 7 <= tag.size(); ++pos)
-        {
-            if (!StartsWithNoCase(tag, pos, "charset"))
-                continue;
-            std::size_t v = pos + 7;
-            while (v < tag.size() && (tag[v] == ' ' || tag[v] == '\t'))
-                ++v;
-            if (v >= tag.size() || tag[v] != '=')
-                continue;
+        std::size_t v = pos + 7;
+        while (v < Tag.size() && (Tag[v] == ' ' || Tag[v] == '\t'))
             ++v;
-            while (v < tag.size() && (tag[v] == ' ' || tag[v] == '\t' || tag[v] == '"' || tag[v] == '\''))
-                ++v;
-            if (StartsWithNoCase(tag, v, "utf-8") || StartsWithNoCase(tag, v, "utf8"))
-                return true;
-        }
-        if (end == std::string_view::npos)
-            break;
+        if (v >= Tag.size() || Tag[v] != '=')
+            continue;
+        ++v;
+        while (v < Tag.size() && (Tag[v] == ' ' || Tag[v] == '\t' || Tag[v] == '"' || Tag[v] == '\''))
+            ++v;
+        std::size_t end = v;
+        while (end < Tag.size() && Tag[end] != '"' && Tag[end] != '\'' && Tag[end] != ';' && Tag[end] != ' '
+               && Tag[end] != '\t' && Tag[end] != '/' && Tag[end] != '>' && Tag[end] != '\r' && Tag[end] != '\n')
+            ++end;
+        if (end > v)
+            return AsciiLowerCopy(Tag.substr(v, end - v));
+    }
+    return {};
+}
+
+bool IsOneOf(std::string_view Name, std::initializer_list<std::string_view> Names)
+{
+    for (std::string_view n : Names)
+    {
+        if (Name == n)
+            return true;
     }
     return false;
+}
+
+// What a declared name is read as: browsers read the Latin-1 names as Windows-1252 and the Unicode ones of
+// a page that is evidently not UTF-16 as UTF-8, and a few names as the larger sets that they stand for.
+enum class TDeclared
+{
+    Utf8,
+    Windows1252,
+    Other,
+};
+
+TDeclared Classify(std::string_view Name)
+{
+    if (IsOneOf(Name, {"utf-8", "utf8", "unicode-1-1-utf-8", "utf-16", "utf-16le", "utf-16be", "unicode"}))
+        return TDeclared::Utf8;
+    if (IsOneOf(Name,
+                {"windows-1252",
+                 "cp1252",
+                 "x-cp1252",
+                 "iso-8859-1",
+                 "iso8859-1",
+                 "iso_8859-1",
+                 "latin1",
+                 "l1",
+                 "us-ascii",
+                 "ascii",
+                 "ansi_x3.4-1968",
+                 "ibm819",
+                 "cp819",
+                 "csisolatin1",
+                 "iso-ir-100"}))
+        return TDeclared::Windows1252;
+    return TDeclared::Other;
+}
+
+std::string ConverterName(const std::string &Name)
+{
+    if (IsOneOf(Name, {"gb2312", "gbk", "x-gbk", "chinese", "csgb2312"}))
+        return "GBK";
+    if (IsOneOf(Name, {"shift_jis", "shift-jis", "sjis", "x-sjis", "ms_kanji", "windows-31j", "csshiftjis"}))
+        return "CP932";
+    if (IsOneOf(Name, {"euc-kr", "ks_c_5601-1987", "korean", "cseuckr"}))
+        return "CP949";
+    if (IsOneOf(Name, {"iso-8859-9", "latin5", "iso8859-9"}))
+        return "CP1254";
+    if (IsOneOf(Name, {"tis-620", "iso-8859-11"}))
+        return "CP874";
+    return Name;
 }
 
 // How many bytes from Pos on are ASCII; files are mostly ASCII, so it looks at eight bytes at a time.
@@ -237,6 +295,58 @@ bool IsValidUtf8(std::string_view Bytes, bool *HasMultiByte)
     return true;
 }
 
+std::string DeclaredCharset(std::string_view Bytes)
+{
+    Bytes = Bytes.substr(0, DeclarationReach);
+    for (std::size_t at = Bytes.find('<'); at != std::string_view::npos; at = Bytes.find('<', at + 1))
+    {
+        if (!StartsWithNoCase(Bytes, at + 1, "meta"))
+            continue;
+        const std::size_t end = Bytes.find('>', at);
+        std::string charset =
+            CharsetIn(Bytes.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at));
+        if (!charset.empty() || end == std::string_view::npos)
+            return charset;
+    }
+    return {};
+}
+
+bool ConvertToUtf8(std::string_view Bytes, const std::string &Charset, std::string &Out)
+{
+    iconv_t converter = iconv_open("UTF-8", ConverterName(Charset).c_str());
+    if (converter == reinterpret_cast<iconv_t>(-1))
+        return false;
+    std::string out;
+    out.reserve(Bytes.size() + Bytes.size() / 2 + 16);
+    char buffer[16 * 1024];
+    char *in = const_cast<char *>(Bytes.data());
+    std::size_t inLeft = Bytes.size();
+    while (true)
+    {
+        char *to = buffer;
+        std::size_t toLeft = sizeof buffer;
+        const std::size_t done = iconv(converter, inLeft > 0 ? &in : nullptr, &inLeft, &to, &toLeft);
+        out.append(buffer, static_cast<std::size_t>(to - buffer));
+        if (done != static_cast<std::size_t>(-1))
+        {
+            if (inLeft == 0)
+                break;
+            continue;
+        }
+        if (errno == E2BIG)
+            continue;
+        // A byte that does not convert, or a sequence that the file cuts short.
+        AppendUtf8(out, Replacement);
+        if (errno == EINVAL || inLeft <= 1)
+            break;
+        ++in;
+        --inLeft;
+    }
+    iconv_close(converter);
+    Out = std::move(out);
+    return true;
+}
+
 TCharset DetectCharset(std::string_view Bytes)
 {
     if (HasUtf8Bom(Bytes))
@@ -245,12 +355,12 @@ TCharset DetectCharset(std::string_view Bytes)
     bool valid = IsValidUtf8(Bytes, &multiByte);
     if (valid && multiByte)
         return TCharset::Utf8;
-    if (MetaDeclaresUtf8(Bytes))
+    if (const std::string declared = DeclaredCharset(Bytes); !declared.empty() && Classify(declared) == TDeclared::Utf8)
         return TCharset::Utf8;
     return TCharset::Windows1252;
 }
 
-std::string DecodeFileText(std::string Bytes)
+std::string DecodeFileText(std::string Bytes, std::string *Warning)
 {
     // The charset rule of DetectCharset, with the one pass over the bytes that it needs also telling whether
     // UTF-8 text needs mending. Text that is kept as it is, is kept in place.
@@ -259,17 +369,35 @@ std::string DecodeFileText(std::string Bytes)
     {
         Bytes.erase(0, 3);
         valid = IsValidUtf8(Bytes);
+        return valid ? std::move(Bytes) : MendUtf8(Bytes);
     }
-    else
+    if (Bytes.size() >= 2 && (Bytes.compare(0, 2, "\xFF\xFE") == 0 || Bytes.compare(0, 2, "\xFE\xFF") == 0))
     {
-        bool multiByte = false;
-        valid = IsValidUtf8(Bytes, &multiByte);
-        // ASCII alone reads the same in either charset.
-        if (valid && !multiByte)
-            return Bytes;
-        if (!valid && !MetaDeclaresUtf8(Bytes))
-            return Win1252ToUtf8(Bytes);
+        std::string text;
+        ConvertToUtf8(std::string_view(Bytes).substr(2), Bytes[0] == '\xFF' ? "utf-16le" : "utf-16be", text);
+        return text;
     }
+    bool multiByte = false;
+    valid = IsValidUtf8(Bytes, &multiByte);
+    const std::string declared = DeclaredCharset(Bytes);
+    const TDeclared kind = declared.empty() ? TDeclared::Utf8 : Classify(declared);
+    if (kind == TDeclared::Windows1252)
+        return valid && !multiByte ? std::move(Bytes) : Win1252ToUtf8(Bytes);
+    if (kind == TDeclared::Other)
+    {
+        std::string text;
+        if (ConvertToUtf8(Bytes, declared, text))
+            return text;
+    }
+    // A name no converter knows: the rule for pages that name none.
+    const bool utf8 = valid || (!declared.empty() && kind == TDeclared::Utf8);
+    if (Warning != nullptr && kind == TDeclared::Other)
+        *Warning = "Unknown character set \"" + declared + "\": read as " + (utf8 ? "UTF-8" : "Windows-1252");
+    // ASCII alone reads the same in either charset.
+    if (valid && !multiByte)
+        return Bytes;
+    if (!utf8)
+        return Win1252ToUtf8(Bytes);
     // UTF-8 by declaration or by content: keep it, mending any ill-formed bytes.
     return valid ? std::move(Bytes) : MendUtf8(Bytes);
 }

@@ -35,6 +35,16 @@ enum class TCharset
 // multi-byte sequence mean UTF-8; anything else is Windows-1252.
 TCharset DetectCharset(std::string_view Bytes);
 
-// The text of a file's bytes as UTF-8, by the charset rule, without a byte-order mark. Bytes that need no
+// The character set that a page names in a meta tag (charset=, or http-equiv's content), lower-cased, as
+// written; empty when none of its first tags names one.
+std::string DeclaredCharset(std::string_view Bytes);
+
+// Bytes in the named character set (any name the system's converters know) as UTF-8; bytes that do not
+// convert become U+FFFD. False, with Out untouched, when the name is unknown.
+bool ConvertToUtf8(std::string_view Bytes, const std::string &Charset, std::string &Out);
+
+// The text of a file's bytes as UTF-8, without a byte-order mark, in the character set that a byte-order
+// mark (UTF-8, UTF-16) or a meta tag names; a page that names none, or names one no converter knows, is
+// read by the charset rule, and the unknown name is told in Warning (when given). Bytes that need no
 // conversion become the text in place, so a caller done with them moves them in.
-std::string DecodeFileText(std::string Bytes);
+std::string DecodeFileText(std::string Bytes, std::string *Warning = nullptr);

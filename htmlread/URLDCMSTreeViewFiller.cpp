@@ -567,9 +567,9 @@ bool ReadLinkText(std::string Text, TLinkTree &Tree, TLinkTreeNode *Node)
     return reader.FillTree(std::move(Text), Node);
 }
 
-std::string LoadHTMLFileText(const std::string &FileName)
+std::string LoadHTMLFileText(const std::string &FileName, std::string *Warning)
 {
-    return JoinLines(DecodeFileText(ReadFileBytes(FileName)));
+    return JoinLines(DecodeFileText(ReadFileBytes(FileName), Warning));
 }
 
 bool ReadLinkFile(const std::string &FileName, TLinkTree &Tree, TLinkTreeNode *Node)

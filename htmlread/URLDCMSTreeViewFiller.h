@@ -36,10 +36,11 @@ public:
 // holds no folder and no link.
 bool ReadLinkText(std::string Text, TLinkTree &Tree, TLinkTreeNode *Node = nullptr);
 
-// The text of an HTML file as UTF-8 by the charset rule (byte-order mark, meta charset, valid UTF-8,
-// otherwise Windows-1252), every line ended by CR LF as the editor reads link files. EFOpenError when the
+// The text of an HTML file as UTF-8 in the character set that it names (byte-order mark, meta charset), or
+// else by the charset rule (valid UTF-8, otherwise Windows-1252), every line ended by CR LF as the editor
+// reads link files. A name that no converter knows is told in Warning (when given). EFOpenError when the
 // file cannot be read.
-std::string LoadHTMLFileText(const std::string &FileName);
+std::string LoadHTMLFileText(const std::string &FileName, std::string *Warning = nullptr);
 
 // LoadHTMLFileText, then ReadLinkText.
 bool ReadLinkFile(const std::string &FileName, TLinkTree &Tree, TLinkTreeNode *Node = nullptr);

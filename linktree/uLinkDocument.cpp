@@ -116,12 +116,19 @@ TLinkTreeNode *NewRootFolder(TLinkTree &Tree)
     return root;
 }
 
-void LoadTree(THTMLDCMSTreeViewPArser &Reader, TLinkTree &Tree, const std::string &FileName, TLinkTreeNode *Node)
+void LoadTree(THTMLDCMSTreeViewPArser &Reader,
+              TLinkTree &Tree,
+              const std::string &FileName,
+              TLinkTreeNode *Node,
+              const std::function<void(const std::string &)> &OnWarning)
 {
     bool Found = false;
     try
     {
-        std::string text = LoadHTMLFileText(FileName);
+        std::string warning;
+        std::string text = LoadHTMLFileText(FileName, &warning);
+        if (!warning.empty() && OnWarning)
+            OnWarning(warning);
         Reader.TreeView = &Tree;
         Found = Reader.FillTree(std::move(text), Node);
     }

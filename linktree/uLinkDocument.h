@@ -30,7 +30,13 @@ TLinkTreeNode *NewRootFolder(TLinkTree &Tree);
 // Reads the link file (or any HTML page) into Tree through Reader: in place of the whole tree when Node is
 // none, otherwise under Node; then gives every node with children the folder images. EFOpenError when
 // the file cannot be read, ENoLinksError when it holds no folder and no link; the tree is unchanged then.
-void LoadTree(THTMLDCMSTreeViewPArser &Reader, TLinkTree &Tree, const std::string &FileName, TLinkTreeNode *Node);
+// OnWarning (when given) is told how the file was read where that is a guess: a character set it names that
+// no converter knows.
+void LoadTree(THTMLDCMSTreeViewPArser &Reader,
+              TLinkTree &Tree,
+              const std::string &FileName,
+              TLinkTreeNode *Node,
+              const std::function<void(const std::string &)> &OnWarning = {});
 
 // --- Save, Save As, Save to file ------------------------------------------------------------------------
 

@@ -86,3 +86,56 @@ TEST(TextCodecTest, DecodeFileTextDropsBomAndConverts)
     EXPECT_EQ(DecodeFileText("\xEF\xBB\xBF"), "");
 }
 } // namespace
+
+namespace
+{
+// Pages that name their character set, and a UTF-16 file with its byte-order mark: read as browsers read
+// them. Before, all of these came out as Windows-1252, and the UTF-16 file as an empty tree.
+struct TNamedCase
+{
+    const char *Name;
+    std::string Bytes;
+    std::string Text;
+    std::string Warning;
+};
+
+const TNamedCase NamedCases[] = {
+    {"Utf16LittleEndian", std::string("\xFF\xFE<\0a\0>\0\xE9\0", 10), "<a>\u00E9", ""},
+    {"Utf16BigEndian", std::string("\xFE\xFF\0<\0a\0>\x4E\x2D", 10), "<a>\u4E2D", ""},
+    {"Koi8rByMetaCharset", "<meta charset=\"koi8-r\">\xF0\xD2\xC9\xD7\xC5\xD4", "<meta charset=\"koi8-r\">Привет", ""},
+    {"Windows1251ByHttpEquiv",
+     "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=windows-1251\">\xCF\xF0\xE8\xE2\xE5\xF2",
+     "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=windows-1251\">Привет",
+     ""},
+    {"Latin2", "<meta charset=ISO-8859-2>\xA3\xF3\x64\xBC", "<meta charset=ISO-8859-2>Łódź", ""},
+    {"ShiftJis", "<meta charset=shift_jis>\x93\xFA\x96\x7B", "<meta charset=shift_jis>日本", ""},
+    {"Gb2312", "<meta charset=gb2312>\xD6\xD0\xCE\xC4", "<meta charset=gb2312>中文", ""},
+    // Browsers read the Latin-1 names as Windows-1252, whatever the bytes.
+    {"Latin1NameIsWindows1252", "<meta charset=iso-8859-1>\x80 \xC3\xA9", "<meta charset=iso-8859-1>€ Ã©", ""},
+    {"ByteThatDoesNotConvert", "<meta charset=shift_jis>\x93", "<meta charset=shift_jis>\uFFFD", ""},
+    {"UnknownNameFallsBackWithAWarning",
+     "<meta charset=x-unheard-of>Caf\xE9",
+     "<meta charset=x-unheard-of>Café",
+     "Unknown character set \"x-unheard-of\": read as Windows-1252"},
+    {"UnknownNameOnUtf8",
+     "<meta charset=x-unheard-of>Caf\xC3\xA9",
+     "<meta charset=x-unheard-of>Café",
+     "Unknown character set \"x-unheard-of\": read as UTF-8"},
+};
+
+class NamedCharsetTest : public testing::TestWithParam<TNamedCase>
+{
+};
+
+TEST_P(NamedCharsetTest, Decodes)
+{
+    std::string warning;
+    EXPECT_EQ(DecodeFileText(GetParam().Bytes, &warning), GetParam().Text);
+    EXPECT_EQ(warning, GetParam().Warning);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases,
+                         NamedCharsetTest,
+                         testing::ValuesIn(NamedCases),
+                         [](const auto &info) { return std::string(info.param.Name); });
+} // namespace

@@ -392,6 +392,31 @@ TEST_F(ReaderFiles, CharsetRule)
     EXPECT_EQ(DumpLinks(tree), "T url=x\n");
 }
 
+TEST_F(ReaderFiles, CharsetsThatPagesName)
+{
+    TLinkTree tree;
+    // A UTF-16 export with its byte-order mark, line ends and all.
+    std::string utf16 = "\xFF\xFE";
+    for (char c : std::string_view("<dl>\r\n<dt><a href=\"u\">T</a><dd>N\n</dl>"))
+        utf16 += std::string{c, '\0'};
+    ReadLinkFile(Write("utf16.html", utf16), tree);
+    EXPECT_EQ(DumpLinks(tree), "\n  T url=u notes=N\n");
+
+    // A Russian page in KOI8-R that says so.
+    ReadLinkFile(
+        Write("koi8.html",
+              "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=koi8-r\">"
+              "</head><body><h1>\xF3\xD3\xD9\xCC\xCB\xC9</h1><dl><dt><a href=\"/ru/\">\xF0\xD2\xC9\xD7\xC5\xD4</a>"
+              "<dd>\xED\xC9\xD2</dl>"),
+        tree);
+    EXPECT_EQ(DumpLinks(tree), "Ссылки\n  Привет url=/ru/ notes=Мир\n");
+
+    std::string warning;
+    EXPECT_EQ(LoadHTMLFileText(Write("unknown.html", "<meta charset=x-unheard-of>Caf\xE9\n"), &warning),
+              "<meta charset=x-unheard-of>Café\r\n");
+    EXPECT_EQ(warning, "Unknown character set \"x-unheard-of\": read as Windows-1252");
+}
+
 TEST_F(ReaderFiles, MissingFileIsAnOpenError)
 {
     TLinkTree tree;
