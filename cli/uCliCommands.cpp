@@ -45,8 +45,10 @@ int Publish(const std::vector<std::string> &Args, std::ostream &, std::ostream &
     {
         failures.push_back(Message);
     };
-    PublishSite(
+    const std::size_t leftOut = PublishSite(
         tree, writer, deployer, parsed.Value("--images", ProgramFilesDir() + "hwtimages"), parsed.Words[1], names);
+    if (leftOut > 0)
+        Err << "stravio: " << ScriptAddressReport(leftOut) << '\n';
     for (const std::string &failure : failures)
         Err << "stravio: " << failure << '\n';
     return failures.empty() ? 0 : 1;

@@ -3,6 +3,7 @@
 #include "htmlwrite/uHtmlContainerFromDCTreeView.h"
 
 #include <algorithm>
+#include <cctype>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -107,6 +108,27 @@ void AppendScriptLiteral(std::string &Out, std::string_view Value)
     Out += '"';
 }
 
+TAddressScheme AddressScheme(std::string_view URL)
+{
+    std::string scheme;
+    for (char c : URL)
+    {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= 0x20)
+            continue; // dropped around the address by browsers, and tabs and line breaks inside it
+        if (c == ':')
+        {
+            if (scheme == "javascript" || scheme == "vbscript")
+                return TAddressScheme::Script;
+            return scheme == "data" ? TAddressScheme::Data : TAddressScheme::Other;
+        }
+        if ((!std::isalnum(byte) && c != '+' && c != '-' && c != '.') || scheme.size() == 10)
+            return TAddressScheme::Other; // no scheme, or none of those looked for
+        scheme += static_cast<char>(std::tolower(byte));
+    }
+    return TAddressScheme::Other;
+}
+
 void AdjustKind(TZQURLLink &Record)
 {
     if (Record.Kind == 0 && IsWebAddress(Record.URL))
@@ -123,6 +145,7 @@ void THtmlContainerFromDCTreeView::Write(TLinkTree *Tree, TLinkTreeNode *Root)
     Clear();
     ScriptLines.Clear();
     HTMLLines.Clear();
+    ScriptAddressesLeftOut = 0;
 
     // With a file the markup goes straight into it, converted as the walk goes; without one it is kept in
     // HTMLLines. A file that cannot be made fails the write after the walk, as a failed save at its end would.
@@ -206,14 +229,26 @@ void THtmlContainerFromDCTreeView::WriteFolder(const TLinkTreeNode &Node, int Le
         AdjustKind(*record);
         url = ScriptURL(record->URL);
     }
+    // The page and the tree script both link to the script address, which cutting "http://" away may have
+    // uncovered ("http://javascript:...").
+    const TAddressScheme scheme = AddressScheme(url);
+    if (scheme == TAddressScheme::Script)
+        ++ScriptAddressesLeftOut;
     if (MakeScript)
-        AddFolderLine(Node, Level, url);
+        AddFolderLine(Node, Level, scheme == TAddressScheme::Script ? std::string() : url);
 
+    if (Publishing && scheme == TAddressScheme::Script)
+        url.clear();
     // The anchor is a child of the heading, so its href keeps its own encoding and the caption is encoded
     // once, as text.
     THTMLHeading heading(Level, url.empty() ? Node.Caption() : std::string());
     if (!url.empty())
-        heading.Add(std::make_unique<THTMLAnchor>(std::move(url), Node.Caption()));
+    {
+        auto anchor = std::make_unique<THTMLAnchor>(std::move(url), Node.Caption());
+        if (Publishing && scheme == TAddressScheme::Data)
+            anchor->Target = "_blank";
+        heading.Add(std::move(anchor));
+    }
     heading.AppendHTML(Out);
     THTMLList(THTMLListKind::Definition).AppendOpening(Out);
 }
@@ -254,8 +289,18 @@ void THtmlContainerFromDCTreeView::CloseFolder(const TLinkTreeNode &Node, std::s
 void THtmlContainerFromDCTreeView::WriteLink(TZQURLLink &Record, int Level, std::string &Out)
 {
     AdjustKind(Record);
+    const TAddressScheme scheme = AddressScheme(Record.URL);
     if (MakeScript)
-        AddLinkLine(Record, Level);
+    {
+        // The tree script's address lacks "http://", which can uncover a scheme ("http://javascript:...").
+        const std::string scriptURL = ScriptURL(Record.URL);
+        const TAddressScheme treeScheme = scheme != TAddressScheme::Other ? scheme : AddressScheme(scriptURL);
+        AddLinkLine(Record, Level, treeScheme, scriptURL);
+        if (treeScheme == TAddressScheme::Script)
+            ++ScriptAddressesLeftOut;
+    }
+    else if (scheme == TAddressScheme::Script)
+        ++ScriptAddressesLeftOut;
 
     // A link the user has titled but not yet given an address is kept, with an empty href that the reader
     // takes back; without a title there is nothing to show for it.
@@ -264,27 +309,41 @@ void THtmlContainerFromDCTreeView::WriteLink(TZQURLLink &Record, int Level, std:
     // The term, anchor and paragraph as the element model renders them without attributes, written straight
     // into the piece: the href is written even when empty, and the new-window choice is the standard target
     // that browsers and the reader understand.
-    Out += "<dt><a href=\"";
-    AppendEncodedAttribute(Out, Record.URL);
-    Out += Record.Kind == 1 ? "\" target=\"_blank\">" : "\">";
-    AppendEncodedText(Out, Record.Title);
-    Out += "</a><p>";
+    if (Publishing && scheme == TAddressScheme::Script)
+    {
+        Out += "<dt>";
+        AppendEncodedText(Out, Record.Title);
+        Out += "<p>";
+    }
+    else
+    {
+        Out += "<dt><a href=\"";
+        AppendEncodedAttribute(Out, Record.URL);
+        const bool newWindow = Record.Kind == 1 || (Publishing && scheme == TAddressScheme::Data);
+        Out += newWindow ? "\" target=\"_blank\">" : "\">";
+        AppendEncodedText(Out, Record.Title);
+        Out += "</a><p>";
+    }
     AppendEncodedText(Out, Record.Notes);
     Out += "</p>\r\n</dt>\r\n";
 }
 
-void THtmlContainerFromDCTreeView::AddLinkLine(const TZQURLLink &Record, int Level)
+void THtmlContainerFromDCTreeView::AddLinkLine(const TZQURLLink &Record,
+                                               int Level,
+                                               TAddressScheme Scheme,
+                                               const std::string &URL)
 {
     FLine.clear();
     AppendIndent(FLine, Level);
     FLine += "insDoc(";
     AppendVariable(FLine, Level - 1);
     FLine += ",gLnk(";
-    FLine += std::to_string(static_cast<unsigned>(Record.Kind));
+    // In the site a data: document opens only in a window of its own, and a script address is no link.
+    FLine += std::to_string(static_cast<unsigned>(Scheme == TAddressScheme::Data ? 1 : Record.Kind));
     FLine += ',';
     AppendScriptLiteral(FLine, Record.Title);
     FLine += ',';
-    AppendScriptLiteral(FLine, ScriptURL(Record.URL));
+    AppendScriptLiteral(FLine, Scheme == TAddressScheme::Script ? std::string() : URL);
     FLine += "))";
     ScriptLines.Add(FLine);
 }

@@ -2,6 +2,7 @@
 // of folders, terms of links) and the tree script that the published site's folder tree runs.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,18 @@
 class TLinkTree;
 class TLinkTreeNode;
 class TZQURLLink;
+
+// What an address runs when a browser follows it.
+enum class TAddressScheme
+{
+    Other,
+    Script, // javascript: or vbscript:, which would run in the site's own pages
+    Data,   // data:, a document made of the address itself
+};
+
+// The scheme as browsers read it: controls and blanks around and inside the scheme are dropped, and letters
+// compare without case ("  Java\tScript:" is a script address).
+TAddressScheme AddressScheme(std::string_view URL);
 
 class THtmlContainerFromDCTreeView : public THTMLContainer
 {
@@ -25,6 +38,13 @@ public:
     // Whether Write builds ScriptLines. Only Publish reads them, so Save turns this off and spares a tree
     // script as large as the file.
     bool MakeScript = true;
+    // Set while the home page of a published site is written: a script address (see AddressScheme) is written
+    // as plain text instead of a link, and a data: address opens in a new window. Off for the link file, which
+    // keeps the user's links as they are. The tree script always treats them so, as only the site runs it.
+    bool Publishing = false;
+    // How many links and folders of the last Write lost, or would lose in a published site, their link to a
+    // script address.
+    std::size_t ScriptAddressesLeftOut = 0;
 
     // Writes the children of Root (the top-level nodes when Root is none) as level 1. A node with children
     // or with the folder images is a folder (an empty one gets an empty list); any other node with a record
@@ -42,7 +62,7 @@ private:
     void WriteLink(TZQURLLink &Record, int Level, std::string &Out);
     void CloseFolder(const TLinkTreeNode &Node, std::string &Out);
     void AddFolderLine(const TLinkTreeNode &Node, int Level, const std::string &URL);
-    void AddLinkLine(const TZQURLLink &Record, int Level);
+    void AddLinkLine(const TZQURLLink &Record, int Level, TAddressScheme Scheme, const std::string &URL);
     void AddStartupLines(TLinkTree &Tree);
 
     std::string FLine; // the script line being built

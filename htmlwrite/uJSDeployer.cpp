@@ -129,12 +129,21 @@ void TJSDeployer::Deploy()
     WriteWin1252File(DestFolder + "/" + FTFileName, JSStrings.Text(), TUnmappable::ScriptEscape);
 }
 
-void PublishSite(TLinkTree &Tree,
-                 THtmlContainerFromDCTreeView &Writer,
-                 TJSDeployer &Deployer,
-                 const std::string &ImagesFolder,
-                 const std::string &DeployDir,
-                 const TSiteFileNames &Names)
+std::string ScriptAddressReport(std::size_t Count)
+{
+    if (Count == 0)
+        return {};
+    return Count == 1 ? "1 script address (javascript:, vbscript:) was published as plain text, not as a link"
+                      : std::to_string(Count)
+                            + " script addresses (javascript:, vbscript:) were published as plain text, not as links";
+}
+
+std::size_t PublishSite(TLinkTree &Tree,
+                        THtmlContainerFromDCTreeView &Writer,
+                        TJSDeployer &Deployer,
+                        const std::string &ImagesFolder,
+                        const std::string &DeployDir,
+                        const TSiteFileNames &Names)
 {
     // A deployment directory that is not there yet is made, as an installer would have made the default one.
     std::error_code made;
@@ -143,7 +152,17 @@ void PublishSite(TLinkTree &Tree,
         throw EFCreateError(DeployDir, SystemReason(made.value()));
     Writer.FileName = DeployDir + "/" + Names.HomeFileName;
     Writer.MakeScript = true;
-    Writer.Write(&Tree, nullptr);
+    Writer.Publishing = true;
+    try
+    {
+        Writer.Write(&Tree, nullptr);
+    }
+    catch (...)
+    {
+        Writer.Publishing = false;
+        throw;
+    }
+    Writer.Publishing = false;
     Deployer.JSStrings = Writer.ScriptLines;
     Deployer.SourceFiles = {"\"" + ImagesFolder + "/*.*\""};
     Deployer.DestFolder = DeployDir;
@@ -152,4 +171,5 @@ void PublishSite(TLinkTree &Tree,
     Deployer.LFFileName = Names.LFFileName;
     Deployer.HomeFileName = Names.HomeFileName;
     Deployer.Deploy();
+    return Writer.ScriptAddressesLeftOut;
 }

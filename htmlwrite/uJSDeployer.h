@@ -76,10 +76,14 @@ struct TSiteFileNames
 
 // Publish: DeployDir is made when missing, the writer writes the whole tree as the home page into it
 // (EFCreateError, and nothing else is done, when either cannot be done), then the deployer copies every file
-// of ImagesFolder and writes the other pages with the writer's script lines.
-void PublishSite(TLinkTree &Tree,
-                 THtmlContainerFromDCTreeView &Writer,
-                 TJSDeployer &Deployer,
-                 const std::string &ImagesFolder,
-                 const std::string &DeployDir,
-                 const TSiteFileNames &Names = {});
+// of ImagesFolder and writes the other pages with the writer's script lines. Returns how many script addresses
+// the site shows as plain text instead of links.
+std::size_t PublishSite(TLinkTree &Tree,
+                        THtmlContainerFromDCTreeView &Writer,
+                        TJSDeployer &Deployer,
+                        const std::string &ImagesFolder,
+                        const std::string &DeployDir,
+                        const TSiteFileNames &Names = {});
+
+// What the publish tells the user about the script addresses it left out as links; empty for none.
+std::string ScriptAddressReport(std::size_t Count);

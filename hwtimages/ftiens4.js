@@ -54,11 +54,23 @@ function insDoc(parent, doc) {
 // gets it back. A name followed by a port ("host:8080") is not a scheme. Local files (kind 0) stay relative
 // to the site. A folder's address has no kind in the script: the editor takes one holding "http", "www" or
 // "web" for a web address, and so does this.
+//
+// An address that runs a script (javascript:, vbscript:) is no link at all, whatever wrote the tree script: its
+// entry shows its title as text.
 function ftAddress(node) {
+  var scheme = ftScheme(node.url);
+  if (scheme === "javascript" || scheme === "vbscript")
+    return "";
   var web = node.folder ? /http|www|web/.test(node.url) : node.kind !== 0;
   if (!web || /^[A-Za-z][A-Za-z0-9+.\-]*:(?![0-9])/.test(node.url))
     return node.url;
   return "http://" + node.url;
+}
+
+// The scheme as browsers read it, with the controls and blanks they drop taken out, in lower case; "" for none.
+function ftScheme(url) {
+  var m = /^([A-Za-z][A-Za-z0-9+.\-]*):/.exec(url.replace(/[\u0000-\u0020]/g, ""));
+  return m ? m[1].toLowerCase() : "";
 }
 
 function ftStyle() {
@@ -88,7 +100,8 @@ function ftLinkItem(node) {
   var label = url ? document.createElement("a") : document.createElement("span");
   if (url) {
     label.href = url;
-    if (node.kind === 1) {
+    // A data: document is never shown inside the site's frames.
+    if (node.kind === 1 || ftScheme(url) === "data") {
       label.target = "_blank";
       label.rel = "noopener";
     } else {
@@ -115,10 +128,16 @@ function ftFolderItem(node) {
   li.appendChild(toggle);
   // A folder with a page of its own shows it in the content frame; the folder's root entry holds
   // the path of the link file on the publishing machine, which means nothing here.
-  if (node.url && node.parent) {
+  var url = ftAddress(node);
+  if (url && node.parent) {
     var link = document.createElement("a");
-    link.href = ftAddress(node);
-    link.target = "basefrm";
+    link.href = url;
+    if (ftScheme(url) === "data") {
+      link.target = "_blank";
+      link.rel = "noopener";
+    } else {
+      link.target = "basefrm";
+    }
     link.textContent = node.title;
     link.addEventListener("click", function () { ftSetOpen(node, true); });
     toggle.setAttribute("aria-label", node.title);

@@ -627,8 +627,10 @@ void TmainFrame::PublishSite(const std::string &ImagesDir,
     names.LFFileName = FSettings.LFFileName;
     names.HomeFileName = HomeFileName;
     FDeployErrors.clear();
-    ::PublishSite(*FTree, FWriter, JSDeployer, ImagesDir, DeployDir, names);
+    const std::size_t leftOut = ::PublishSite(*FTree, FWriter, JSDeployer, ImagesDir, DeployDir, names);
     WebBrowser->Navigate(DeployDir + "/" + HomeFileName);
+    if (leftOut > 0)
+        ShowWarning(FDialogs, ScriptAddressReport(leftOut));
     // The pages are written; files of the script's folder that could not be copied are told in one box.
     if (!FDeployErrors.empty())
     {

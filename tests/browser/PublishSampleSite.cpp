@@ -63,6 +63,15 @@ int main(int argc, char **argv)
         Add(tree, webFolder, "In the web folder", "pages/inside.html");
         TLinkTreeNode *open = Add(tree, root, "Open folder", "");
         Add(tree, open, "Shown at start", "pages/inside.html");
+        // Addresses that would run a script in the site, in the forms browsers still read as such.
+        TLinkTreeNode *scripts = Add(tree, root, "Script addresses", "");
+        Add(tree, scripts, "Script link", "javascript:top.pwned=4;alert(4)", 2);
+        Add(tree, scripts, "Spaced script", " \tJaVa\tScRiPt:top.pwned=5;alert(5)", 2);
+        Add(tree, scripts, "VB script", "VBScript:top.pwned=6", 2);
+        Add(tree, scripts, "Disguised script", "http://javascript:top.pwned=7;alert(7)", 2);
+        Add(tree, scripts, "Data page", "data:text/html,<script>top.pwned=8;alert(8)</script>", 2);
+        TLinkTreeNode *scriptFolder = Add(tree, scripts, "Script folder", "javascript:top.pwned=9;alert(9)");
+        Add(tree, scriptFolder, "In the script folder", "pages/inside.html");
         root->SetExpanded(true);
         open->SetExpanded(true);
 
@@ -72,7 +81,12 @@ int main(int argc, char **argv)
         {
             std::cerr << Message << '\n';
         };
-        PublishSite(tree, writer, deployer, argv[2], site);
+        const std::size_t leftOut = PublishSite(tree, writer, deployer, argv[2], site);
+        if (leftOut != 5)
+        {
+            std::cerr << "published " << leftOut << " script addresses as text, not 5\n";
+            return 1;
+        }
     }
     catch (const std::exception &e)
     {

@@ -119,8 +119,78 @@ async function checkSite(browser, base) {
   await content().waitForURL(base + 'pages/local.html');
   assert.equal(await page.evaluate(() => window.pwned), undefined);
 
+  await clickEverything(context, page, base);
+
   assert.deepEqual(errors, []);
   await context.close();
+}
+
+// Every entry of the folder tree and every link of the home page is clicked: the script addresses are text
+// in both, a data: document opens only outside the site, and nothing that any of them holds ever runs.
+async function clickEverything(context, page, base) {
+  const dialogs = [];
+  const popups = [];
+  const watch = p => p.on('dialog', d => { dialogs.push(d.message()); d.dismiss().catch(() => {}); });
+  watch(page);
+  context.on('page', p => { popups.push(p); watch(p); });
+  const tree = page.frame({ name: 'treeframe' });
+  const settle = () => page.waitForTimeout(50);
+
+  // Every folder open, so that every entry can be clicked.
+  for (let closed; (closed = tree.locator('.ft-tree button[aria-expanded="false"]')).count && await closed.count();)
+    await closed.first().click();
+  // As browsers read a scheme: controls and blanks dropped, letters in any case.
+  const scriptLinks = frame => frame.locator('a[href]').evaluateAll(
+    links => links.filter(a => /^(java|vb)script:/i.test(a.getAttribute('href').replace(/[\u0000-\u0020]/g, ''))).length);
+  assert.equal(await scriptLinks(tree), 0, 'no tree entry links to a script address');
+  for (const name of ['Script link', 'Spaced script', 'VB script', 'Disguised script', 'Script folder'])
+    assert.ok(await tree.getByText(name, { exact: true }).isVisible(), `${name} is shown as text`);
+  const dataTarget = await tree.getByText('Data page', { exact: true }).evaluate(e => e.closest('a').target);
+  assert.equal(dataTarget, '_blank', 'a data: document opens outside the site');
+
+  const entries = tree.locator('.ft-tree a, .ft-tree button, .ft-tree span.ft-link');
+  const count = await entries.count();
+  const started = Date.now();
+  await page.bringToFront();
+  for (let i = 0; i < count; i++) {
+    const entry = entries.nth(i);
+    // A folder's button closes it and opens it again, so that the entries after it stay shown.
+    const clicks = await entry.evaluate(e => e.tagName === 'BUTTON') ? 2 : 1;
+    for (let c = 0; c < clicks; c++) {
+      await entry.click();
+      await settle();
+      await page.bringToFront(); // a window that a link opened must not leave the site in the background
+    }
+  }
+  console.log(`# ${count} tree entries clicked in ${Date.now() - started} ms`);
+  const homeStarted = Date.now();
+
+  // The home page is the link file as published: the script addresses are its text, not its links. It is
+  // opened on a page of its own, where each click starts from the page itself.
+  const home = await context.newPage();
+  watch(home);
+  await home.goto(base + 'home.html');
+  assert.equal(await scriptLinks(home.mainFrame()), 0, 'the home page links to no script address');
+  assert.ok((await home.textContent('body')).includes('Script link'));
+  assert.equal(await home.locator('a[href^="data:"]').getAttribute('target'), '_blank');
+  const links = await home.locator('a').count();
+  for (let i = 0; i < links; i++) {
+    if (!home.url().endsWith('/home.html'))
+      await home.goto(base + 'home.html');
+    await home.locator('a').nth(i).click();
+    await home.waitForTimeout(50);
+    await home.bringToFront();
+  }
+  popups.push(home);
+  console.log(`# ${links} links of the home page clicked in ${Date.now() - homeStarted} ms`);
+
+  for (const p of popups)
+    assert.equal(await p.evaluate(() => window.pwned).catch(() => undefined), undefined, `ran in ${p.url()}`);
+  for (const frame of page.frames())
+    assert.equal(await frame.evaluate(() => window.pwned).catch(() => undefined), undefined, `ran in ${frame.url()}`);
+  assert.deepEqual(dialogs, [], 'no script showed a dialog');
+  for (const p of popups)
+    await p.close().catch(() => {});
 }
 
 const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',

@@ -401,3 +401,79 @@ TEST(WriterTest, MissingDirectoryFailsWithCannotCreateFile)
 }
 
 } // namespace
+
+namespace
+{
+struct TSchemeCase
+{
+    const char *Name;
+    const char *URL;
+    TAddressScheme Scheme;
+};
+
+const TSchemeCase SchemeCases[] = {
+    {"Script", "javascript:alert(1)", TAddressScheme::Script},
+    {"AnyCase", "JaVaScRiPt:alert(1)", TAddressScheme::Script},
+    {"BlanksAndTabsInside", " \t java\tscr ipt\n:alert(1)", TAddressScheme::Script},
+    {"ControlsAround", "\x01\x1fjavascript:x", TAddressScheme::Script},
+    {"VBScript", "VBSCRIPT:msgbox", TAddressScheme::Script},
+    {"Data", " Data:text/html,<script>x</script>", TAddressScheme::Data},
+    {"Web", "http://javascript.example/", TAddressScheme::Other},
+    {"RelativeWithColonLater", "pages/javascript:x", TAddressScheme::Other},
+    {"NoScheme", "javascript", TAddressScheme::Other},
+    {"Empty", "", TAddressScheme::Other},
+};
+
+class SchemeTest : public testing::TestWithParam<TSchemeCase>
+{
+};
+} // namespace
+
+TEST_P(SchemeTest, ReadsTheSchemeAsBrowsersDo)
+{
+    EXPECT_EQ(AddressScheme(GetParam().URL), GetParam().Scheme);
+}
+
+INSTANTIATE_TEST_SUITE_P(Writer,
+                         SchemeTest,
+                         testing::ValuesIn(SchemeCases),
+                         [](const auto &info) { return std::string(info.param.Name); });
+
+TEST(WriterTest, ScriptAddressesAreTextInTheSiteAndStayLinksInTheLinkFile)
+{
+    TLinkTree tree;
+    TLinkTreeNode *folder = AddFolder(tree, nullptr, "Top", "", "");
+    AddLink(tree, folder, "Run", "JavaScript:alert(1)", {}, 2);
+    AddLink(tree, folder, "Hidden", "http://javascript:alert(2)", {}, 2);
+    AddLink(tree, folder, "Doc", "data:text/html,x", {}, 2);
+    TLinkTreeNode *sub = AddFolder(tree, folder, "Sub", "vbscript:x", "");
+    AddLink(tree, sub, "Fine", "pages/a.htm");
+
+    THtmlContainerFromDCTreeView writer;
+    writer.Write(&tree, nullptr);
+    const std::string linkFile = writer.HTMLLines.Text();
+    EXPECT_NE(linkFile.find("<a href=\"JavaScript:alert(1)\">Run</a>"), std::string::npos) << linkFile;
+    EXPECT_NE(linkFile.find("<h2><a href=\"vbscript:x\">Sub</a></h2>"), std::string::npos) << linkFile;
+    EXPECT_NE(linkFile.find("<a href=\"data:text/html,x\">Doc</a>"), std::string::npos) << linkFile;
+    EXPECT_EQ(writer.ScriptAddressesLeftOut, 3u);
+    // The tree script runs only in the site: no script address, and a data: document in a new window.
+    std::vector<std::string> script;
+    for (std::size_t i = 0; i < 6 && i < writer.ScriptLines.Count(); ++i)
+        script.emplace_back(writer.ScriptLines[i]);
+    EXPECT_EQ(script,
+              (std::vector<std::string>{"foldersTree = gFld(\"Top\",\"\")",
+                                        "      insDoc(foldersTree,gLnk(2,\"Run\",\"\"))",
+                                        "      insDoc(foldersTree,gLnk(2,\"Hidden\",\"\"))",
+                                        "      insDoc(foldersTree,gLnk(1,\"Doc\",\"data:text/html,x\"))",
+                                        "      aux1 = insFld(foldersTree, gFld(\"Sub\",\"\"))",
+                                        "         insDoc(aux1,gLnk(0,\"Fine\",\"pages/a.htm\"))"}));
+
+    writer.Publishing = true;
+    writer.Write(&tree, nullptr);
+    const std::string page = writer.HTMLLines.Text();
+    EXPECT_EQ(page.find("script:"), page.find("http://javascript:alert(2)") + 11) << page; // in an http address only
+    EXPECT_NE(page.find("<dt>Run<p></p>"), std::string::npos) << page;
+    EXPECT_NE(page.find("<h2>Sub</h2>"), std::string::npos) << page;
+    EXPECT_NE(page.find("<a href=\"data:text/html,x\" target=\"_blank\">Doc</a>"), std::string::npos) << page;
+    EXPECT_EQ(writer.ScriptAddressesLeftOut, 3u);
+}
