@@ -163,49 +163,59 @@ void THtmlContainerFromDCTreeView::Write(TLinkTree *Tree, TLinkTreeNode *Root)
         }
     }
 
-    if (Tree && Tree->Count() > 0)
+    // Every piece is whole lines ended by CR LF: the text encoders turn any other line break into a reference.
+    std::string piece;
+    auto emit = [&]
     {
-        // One frame per open folder; the bottom frame lists the nodes written at level 1.
-        struct TFrame
+        if (file)
+            file->Append(piece);
+        else
+            HTMLLines.AddText(piece);
+        piece.clear();
+    };
+    // The walk follows the nodes' own parent and position, so it holds nothing that grows with the depth.
+    const std::size_t topCount = Tree ? (Root ? Root->Count() : Tree->TopCount()) : 0;
+    const TLinkTreeNode *node = topCount == 0 ? nullptr : Root ? Root->Item(0) : Tree->Top(0);
+    int level = 1;
+    while (node)
+    {
+        if (WrittenAsFolder(*node))
         {
-            const TLinkTreeNode *Folder;
-            std::size_t Next;
-            int Level;
-        };
-
-        std::vector<TFrame> stack;
-        stack.push_back({Root, 0, 1});
-        std::string piece;
-        while (!stack.empty())
+            WriteFolder(*node, level, piece);
+            emit();
+            if (node->Count() > 0)
+            {
+                node = node->Item(0);
+                ++level;
+                continue;
+            }
+            CloseFolder(*node, piece);
+            emit();
+        }
+        else if (node->Record())
         {
-            TFrame &top = stack.back();
-            const std::size_t count = top.Folder ? top.Folder->Count() : Tree->TopCount();
-            piece.clear();
-            if (top.Next < count)
+            WriteLink(*node->Record(), level, piece);
+            emit();
+        }
+        // On to the next sibling, closing every folder whose last child this was.
+        for (;;)
+        {
+            const TLinkTreeNode *parent = node->Parent();
+            const std::size_t next = node->Index() + 1;
+            if (next < (parent ? parent->Count() : Tree->TopCount()))
             {
-                TLinkTreeNode *node = top.Folder ? top.Folder->Item(top.Next) : Tree->Top(top.Next);
-                ++top.Next;
-                const int level = top.Level;
-                if (WrittenAsFolder(*node))
-                {
-                    WriteFolder(*node, level, piece);
-                    stack.push_back({node, 0, level + 1});
-                }
-                else if (node->Record())
-                    WriteLink(*node->Record(), level, piece);
+                node = parent ? parent->Item(next) : Tree->Top(next);
+                break;
             }
-            else
+            if (parent == Root)
             {
-                if (stack.size() > 1)
-                    CloseFolder(*top.Folder, piece);
-                stack.pop_back();
+                node = nullptr;
+                break;
             }
-            // Every piece is whole lines ended by CR LF: the text encoders turn any other line break into a
-            // reference.
-            if (file)
-                file->Append(piece);
-            else
-                HTMLLines.AddText(piece);
+            node = parent;
+            --level;
+            CloseFolder(*node, piece);
+            emit();
         }
     }
 

@@ -1,7 +1,9 @@
 // Writing the link file and the tree script of generated trees of 10,000 to 1,000,000 links, beside a
-// plain buffered write of the same number of bytes: time, MB/s and peak memory of each.
+// plain buffered write of the same number of bytes: time (best of three), MB/s and peak memory of each. Then
+// Save of a chain of 40,000 nested folders beside a flat tree of as many nodes, and the chain's tree script.
 //
 // bench_htmlwrite [DIR]   (files go to DIR, by default the system's temporary directory)
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +13,7 @@
 
 #include "htmlwrite/Win1252File.h"
 #include "htmlwrite/uHtmlContainerFromDCTreeView.h"
+#include "linktree/uLinkDocument.h"
 #include "linktree/uLinkTree.h"
 #include <sys/wait.h>
 #include <unistd.h>
@@ -91,23 +94,37 @@ void Run(std::size_t Links, const std::string &Dir)
     const std::string home = Dir + "/bench-home.html";
     const std::string script = Dir + "/bench-tree.js";
 
-    const long before = StatusKB("VmRSS");
-    ResetPeak();
-    auto start = TClock::now();
-    THtmlContainerFromDCTreeView writer;
-    writer.FileName = home;
-    writer.Write(&tree, nullptr);
-    const double htmlSeconds = Seconds(start);
-    auto scriptStart = TClock::now();
-    WriteWin1252File(script, writer.ScriptLines.Text(), TUnmappable::ScriptEscape);
-    const double scriptSeconds = Seconds(scriptStart);
-    const double writeSeconds = Seconds(start);
-    const long peakKB = StatusKB("VmHWM") - before;
+    // The peak of the first run; the time the best of three.
+    double writeSeconds = 1e300, htmlSeconds = 0, scriptSeconds = 0;
+    long peakKB = 0;
+    for (int run = 0; run < 3; ++run)
+    {
+        const long before = StatusKB("VmRSS");
+        ResetPeak();
+        auto start = TClock::now();
+        THtmlContainerFromDCTreeView writer;
+        writer.FileName = home;
+        writer.Write(&tree, nullptr);
+        const double html = Seconds(start);
+        auto scriptStart = TClock::now();
+        WriteWin1252File(script, writer.ScriptLines.Text(), TUnmappable::ScriptEscape);
+        const double took = Seconds(start);
+        if (run == 0)
+            peakKB = StatusKB("VmHWM") - before;
+        if (took < writeSeconds)
+        {
+            writeSeconds = took;
+            htmlSeconds = html;
+            scriptSeconds = Seconds(scriptStart);
+        }
+    }
 
     const std::size_t bytes = std::filesystem::file_size(home) + std::filesystem::file_size(script);
     const long plainBefore = StatusKB("VmRSS");
     ResetPeak();
-    const double plainSeconds = PlainWrite(Dir + "/bench-plain.bin", bytes);
+    double plainSeconds = 1e300;
+    for (int run = 0; run < 3; ++run)
+        plainSeconds = std::min(plainSeconds, PlainWrite(Dir + "/bench-plain.bin", bytes));
     const long plainPeakKB = StatusKB("VmHWM") - plainBefore;
 
     const double mb = bytes / 1e6;
@@ -115,7 +132,8 @@ void Run(std::size_t Links, const std::string &Dir)
     const double memoryRatio = peakKB * 1024.0 / bytes;
     std::printf(
         "%9zu links  %8.1f MB written | writer %6.3f s (file %6.3f s, script %6.3f s) %7.1f MB/s  peak %8.1f MB"
-        " | plain %6.3f s %7.1f MB/s  peak %6.1f MB | time %4.2fx (goal <= 6) %s, memory %4.2fx bytes (goal <= 2) %s\n",
+        " | plain %6.3f s %7.1f MB/s  peak %6.1f MB | time %4.2fx (goal <= 3) %s, memory %4.2fx bytes (goal <= 1.2) "
+        "%s\n",
         Links,
         mb,
         writeSeconds,
@@ -127,12 +145,91 @@ void Run(std::size_t Links, const std::string &Dir)
         mb / plainSeconds,
         plainPeakKB / 1024.0,
         timeRatio,
-        timeRatio <= 6 ? "met" : "MISSED",
+        timeRatio <= 3 ? "met" : "MISSED",
         memoryRatio,
-        memoryRatio <= 2 ? "met" : "MISSED");
+        memoryRatio <= 1.2 ? "met" : "MISSED");
     std::filesystem::remove(home);
     std::filesystem::remove(script);
     std::filesystem::remove(Dir + "/bench-plain.bin");
+}
+
+// Nodes - 1 folders (each with a record) nested one in the next, the last holding one link; or, flat, the same
+// folders and link all in the first folder: the same nodes written the same way, only the shape differs.
+void BuildShape(TLinkTree &Tree, std::size_t Nodes, bool Chain)
+{
+    TLinkTreeNode *parent = nullptr;
+    for (std::size_t i = 0; i + 1 < Nodes; ++i)
+    {
+        auto record = std::make_shared<TZQURLLink>();
+        record->Title = "Folder " + std::to_string(i);
+        TLinkTreeNode *node = Tree.AddChild(parent, record->Title, record);
+        node->SetImages(true);
+        if (Chain || i == 0)
+            parent = node;
+    }
+    auto record = std::make_shared<TZQURLLink>();
+    record->Title = "Deepest";
+    record->URL = "deep.htm";
+    Tree.AddChild(parent, record->Title, record)->SetImages(false);
+}
+
+struct TSaveFigures
+{
+    double Seconds;
+    double PeakMB;
+    double FileKB;
+    double ScriptKB;
+};
+
+TSaveFigures MeasureSave(bool Chain, const std::string &Dir)
+{
+    TLinkTree tree;
+    BuildShape(tree, 40001, Chain);
+    const std::string file = Dir + "/bench-shape.html";
+    TSaveFigures figures{1e300, 0, 0, 0};
+    for (int run = 0; run < 3; ++run)
+    {
+        const long before = StatusKB("VmRSS");
+        ResetPeak();
+        auto start = TClock::now();
+        THtmlContainerFromDCTreeView writer;
+        SaveTree(writer, tree, file, nullptr);
+        figures.Seconds = std::min(figures.Seconds, Seconds(start));
+        if (run == 0)
+            figures.PeakMB = (StatusKB("VmHWM") - before) / 1024.0;
+    }
+    figures.FileKB = std::filesystem::file_size(file) / 1024.0;
+    // The tree script that Publish would deploy.
+    THtmlContainerFromDCTreeView writer;
+    writer.Write(&tree, nullptr);
+    figures.ScriptKB = writer.ScriptLines.Text().size() / 1024.0;
+    std::filesystem::remove(file);
+    return figures;
+}
+
+void RunDeep(const std::string &Dir)
+{
+    const TSaveFigures flat = MeasureSave(false, Dir);
+    const TSaveFigures chain = MeasureSave(true, Dir);
+    // A peak below a page or two is noise; the figure compared is at least 1 MB.
+    const double timeRatio = chain.Seconds / flat.Seconds;
+    const double memoryRatio = std::max(chain.PeakMB, 1.0) / std::max(flat.PeakMB, 1.0);
+    std::printf("Save of 40,001 nodes: flat %6.3f s peak %6.1f MB file %7.1f KB | chain of 40,000 folders %6.3f s "
+                "peak %6.1f MB file %7.1f KB | time %4.2fx (goal <= 2) %s, memory %4.2fx (goal <= 2) %s\n",
+                flat.Seconds,
+                flat.PeakMB,
+                flat.FileKB,
+                chain.Seconds,
+                chain.PeakMB,
+                chain.FileKB,
+                timeRatio,
+                timeRatio <= 2 ? "met" : "MISSED",
+                memoryRatio,
+                memoryRatio <= 2 ? "met" : "MISSED");
+    std::printf("Tree script for Publish: flat %7.1f KB, chain %7.1f KB (%4.2fx; the indentation stops growing)\n",
+                flat.ScriptKB,
+                chain.ScriptKB,
+                chain.ScriptKB / flat.ScriptKB);
 }
 
 } // namespace
@@ -158,5 +255,14 @@ int main(int argc, char **argv)
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
             return 1;
     }
-    return 0;
+    pid_t child = fork();
+    if (child == 0)
+    {
+        RunDeep(dir);
+        std::fflush(stdout);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
 }

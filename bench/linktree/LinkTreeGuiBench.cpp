@@ -1,5 +1,6 @@
-// Figures for the editor's working area: opening a link file of 10,000 to 100,000 links through the main
-// frame into the tree view and showing it, selecting a node, and deleting 10,000 selected nodes.
+// Figures for the editor's working area: opening a link file of 10,000 to 1,000,000 links through the main
+// frame into the tree view and showing it (time and peak memory beside the file's size), selecting a node,
+// deleting a tenth of the links as a selection, then New on the tree that is left and closing the frame.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -50,19 +51,42 @@ void Settle()
     QApplication::processEvents();
 }
 
+// A kB figure of /proc/self/status.
+long StatusKB(const char *Field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string key = std::string(Field) + ":";
+    while (std::getline(status, line))
+        if (line.rfind(key, 0) == 0)
+            return std::atol(line.c_str() + key.size());
+    return -1;
+}
+
+// Lets VmHWM start again from the present resident size.
+void ResetPeak()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
 void Run(int Links, const fs::path &Dir)
 {
     fs::path file = Dir / ("bench-" + std::to_string(Links) + ".htm");
     std::ofstream(file, std::ios::binary) << LinkFile(Links);
 
+    const double fileMB = static_cast<double>(fs::file_size(file)) / (1024.0 * 1024.0);
+
     TJSController settings(Dir.string());
     TScriptedDialogs dialogs;
-    TmainFrame frame(settings, dialogs, std::make_unique<TFakePreviewBrowser>());
+    auto owned = std::make_unique<TmainFrame>(settings, dialogs, std::make_unique<TFakePreviewBrowser>());
+    TmainFrame &frame = *owned;
     frame.resize(1000, 700);
     frame.show();
     frame.NewTree();
     Settle();
 
+    const long before = StatusKB("VmRSS");
+    ResetPeak();
     auto start = TClock::now();
     frame.LoadTree(file.string(), nullptr);
     TLinkTree &tree = frame.Tree();
@@ -70,6 +94,7 @@ void Run(int Links, const fs::path &Dir)
     frame.LinkTreeView->repaint();
     Settle();
     double load = MillisecondsSince(start);
+    const double peakMB = static_cast<double>(StatusKB("VmHWM") - before) / 1024.0;
 
     // A link deep in the middle of the tree: the view opens its folder and scrolls to it.
     TLinkTreeNode *middle = tree.NodeAt(tree.Count() / 2);
@@ -97,15 +122,42 @@ void Run(int Links, const fs::path &Dir)
     frame.LinkTreeView->repaint();
     Settle();
     double remove = MillisecondsSince(start);
+    const std::size_t left = tree.Count();
 
-    std::printf("%7d links: load and show %8.1f ms   select %6.2f ms   delete %5d selected %8.1f ms   (%zu nodes "
-                "left)\n",
+    start = TClock::now();
+    frame.NewTree();
+    frame.LinkTreeView->repaint();
+    Settle();
+    double renew = MillisecondsSince(start);
+
+    // Closing on a full tree: a second load, then the frame goes.
+    frame.LoadTree(file.string(), nullptr);
+    Settle();
+    start = TClock::now();
+    owned.reset();
+    Settle();
+    double close = MillisecondsSince(start);
+
+    const double peakRatio = peakMB / fileMB;
+    std::printf("%7d links: load and show %8.1f ms (%s)  peak %7.1f MB = %4.2fx the file (goal <= 3) %s | select "
+                "%6.2f ms | delete %6d selected %8.1f ms (%zu nodes left) | New %6.1f ms (goal <= 100) %s | close "
+                "%6.1f ms (goal <= 100) %s\n",
                 Links,
                 load,
+                Links < 1000000 ? "-"
+                : load <= 1000  ? "goal <= 1000: met"
+                                : "goal <= 1000: MISSED",
+                peakMB,
+                peakRatio,
+                peakRatio <= 3 ? "met" : "MISSED",
                 select,
                 marked,
                 remove,
-                tree.Count());
+                left,
+                renew,
+                renew <= 100 ? "met" : "MISSED",
+                close,
+                close <= 100 ? "met" : "MISSED");
     std::fflush(stdout);
 }
 } // namespace
@@ -117,9 +169,9 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     fs::path dir = fs::temp_directory_path() / ("stravio-guibench-" + std::to_string(::getpid()));
     fs::create_directories(dir);
-    std::printf("Goals: load and show 100,000 links under 1 s, a selection under 50 ms, deleting 10,000 "
-                "under 1 s, linear growth\n");
-    for (int links : {10000, 30000, 100000})
+    std::printf("Goals: load and show 1,000,000 links within 1 s with a peak of at most 3x the file, a selection "
+                "under 50 ms, deleting a tenth under 1 s, New and closing within 0.1 s, linear growth\n");
+    for (int links : {10000, 100000, 1000000})
         Run(links, dir);
     fs::remove_all(dir);
     return 0;
