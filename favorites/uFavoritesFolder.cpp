@@ -12,6 +12,8 @@
 #include "common/FileIO.h"
 #include "common/StringFns.h"
 #include "common/TextCodec.h"
+#include "htmlread/HTMLParser.h"
+#include "htmlread/URLDCMSTreeViewFiller.h"
 #include <dirent.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -104,58 +106,6 @@ void AppendEscaped(std::string &Out, std::string_view Text)
     }
 }
 
-std::string DecodeText(std::string_view Text)
-{
-    std::string Out;
-    Out.reserve(Text.size());
-    for (std::size_t I = 0; I < Text.size(); ++I)
-    {
-        if (Text[I] != '&')
-        {
-            Out += Text[I];
-            continue;
-        }
-        const std::size_t End = Text.find(';', I);
-        if (End == std::string_view::npos || End - I > 10)
-        {
-            Out += '&';
-            continue;
-        }
-        const std::string Name = AsciiLowerCopy(Text.substr(I + 1, End - I - 1));
-        char32_t Code = 0;
-        if (Name == "amp")
-            Code = '&';
-        else if (Name == "lt")
-            Code = '<';
-        else if (Name == "gt")
-            Code = '>';
-        else if (Name == "quot")
-            Code = '"';
-        else if (Name == "apos")
-            Code = '\'';
-        else if (Name == "nbsp")
-            Code = 0xA0;
-        else if (Name.size() > 1 && Name[0] == '#')
-        {
-            const bool Hex = Name[1] == 'x';
-            char *Stop = nullptr;
-            const char *Digits = Name.c_str() + (Hex ? 2 : 1);
-            const unsigned long Value = std::strtoul(Digits, &Stop, Hex ? 16 : 10);
-            if (*Digits != '\0' && *Stop == '\0' && Value > 0 && Value <= 0x10FFFF)
-                Code = Value >= 128 && Value <= 159 ? Win1252ToCodePoint(static_cast<unsigned char>(Value))
-                                                    : static_cast<char32_t>(Value);
-        }
-        if (Code == 0)
-        {
-            Out += '&';
-            continue;
-        }
-        AppendUtf8(Out, Code);
-        I = End;
-    }
-    return Out;
-}
-
 std::string CollapseSpaces(std::string_view Text)
 {
     std::string Out;
@@ -173,66 +123,6 @@ std::string CollapseSpaces(std::string_view Text)
         Out += C;
     }
     return Out;
-}
-
-struct TTag
-{
-    std::string Name; // lower case, without the "/"
-    bool Closing = false;
-    std::string Href;
-};
-
-// Reads the tag that starts at Text[Pos] == '<' and moves Pos past it.
-TTag ReadTag(std::string_view Text, std::size_t &Pos)
-{
-    TTag Tag;
-    std::size_t I = Pos + 1;
-    if (I < Text.size() && Text[I] == '/')
-    {
-        Tag.Closing = true;
-        ++I;
-    }
-    while (I < Text.size() && std::isalnum(static_cast<unsigned char>(Text[I])))
-        Tag.Name += AsciiLower(Text[I++]);
-    while (I < Text.size() && Text[I] != '>')
-    {
-        if (std::isspace(static_cast<unsigned char>(Text[I])) || Text[I] == '/')
-        {
-            ++I;
-            continue;
-        }
-        std::string Attr;
-        while (I < Text.size() && Text[I] != '=' && Text[I] != '>'
-               && !std::isspace(static_cast<unsigned char>(Text[I])))
-            Attr += AsciiLower(Text[I++]);
-        while (I < Text.size() && std::isspace(static_cast<unsigned char>(Text[I])))
-            ++I;
-        std::string Value;
-        if (I < Text.size() && Text[I] == '=')
-        {
-            ++I;
-            while (I < Text.size() && std::isspace(static_cast<unsigned char>(Text[I])))
-                ++I;
-            if (I < Text.size() && (Text[I] == '"' || Text[I] == '\''))
-            {
-                const char Quote = Text[I++];
-                const std::size_t End = std::min(Text.find(Quote, I), Text.size());
-                Value = Text.substr(I, End - I);
-                I = End + 1;
-            }
-            else
-            {
-                while (I < Text.size() && Text[I] != '>' && !std::isspace(static_cast<unsigned char>(Text[I])))
-                    Value += Text[I++];
-            }
-        }
-        if (Attr.empty())
-            ++I; // a stray character such as a lone quote
-        else if (Attr == "href")
-            Tag.Href = DecodeText(Value);
-    }
-    Pos = std::min(I + 1, Text.size());
-    return Tag;
 }
 
 // A folder or file name made from a title: one path component, visible, not empty, not too long.
@@ -383,71 +273,63 @@ bool BrowserVersionAbove4(std::string_view Version)
 
 TImportCounts ImportBookmarkFile(const std::string &BookmarkFile, const std::string &Folder)
 {
-    const std::string Text = DecodeFileText(ReadFileBytes(BookmarkFile));
-    return ImportBookmarks(Text, Folder);
+    return ImportBookmarks(LoadHTMLFileText(BookmarkFile), Folder);
 }
 
 TImportCounts ImportBookmarks(std::string_view Html, const std::string &Folder)
 {
     TImportCounts Counts;
     MakeFolder(Folder);
+    THTMLParser Parser;
+    Parser.Parse(std::string(Html));
     // Folders open with the list that follows their heading; a list without a heading stays in its folder.
     std::vector<std::string> Folders{WithTrailingSlash(Folder)};
     std::string Heading;
     bool HaveHeading = false;
-    enum class TCapture
-    {
-        None,
-        Heading,
-        Anchor
-    } Capture = TCapture::None;
-    std::string Captured;
-    std::string Href;
 
-    std::size_t Pos = 0;
-    while (Pos < Html.size())
+    // Document order with an explicit stack: each entry a node whose children are being walked, and whether
+    // it is a list that opened an entry of Folders.
+    struct TOpen
     {
-        const std::size_t Lt = Html.find('<', Pos);
-        const std::size_t TextEnd = Lt == std::string_view::npos ? Html.size() : Lt;
-        if (Capture != TCapture::None)
-            Captured.append(Html.substr(Pos, TextEnd - Pos));
-        if (Lt == std::string_view::npos)
-            break;
-        Pos = Lt;
-        if (Html.substr(Pos, 4) == "<!--")
+        const THierarchyNode *Node;
+        std::size_t Next;
+        bool List;
+    };
+
+    std::vector<TOpen> Stack{{&Parser.Root(), 0, false}};
+    while (!Stack.empty())
+    {
+        TOpen &Top = Stack.back();
+        const auto Children = Top.Node->Children();
+        if (Top.Next == Children.size())
         {
-            const std::size_t End = Html.find("-->", Pos + 4);
-            Pos = End == std::string_view::npos ? Html.size() : End + 3;
+            if (Top.List && Folders.size() > 1)
+                Folders.pop_back();
+            Stack.pop_back();
             continue;
         }
-        const TTag Tag = ReadTag(Html, Pos);
-        if (Tag.Name == "h3" && !Tag.Closing)
+        const THierarchyNode &Node = *Children[Top.Next++];
+        if (Node.NodeKind != nkTag)
+            continue;
+        const std::string Name = AsciiLowerCopy(std::string_view(Node.Name));
+        if (Name == "h3")
         {
-            Capture = TCapture::Heading;
-            Captured.clear();
-        }
-        else if (Tag.Name == "h3" && Capture == TCapture::Heading)
-        {
-            Heading = SafeName(DecodeText(Captured), "Folder");
+            Heading = SafeName(DecodeEntities(static_cast<const TTagNode &>(Node).GetText()), "Folder");
             HaveHeading = true;
-            Capture = TCapture::None;
+            continue;
         }
-        else if (Tag.Name == "a" && !Tag.Closing)
+        if (Name == "a")
         {
-            Capture = TCapture::Anchor;
-            Captured.clear();
-            Href = Tag.Href;
-        }
-        else if (Tag.Name == "a" && Capture == TCapture::Anchor)
-        {
-            Capture = TCapture::None;
+            const std::string Href = DecodeEntities(Node.AttributeValue("href"), true);
             if (Href.empty())
                 continue;
-            std::string Title = CollapseSpaces(DecodeText(Captured));
+            const std::string Title = CollapseSpaces(DecodeEntities(static_cast<const TTagNode &>(Node).GetText()));
             WriteShortcut(NewShortcutName(Folders.back(), Title.empty() ? Href : Title), Href);
             ++Counts.Shortcuts;
+            continue;
         }
-        else if (Tag.Name == "dl" && !Tag.Closing)
+        const bool List = Name == "dl";
+        if (List)
         {
             if (HaveHeading)
             {
@@ -460,8 +342,7 @@ TImportCounts ImportBookmarks(std::string_view Html, const std::string &Folder)
                 Folders.push_back(Folders.back());
             HaveHeading = false;
         }
-        else if (Tag.Name == "dl" && Tag.Closing && Folders.size() > 1)
-            Folders.pop_back();
+        Stack.push_back({&Node, 0, List});
     }
     return Counts;
 }

@@ -254,6 +254,31 @@ TEST_F(FavoritesFolderTest, DeepFoldersImportAndExportWithoutRecursion)
     EXPECT_NE(ExportBookmarks(Path("deep")).find("http://bottom/"), std::string::npos);
 }
 
+TEST_F(FavoritesFolderTest, ImportReadsAsTheLinkReaderDoes)
+{
+    // The reader's references, raw text and charsets: a title keeps no reference, and its export writes the
+    // character itself rather than an escaped reference.
+    const std::string Html = "<DL><script>var s = '<A HREF=\"http://script/\">x</A>';</script>"
+                             "<DT><H3>Caf&eacute;s</H3><DL><DT><A HREF=\"http://x/?a=1&amp;b=2&copy=3\">"
+                             "Caf&eacute; &rsquo;n&nbsp;more</A></DL></DL>";
+    const std::string Dir = Path("fav");
+    const TImportCounts Counts = ImportBookmarks(Html, Dir);
+    EXPECT_EQ(Counts.Folders, 1);
+    EXPECT_EQ(Counts.Shortcuts, 1);
+    EXPECT_EQ(ReadShortcutURL(Dir + "/Caf\u00e9s/Caf\u00e9 \u2019n more.url"), "http://x/?a=1&b=2&copy=3");
+    EXPECT_NE(ExportBookmarks(Dir).find(">Caf\u00e9 \u2019n more</A>"), std::string::npos);
+
+    // A UTF-16 export with its byte-order mark.
+    std::string Utf16 = "\xFF\xFE";
+    for (char C : std::string_view("<DL><DT><A HREF=\"http://w/\">Wide</A></DL>"))
+        Utf16 += std::string{C, '\0'};
+    {
+        std::ofstream(Path("wide.html"), std::ios::binary) << Utf16;
+    }
+    ImportBookmarkFile(Path("wide.html"), Path("wide"));
+    EXPECT_EQ(ReadShortcutURL(Path("wide") + "/Wide.url"), "http://w/");
+}
+
 TEST_F(FavoritesFolderTest, UnreadableBookmarkFileRaisesOpenError)
 {
     EXPECT_THROW(ImportBookmarkFile(Path("none.html"), Path("fav")), std::runtime_error);
