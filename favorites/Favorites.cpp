@@ -96,6 +96,11 @@ void TAbstractFavorites::BuildMenu()
     if (FavoritesFolder.empty())
         FavoritesFolder = DefaultFavoritesFolder();
     FRootItem = CreateRootItem();
+    FillRoot();
+}
+
+void TAbstractFavorites::FillRoot()
+{
     if (Options & AddFavorites)
         Append(FRootItem,
                CreateItem(
@@ -129,8 +134,10 @@ void TAbstractFavorites::BuildMenu()
 
 void TAbstractFavorites::RefreshMenu()
 {
+    if (!FRootItem)
+        return;
     ClearMenu();
-    FillFolder(FRootItem, FavoritesFolder);
+    FillRoot();
 }
 
 void TAbstractFavorites::FillFolder(QAction *Item, const std::string &Path)
@@ -214,6 +221,8 @@ void TAbstractFavorites::DoAddToFavorites()
     const std::string Name = Webbrowser->LocationName();
     std::filesystem::create_directories(FavoritesFolder);
     WriteShortcut(NewShortcutName(FavoritesFolder, Name.empty() ? Url : Name), Url);
+    // The menu shows the new favorite at once.
+    RefreshMenu();
 }
 
 void TAbstractFavorites::DoOrganize()
@@ -229,6 +238,7 @@ void TAbstractFavorites::DoImport()
     if (!File)
         return;
     const TImportCounts Counts = ImportBookmarkFile(*File, FavoritesFolder);
+    RefreshMenu();
     Dialogs->MessageBox("Import Favorites",
                         "Imported " + std::to_string(Counts.Shortcuts) + " favorites in "
                             + std::to_string(Counts.Folders) + " folders.",
@@ -265,11 +275,12 @@ void TFavorites::ClearMenu()
     while (!Entries.isEmpty())
     {
         QAction *Last = Entries.takeLast();
+        // Later, not now: the entry whose action refreshes the menu is still running.
         FRootMenu->removeAction(Last);
         if (QMenu *Sub = Last->menu<QMenu *>())
-            delete Sub;
+            Sub->deleteLater();
         else if (Last->parent() == FRootMenu)
-            delete Last;
+            Last->deleteLater();
     }
 }
 

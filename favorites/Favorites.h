@@ -72,6 +72,7 @@ public:
     virtual void FillFolder(QAction *Item, const std::string &Path);
     virtual void SetItemImage(QAction *Item, const QIcon &Picture);
     virtual void BuildMenu();
+    // Builds the menu's entries again from the folder (after a favorite was added or imported).
     void RefreshMenu();
 
     QAction *RootItem() const
@@ -93,6 +94,8 @@ protected:
 
 private:
     void NoBrowser();
+    // The fixed entries, then the folder's favorites.
+    void FillRoot();
     QAction *FRootItem = nullptr;
 };
 

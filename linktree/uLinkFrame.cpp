@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QStyle>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -121,9 +122,22 @@ TLinkFrame::~TLinkFrame()
         memo->disconnect(this);
 }
 
+namespace
+{
+// The field's text with its line breaks as LF. The plain-text form would turn no-break spaces into blanks,
+// so the raw text is taken and only its paragraph and line separators become line breaks.
+QString TextWithLF(const QPlainTextEdit *Field)
+{
+    QString text = Field->document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, QChar('\n'));
+    text.replace(QChar::LineSeparator, QChar('\n'));
+    return text;
+}
+} // namespace
+
 std::string TLinkFrame::FieldText(const QPlainTextEdit *Field)
 {
-    QString text = Field->toPlainText();
+    QString text = TextWithLF(Field);
     text.replace(QChar('\n'), QStringLiteral("\r\n"));
     return text.toStdString();
 }
@@ -133,7 +147,7 @@ void TLinkFrame::SetFieldText(QPlainTextEdit *Field, const std::string &Text)
     QString text = QString::fromStdString(Text);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QChar('\r'), QChar('\n'));
-    if (Field->toPlainText() != text)
+    if (TextWithLF(Field) != text)
         Field->setPlainText(text);
 }
 
@@ -221,7 +235,8 @@ void TLinkFrame::SetTitleFromBrowser(const std::string &PageName)
 
 void TLinkFrame::URLMemoChange()
 {
-    if (!Link)
+    // Showing a record sets the fields to what it holds already: that is no change.
+    if (!Link || Link->URL == TrimBlanks(FieldText(URLMemo)))
         return;
     Link->URL = TrimBlanks(FieldText(URLMemo));
     CheckLocalLink();
@@ -231,7 +246,7 @@ void TLinkFrame::URLMemoChange()
 
 void TLinkFrame::TitleMemoChange()
 {
-    if (!Link)
+    if (!Link || Link->Title == FieldText(TitleMemo))
         return;
     Link->Title = FieldText(TitleMemo);
     if (OnLinkChanged)
@@ -240,7 +255,7 @@ void TLinkFrame::TitleMemoChange()
 
 void TLinkFrame::NotesMemoChange()
 {
-    if (!Link)
+    if (!Link || Link->Notes == FieldText(NotesMemo))
         return;
     Link->Notes = FieldText(NotesMemo);
     if (OnLinkChanged)

@@ -1,5 +1,6 @@
 // Tests of the main window with its real working area, dialogs and stores in temporary directories; the
 // message boxes and file dialogs are answered through the dialog seam.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -7,6 +8,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,9 +16,12 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTest>
+#include <QTextDocument>
+#include <QTextOption>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -1214,3 +1219,436 @@ TEST_F(EditingPowerTest, TheDuplicatesDialogSelectsARowsLinkAndDeletesLaterCopie
     Form.Action("ActionFindDuplicates")->trigger();
     EXPECT_EQ(MessageTexts(), (std::vector<std::string>{"No two links lead to the same address."}));
 }
+
+// --- Nothing the user made is lost: one row per fault seen when the editor was tried as a new user -------
+
+class LostWorkTest;
+
+struct TLostWorkCase
+{
+    const char *Name;
+    void (*Run)(LostWorkTest &T);
+};
+
+class LostWorkTest : public MainWindowTest, public testing::WithParamInterface<TLostWorkCase>
+{
+public:
+    using MainWindowTest::FBrowser;
+    using MainWindowTest::FDialogs;
+    using MainWindowTest::FDir;
+    using MainWindowTest::File;
+    using MainWindowTest::FSettings;
+    using MainWindowTest::MessageTexts;
+    using MainWindowTest::SampleFile;
+    using MainWindowTest::Start;
+    using MainWindowTest::Stored;
+    using MainWindowTest::Tree;
+
+    TmainFrame &Frame()
+    {
+        return *FForm->mainFrame1;
+    }
+
+    // A link with its title, as the user makes one: New Link, then the title typed into the editor.
+    TLinkTreeNode *NewLink(const std::string &Title, const std::string &URL = "x.htm")
+    {
+        FForm->Action("ActionNewLink")->trigger();
+        Frame().LinkFrame->URLMemo->setPlainText(QString::fromStdString(URL));
+        Frame().LinkFrame->TitleMemo->setPlainText(QString::fromStdString(Title));
+        return Tree().Selected();
+    }
+
+    TLinkTreeNode *NewFolder()
+    {
+        FForm->Action("ActionNewFolder")->trigger();
+        return Tree().Selected();
+    }
+
+    bool Modified()
+    {
+        return FForm->isWindowModified();
+    }
+};
+
+TEST_P(LostWorkTest, Holds)
+{
+    GetParam().Run(*this);
+}
+
+const TLostWorkCase LostWorkCases[] = {
+    {"Item1ModifiedMarkAndTitle",
+     [](LostWorkTest &T)
+     {
+         THWTForm &Form = T.Start();
+         EXPECT_EQ(Form.windowTitle(), "Stravio [*]");
+         EXPECT_FALSE(T.Modified());
+         T.NewFolder();
+         EXPECT_TRUE(T.Modified());
+         T.FDialogs.FileAnswers = {T.File("links")};
+         Form.Action("ActionSave")->trigger();
+         EXPECT_EQ(Form.windowTitle(), "Stravio links.htm[*]");
+         EXPECT_FALSE(T.Modified());
+         // An edit inside the record, which changes no node, marks the document too.
+         T.Frame().LinkFrame->NotesMemo->setPlainText("notes");
+         EXPECT_TRUE(T.Modified());
+         // Expanding and selecting change nothing that is saved.
+         Form.Action("ActionSaveDef")->trigger();
+         T.Tree().Root()->SetExpanded(true);
+         T.Tree().SetSelected(T.Tree().Root());
+         EXPECT_FALSE(T.Modified());
+     }},
+    {"Item1NewAsksAndEachAnswerDoesItsPart",
+     [](LostWorkTest &T)
+     {
+         THWTForm &Form = T.Start();
+         T.FDialogs.FileAnswers = {T.File("kept.htm")};
+         Form.Action("ActionSave")->trigger();
+         T.NewLink("Mine");
+         T.FDialogs.SaveAnswers = {TSaveChoice::Cancel};
+         Form.Action("ActionNew")->trigger();
+         EXPECT_EQ(Outline(T.Tree()), "Folder Tree/\n  Mine\n");
+         ASSERT_EQ(T.FDialogs.Messages.size(), 1u);
+         EXPECT_EQ(T.FDialogs.Messages[0].Text, "Save changes to kept.htm?");
+         EXPECT_EQ(T.FDialogs.Messages[0].Buttons, TMessageButtons::SaveDiscardCancel);
+         T.FDialogs.SaveAnswers = {TSaveChoice::Save};
+         Form.Action("ActionNew")->trigger();
+         EXPECT_NE(ReadFileBytes(T.File("kept.htm")).find("Mine"), std::string::npos);
+         EXPECT_EQ(Outline(T.Tree()), "Folder Tree/\n");
+         T.NewLink("Thrown away");
+         T.FDialogs.SaveAnswers = {TSaveChoice::Discard};
+         Form.Action("ActionNew")->trigger();
+         EXPECT_EQ(Outline(T.Tree()), "Folder Tree/\n");
+         EXPECT_FALSE(T.Modified());
+     }},
+    {"Item1OpenAsksAndCancelChangesNothing",
+     [](LostWorkTest &T)
+     {
+         const std::string Sample = T.SampleFile("sample.htm");
+         THWTForm &Form = T.Start();
+         T.NewLink("Mine");
+         T.FDialogs.SaveAnswers = {TSaveChoice::Cancel};
+         T.FDialogs.FileAnswers = {Sample};
+         Form.Action("ActionOpen")->trigger();
+         EXPECT_TRUE(T.FDialogs.FileQuestions.empty()); // not even the file dialog
+         EXPECT_EQ(Outline(T.Tree()), "Folder Tree/\n  Mine\n");
+         EXPECT_TRUE(T.Modified());
+         T.FDialogs.SaveAnswers = {TSaveChoice::Discard};
+         Form.Action("ActionOpen")->trigger();
+         EXPECT_EQ(Outline(T.Tree()), "Folder Tree/\n  New Folder/\n    Sample link\n");
+         EXPECT_FALSE(T.Modified());
+     }},
+    {"Item1CloseAsksCancelKeepsTheWindowSaveWrites",
+     [](LostWorkTest &T)
+     {
+         const std::string Sample = T.SampleFile("sample.htm");
+         THWTForm &Form = T.Start({Sample});
+         T.NewLink("Added");
+         T.FDialogs.SaveAnswers = {TSaveChoice::Cancel};
+         EXPECT_FALSE(Form.close());
+         EXPECT_TRUE(Form.isVisible());
+         // Exit on a modified document asks only the save question.
+         T.FDialogs.SaveAnswers = {TSaveChoice::Save};
+         Form.Action("ActionExit")->trigger();
+         EXPECT_FALSE(Form.isVisible());
+         EXPECT_EQ(T.MessageTexts(),
+                   (std::vector<std::string>{"Save changes to sample.htm?", "Save changes to sample.htm?"}));
+         EXPECT_NE(ReadFileBytes(Sample).find("Added"), std::string::npos);
+     }},
+    {"Item2NewThenSaveAsksForAName",
+     [](LostWorkTest &T)
+     {
+         const std::string Sample = T.SampleFile("sample.htm");
+         const std::string Before = ReadFileBytes(Sample);
+         THWTForm &Form = T.Start({Sample});
+         Form.Action("ActionNew")->trigger();
+         Form.Action("ActionSaveDef")->trigger(); // the name dialog is cancelled
+         ASSERT_EQ(T.FDialogs.FileQuestions.size(), 1u);
+         EXPECT_EQ(T.FDialogs.FileQuestions[0].What, "save");
+         EXPECT_EQ(ReadFileBytes(Sample), Before);
+         EXPECT_EQ(Form.windowTitle(), "Stravio [*]");
+     }},
+    {"Item3SaveToFileLeavesTheDocumentsFile",
+     [](LostWorkTest &T)
+     {
+         const std::string Sample = T.SampleFile("sample.htm");
+         THWTForm &Form = T.Start({Sample});
+         T.Tree().SetSelected(T.Tree().Root()->Item(0));
+         T.FDialogs.FileAnswers = {T.File("part.htm")};
+         Form.Action("ActionSaveNode")->trigger();
+         EXPECT_EQ(Form.windowTitle(), "Stravio sample.htm[*]");
+         T.NewLink("Later");
+         Form.Action("ActionSaveDef")->trigger();
+         EXPECT_NE(ReadFileBytes(Sample).find("Later"), std::string::npos);
+         EXPECT_EQ(ReadFileBytes(T.File("part.htm")).find("Later"), std::string::npos);
+         Form.close();
+         EXPECT_EQ(T.Stored("", "Filename"), Sample);
+     }},
+    {"Item4TextAndBinaryFilesAreRefused",
+     [](LostWorkTest &T)
+     {
+         const std::string Sample = T.SampleFile("sample.htm");
+         std::ofstream(T.File("notes.txt")) << "a shopping list\n";
+         std::ofstream(T.File("image.png"), std::ios::binary) << std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+         THWTForm &Form = T.Start({Sample});
+         const std::string Before = Outline(T.Tree());
+         T.FDialogs.FileAnswers = {T.File("notes.txt")};
+         Form.Action("ActionOpen")->trigger();
+         T.Tree().SetSelected(T.Tree().Root());
+         T.FDialogs.FileAnswers = {T.File("image.png")};
+         Form.Action("ActionReadFromFile")->trigger();
+         EXPECT_EQ(T.MessageTexts(),
+                   (std::vector<std::string>{T.File("notes.txt") + " holds no links or folders",
+                                             T.File("image.png") + " holds no links or folders"}));
+         EXPECT_EQ(Outline(T.Tree()), Before);
+         EXPECT_EQ(Form.windowTitle(), "Stravio sample.htm[*]");
+         EXPECT_FALSE(T.Modified());
+     }},
+    {"Items5And6EmptyFolderNewWindowNotesAndNoBreakSpaceSurviveSaveAndOpen",
+     [](LostWorkTest &T)
+     {
+         THWTForm &Form = T.Start();
+         TLinkTreeNode *Folder = T.NewFolder();
+         T.Frame().LinkFrame->NotesMemo->setPlainText("Folder notes");
+         T.Tree().SetSelected(T.Tree().Root());
+         TLinkTreeNode *Link = T.NewLink("Caf\u00e9\u00a0bar", "http://example.org/");
+         T.Frame().LinkFrame->NewWindowCheckBox->setChecked(true);
+         T.Tree().SetSelected(Folder); // leaving the link stores the New Window choice
+         EXPECT_EQ(Link->Record()->Kind, 1);
+         T.FDialogs.FileAnswers = {T.File("kept.htm")};
+         Form.Action("ActionSave")->trigger();
+         Form.Action("ActionNew")->trigger();
+         T.FDialogs.FileAnswers = {T.File("kept.htm")};
+         Form.Action("ActionOpen")->trigger();
+         EXPECT_EQ(Outline(T.Tree()), "Folder Tree/\n  New Folder/\n  Caf\u00e9\u00a0bar\n");
+         TLinkTreeNode *Root = T.Tree().Root();
+         EXPECT_EQ(Root->Item(0)->Record()->Notes, "Folder notes");
+         EXPECT_EQ(Root->Item(1)->Record()->Kind, 1);
+         EXPECT_EQ(Root->Item(1)->Record()->Title, "Caf\u00e9\u00a0bar");
+     }},
+    {"Item7TypedTitleAndTypedAddressAreNotRenamed",
+     [](LostWorkTest &T)
+     {
+         T.Start();
+         TLinkTreeNode *Link = T.NewLink("Typed", "http://a.org/");
+         T.Frame().Edit1->setText("http://elsewhere.org/");
+         QTest::keyClick(T.Frame().Edit1, Qt::Key_Return);
+         T.FBrowser->CompleteNavigation("Elsewhere");
+         EXPECT_EQ(Link->Record()->Title, "Typed");
+         EXPECT_EQ(Link->Caption(), "Typed");
+     }},
+    {"Item8SelectionAfterNewOpenDeleteDragAndPaste",
+     [](LostWorkTest &T)
+     {
+         const std::string Sample = T.SampleFile("sample.htm");
+         THWTForm &Form = T.Start();
+         TLinkTree &Tree = T.Tree();
+         EXPECT_EQ(Tree.Selected(), Tree.Root());
+         TLinkTreeNode *A = T.NewLink("A");
+         Tree.SetSelected(Tree.Root());
+         T.NewLink("B");
+         Tree.SetSelected(Tree.Root());
+         TLinkTreeNode *C = T.NewLink("C");
+         Tree.SetSelected(Tree.Root()->Item(1));
+         Form.Action("ActionDelete")->trigger();
+         EXPECT_EQ(Tree.Selected(), C); // the next sibling
+         Form.Action("ActionDelete")->trigger();
+         EXPECT_EQ(Tree.Selected(), A); // else the previous one
+         Form.Action("ActionDelete")->trigger();
+         EXPECT_EQ(Tree.Selected(), Tree.Root()); // else the parent
+         EXPECT_EQ(T.Frame().LinkFrame->Link, Tree.Root()->Record());
+
+         // Nothing selected: new nodes go into the root folder.
+         Tree.SetSelected(nullptr);
+         T.NewLink("Into the root");
+         EXPECT_EQ(Outline(Tree), "Folder Tree/\n  Into the root\n");
+
+         // A move selects the moved node where it now is.
+         TLinkTreeNode *Folder = T.NewFolder();
+         TLinkTreeNode *Moved = Tree.Root()->Item(0);
+         T.Frame().LinkTreeViewDragNodeEvent(T.Frame().LinkTreeView, Moved, Folder);
+         EXPECT_EQ(Outline(Tree), "Folder Tree/\n  New Folder/\n    Into the root\n");
+         EXPECT_EQ(Tree.Selected(), Tree.Root()->Item(0)->Item(0));
+         Form.Action("ActionCut")->trigger();
+         Tree.SetSelected(Tree.Root());
+         Form.Action("ActionPaste")->trigger();
+         EXPECT_EQ(Outline(Tree), "Folder Tree/\n  New Folder/\n  Into the root\n");
+         EXPECT_EQ(Tree.Selected(), Tree.Root()->Item(1));
+         EXPECT_EQ(T.Frame().LinkFrame->Link, Tree.Root()->Item(1)->Record());
+
+         T.FDialogs.SaveAnswers = {TSaveChoice::Discard};
+         T.FDialogs.FileAnswers = {Sample};
+         Form.Action("ActionOpen")->trigger();
+         EXPECT_EQ(Tree.Selected(), Tree.Root());
+         EXPECT_EQ(T.Frame().LinkFrame->Link, Tree.Root()->Record());
+     }},
+    {"Item9RefusedPasteAndDropChangeNothing",
+     [](LostWorkTest &T)
+     {
+         THWTForm &Form = T.Start();
+         TLinkTree &Tree = T.Tree();
+         TLinkTreeNode *Outer = T.NewFolder();
+         TLinkTreeNode *Inner = T.NewFolder();
+         Tree.SetSelected(Outer);
+         Form.Action("ActionCut")->trigger();
+         Tree.SetSelected(Inner);
+         const std::string Before = Outline(Tree);
+         Form.Action("ActionPaste")->trigger();
+         EXPECT_EQ(Outline(Tree), Before);
+         EXPECT_EQ(Tree.PendingList(), std::vector<TLinkTreeNode *>{Outer});
+         EXPECT_TRUE(Outer->CutMark());
+         EXPECT_TRUE(Form.Action("ActionPaste")->isEnabled());
+         ASSERT_EQ(T.FDialogs.Messages.size(), 1u);
+         EXPECT_EQ(T.FDialogs.Messages[0].Title, "Warning");
+
+         // A refused drag leaves the user's cut as it was.
+         TLinkTreeNode *Link = T.NewLink("Link");
+         Tree.SetSelected(Link);
+         Form.Action("ActionCut")->trigger();
+         T.Frame().LinkTreeViewDragNodeEvent(T.Frame().LinkTreeView, Outer, Inner);
+         EXPECT_EQ(T.FDialogs.Messages.size(), 2u);
+         EXPECT_EQ(Tree.PendingList(), std::vector<TLinkTreeNode *>{Link});
+         EXPECT_EQ(Outline(Tree), "Folder Tree/\n  New Folder/\n    New Folder/\n      Link\n");
+     }},
+    {"Item10LocalLinksWithASchemeOrAnAbsolutePathArePreviewedAsTheyAre",
+     [](LostWorkTest &T)
+     {
+         T.FSettings->NavigateWhileAdding = true;
+         T.Start();
+         for (const std::string URL : {"file:///srv/web/page.htm", "/srv/pages/page.htm"})
+         {
+             TLinkTreeNode *Link = T.NewLink("Local", URL);
+             T.Tree().SetSelected(T.Tree().Root());
+             T.Tree().SetSelected(Link);
+             EXPECT_EQ(T.FBrowser->Navigations.back(), URL);
+             EXPECT_EQ(Link->Record()->URL, URL);
+         }
+         TLinkTreeNode *Relative = T.NewLink("Relative", "docs/page.htm");
+         T.Tree().SetSelected(T.Tree().Root());
+         T.Tree().SetSelected(Relative);
+         EXPECT_EQ(T.FBrowser->Navigations.back(), (T.FDir / "deploy").string() + "/docs/page.htm");
+     }},
+    {"Item11EmptyRenameRefusedAndACommandEndsTheRename",
+     [](LostWorkTest &T)
+     {
+         THWTForm &Form = T.Start();
+         TLinkTreeNode *Link = T.NewLink("Caption");
+         TZQDCTreeView *View = T.Frame().LinkTreeView;
+         QApplication::processEvents();
+         auto Rename = [&](const QString &Text)
+         {
+             T.Tree().BeginRename(Link);
+             auto *Editor = qobject_cast<QLineEdit *>(View->indexWidget(View->currentIndex()));
+             ASSERT_NE(Editor, nullptr);
+             Editor->setText(Text);
+         };
+         Rename("");
+         View->EndRename();
+         EXPECT_EQ(Link->Caption(), "Caption");
+         Rename("   ");
+         View->EndRename();
+         EXPECT_EQ(Link->Caption(), "Caption");
+         // F7 while the rename is open: the caption typed is kept, then the command runs.
+         Rename("Typed");
+         Form.Action("ActionNewFolder")->trigger();
+         EXPECT_EQ(Link->Caption(), "Typed");
+         EXPECT_EQ(Outline(T.Tree()), "Folder Tree/\n  Typed\n  New Folder/\n");
+     }},
+    {"PopupPasteStartsDisabledAndEntriesShowHints",
+     [](LostWorkTest &T)
+     {
+         THWTForm &Form = T.Start();
+         EXPECT_FALSE(Form.PopupEntry("ActionPaste")->isEnabled());
+         EXPECT_TRUE(Form.MainPopupMenu->toolTipsVisible());
+         EXPECT_EQ(Form.PopupEntry("ActionNewLink")->toolTip(), "New Link");
+     }},
+    {"DefaultExtensionIsHtm",
+     [](LostWorkTest &T)
+     {
+         THWTForm &Form = T.Start();
+         T.FDialogs.FileAnswers = {T.File("links")};
+         Form.Action("ActionSave")->trigger();
+         EXPECT_TRUE(fs::is_regular_file(T.File("links.htm")));
+         EXPECT_TRUE(T.FDialogs.Messages.empty());
+     }},
+    {"FieldsReadFromTheLeft",
+     [](LostWorkTest &T)
+     {
+         T.Start();
+         for (QPlainTextEdit *Field : {T.Frame().LinkFrame->URLMemo, T.Frame().LinkFrame->TitleMemo})
+             EXPECT_FALSE(Field->document()->defaultTextOption().alignment() & Qt::AlignRight);
+     }},
+    {"ProgressWindowTitleAndTheCloseBoxDuringAScan",
+     [](LostWorkTest &T)
+     {
+         fs::create_directories(T.FDir / "site/sub");
+         std::ofstream(T.FDir / "site/a.htm") << "<html></html>";
+         THWTForm &Form = T.Start();
+         EXPECT_EQ(Form.ScanningForm->windowTitle(), "Scanning");
+         bool Closed = true;
+         Form.mainFrame1->ZQDirScanDreamTreeView1.OnDirFound = [&](TZQDirScan *, const std::string &, bool &)
+         {
+             Closed = Form.close();
+         };
+         T.FDialogs.FileAnswers = {(T.FDir / "site").string()};
+         WhenModal([&](QWidget *) { Form.ExtsForm->OkBitBtn->click(); });
+         Form.Action("ActionScan")->trigger();
+         EXPECT_FALSE(Closed);
+         ASSERT_FALSE(T.FDialogs.Messages.empty());
+         EXPECT_NE(T.FDialogs.Messages.back().Text.find("scanned"), std::string::npos);
+     }},
+    {"AddToFavoritesShowsTheEntryAtOnce",
+     [](LostWorkTest &T)
+     {
+         THWTForm &Form = T.Start();
+         T.FBrowser->Navigate("http://example.org/added");
+         T.FBrowser->CompleteNavigation("Added page");
+         QMenu *Menu = Form.Favorites1->RootItem()->menu<QMenu *>();
+         Menu->actions().front()->trigger(); // Add to Favorites
+         QApplication::processEvents();
+         std::vector<std::string> Captions;
+         for (QAction *Entry : Form.Favorites1->RootItem()->menu<QMenu *>()->actions())
+             Captions.push_back(Entry->text().toStdString());
+         EXPECT_NE(std::find(Captions.begin(), Captions.end(), "Added page"), Captions.end());
+         EXPECT_EQ(Captions.front(), "&Add to Favorites ...");
+     }},
+    {"HelpAndVersionPrintAndExit",
+     [](LostWorkTest &)
+     {
+         for (const char *Option : {"--help", "--version"})
+         {
+             QProcess Editor;
+             Editor.start(QCoreApplication::applicationDirPath() + "/HWT2", {Option});
+             ASSERT_TRUE(Editor.waitForFinished(10000)) << Option;
+             EXPECT_EQ(Editor.exitStatus(), QProcess::NormalExit);
+             EXPECT_EQ(Editor.exitCode(), 0);
+             const QByteArray Out = Editor.readAllStandardOutput();
+             EXPECT_TRUE(Out.startsWith("HWT2 (Stravio) ") || Out.startsWith("usage: HWT2")) << Option;
+         }
+     }},
+    {"StandardKeysBesideTheFKeys",
+     [](LostWorkTest &T)
+     {
+         THWTForm &Form = T.Start();
+         const std::pair<const char *, QKeySequence::StandardKey> Keys[] = {
+             {"ActionNew", QKeySequence::New},
+             {"ActionOpen", QKeySequence::Open},
+             {"ActionSaveDef", QKeySequence::Save},
+             {"ActionSave", QKeySequence::SaveAs},
+             {"ActionCut", QKeySequence::Cut},
+             {"ActionPaste", QKeySequence::Paste},
+             {"ActionDelete", QKeySequence::Delete},
+             {"ActionExit", QKeySequence::Quit},
+         };
+         for (const auto &[Name, Key] : Keys)
+         {
+             for (const QKeySequence &Sequence : QKeySequence::keyBindings(Key))
+                 EXPECT_TRUE(Form.Action(Name)->shortcuts().contains(Sequence)) << Name;
+         }
+         EXPECT_TRUE(Form.Action("ActionNew")->shortcuts().contains(QKeySequence(Qt::Key_F4)));
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows,
+                         LostWorkTest,
+                         testing::ValuesIn(LostWorkCases),
+                         [](const auto &Info) { return std::string(Info.param.Name); });
