@@ -608,14 +608,14 @@ TEST_F(MainWindowTest, MenusToolbarAndPopupInTheirOrder)
                                         "Cut",
                                         "Paste",
                                         "Delete Node",
-                                        "Undo",
-                                        "Redo",
                                         "Publish",
                                         "Help",
                                         "About",
                                         "Scan Directory",
                                         "Read from File to Node",
                                         "Save from Node To File",
+                                        "Undo",
+                                        "Redo",
                                         "Exit"}));
     EXPECT_EQ(Form.Action("ActionPreview")->shortcut(), QKeySequence(Qt::Key_F8));
     EXPECT_EQ(Form.Action("ActionSaveDef")->shortcut(), QKeySequence(Qt::Key_F2));

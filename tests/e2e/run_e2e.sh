@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # One editing session of the real HWT2 under Xvfb: start with an empty store, add a folder and a link by the
-# keyboard and the mouse, save, quit, start again (the file comes back), publish; then open the published site
-# in headless Chromium. Arguments: the HWT2 program, the build's bin directory, the directory for artefacts.
+# keyboard and the mouse, save, quit, start again (the file comes back), publish; delete a folder and take it
+# back with Ctrl+Z, find a link by a word of its notes; then open the published site in headless Chromium. Arguments: the HWT2 program, the build's bin directory, the directory for artefacts.
 set -euo pipefail
 program=$1
 bindir=$2
@@ -42,7 +42,7 @@ fail() {
 start_editor() {
     "$work/prog/HWT2" "$@" >>"$work/hwt2.log" 2>&1 &
     pid=$!
-    window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Stravio $' | head -1) || fail "no main window"
+    window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Stravio ' | head -1) || fail "no main window"
     xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
     sleep 1.5 # the first layout and the preview browser's start
 }
@@ -100,6 +100,47 @@ for _ in $(seq 50); do [[ -f $deploy/index.html ]] && break; sleep 0.2; done
 grep -q "Example Site" "$deploy/home.html" || fail "the reopened tree did not reach the published home page"
 quit_editor
 
+# --- Undo and find: delete a folder, Ctrl+Z brings it back; a word of a link's notes finds the link --------
+# Each step is checked in what Save (F2) writes into the opened file.
+saved_holds() { # a pattern that the saved file must hold (yes) or lack (no) once F2 has written it
+    for _ in $(seq 50); do
+        if grep -q "$2" "$undofile"; then [[ $1 == yes ]] && return 0; else [[ $1 == no ]] && return 0; fi
+        sleep 0.2
+    done
+    fail "after saving, the link file should ${1/no/not } hold '$2'"
+}
+
+undo_and_find_session() {
+    undofile=$work/undo.htm
+    printf '%s\r\n' '<h1>Bookmarks</h1>' '<dl>' '<h2>Archive</h2>' '<dl>' \
+        '<dt><a href="http://old.example/">Old News</a><p>remember this bookmark</p>' '</dt>' '</dl>' '<p></p>' \
+        '<dt><a href="http://kept.example/">Kept Link</a><p></p>' '</dt>' '</dl>' '<p></p>' >"$undofile"
+    start_editor "$undofile"
+    key ctrl+f
+    key Escape # leaves the find field for the tree, where the root is selected
+    key Right  # the root opens
+    key Down   # the folder Archive
+    key Delete
+    key F2
+    saved_holds no "Archive"
+    key ctrl+z
+    key F2
+    saved_holds yes "Old News"
+    key ctrl+f
+    xdotool type --delay 20 "remember"
+    sleep 0.5
+    scrot -o "$artefacts/find-by-notes.png"
+    key Return # the first hit: the link whose notes hold the word
+    key Escape # the whole tree again, the hit still selected
+    key Delete
+    key F2
+    saved_holds no "Old News"
+    saved_holds yes "Archive"
+    saved_holds yes "Kept Link"
+    quit_editor
+}
+undo_and_find_session
+
 # --- The published site in headless Chromium --------------------------------------------------------------
 flags=(--headless --disable-gpu --disable-quic --no-first-run --disable-background-networking
        --disable-component-update --disable-sync --user-data-dir="$work/chromium"
@@ -117,4 +158,4 @@ grep -q "New Folder" "$work/left.dom" || fail "the folder tree was not drawn"
 grep -q '"Example Site"' "$deploy/tree.js" || fail "the tree script lacks the link"
 chromium "${flags[@]}" --window-size=1000,600 --screenshot="$artefacts/published-site.png" \
     "file://$deploy/index.html" 2>>"$work/chromium.log" || true
-echo "PASS: edited, saved, reopened and published; the site opens in Chromium"
+echo "PASS: edited, saved, reopened, published, undone and found; the site opens in Chromium"
