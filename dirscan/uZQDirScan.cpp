@@ -70,6 +70,7 @@ struct TEntryKind
 {
     std::uint32_t Attributes = 0;
     bool HasId = false;
+    bool Dangling = false; // a symbolic link that leads nowhere
     dev_t Dev = 0;
     ino_t Ino = 0;
 };
@@ -102,8 +103,10 @@ TEntryKind KindOf(int DirFd, const dirent &Entry)
     else if (type == DT_LNK)
     {
         kind.Attributes |= faSymLink;
-        // A link is what it leads to; a dangling link stays a plain entry.
-        if (fstatat(DirFd, Entry.d_name, &st, 0) == 0 && S_ISDIR(st.st_mode))
+        // A link is what it leads to; a link that leads nowhere is no file at all.
+        if (fstatat(DirFd, Entry.d_name, &st, 0) != 0)
+            kind.Dangling = true;
+        else if (S_ISDIR(st.st_mode))
         {
             kind.Attributes |= faDirectory;
             kind.HasId = true;
@@ -185,7 +188,8 @@ bool TZQDirScan::HasContent(const std::string &Dir) const
     {
         if (entry->d_name[0] == '.')
             continue;
-        if ((KindOf(search.Fd(), *entry).Attributes & faDirectory) || IsAccepted(entry->d_name))
+        const TEntryKind kind = KindOf(search.Fd(), *entry);
+        if ((kind.Attributes & faDirectory) || (!kind.Dangling && IsAccepted(entry->d_name)))
             return true;
     }
     return false;
@@ -221,8 +225,10 @@ void TZQDirScan::ScanDir(const std::string &Dir, int &FilesFound)
         if (search.Open() && fstat(search.Fd(), &st) == 0)
         {
             TDirId id{st.st_dev, st.st_ino};
+            if (FWalkPath.empty())
+                FWalked.clear(); // a new walk
             // Reached again through a bind mount or the like: finished as empty rather than walked twice.
-            bool again = std::find(FWalkPath.begin(), FWalkPath.end(), id) != FWalkPath.end();
+            bool again = !FWalked.insert(id).second;
             FWalkPath.push_back(id);
 
             struct TPop
@@ -245,13 +251,15 @@ void TZQDirScan::ScanDir(const std::string &Dir, int &FilesFound)
                 std::string_view name(entry->d_name);
                 if (kind.Attributes & faDirectory)
                 {
-                    // A link back to a directory being walked would repeat the walk without end.
-                    if (kind.HasId
-                        && std::find(FWalkPath.begin(), FWalkPath.end(), TDirId{kind.Dev, kind.Ino}) != FWalkPath.end())
+                    // A link back to a directory being walked would repeat the walk without end, and links that
+                    // fan out to one directory would multiply it: each directory is walked once per scan.
+                    if (kind.HasId && FWalked.count(TDirId{kind.Dev, kind.Ino}) != 0)
                         continue;
                     ScanSubDir(Dir, name, kind.Attributes, count);
                     continue;
                 }
+                if (kind.Dangling)
+                    continue;
                 fullName.assign(Dir).append(name);
                 if (!IsAccepted(fullName))
                     continue;

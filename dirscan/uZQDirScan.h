@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -208,4 +209,6 @@ private:
     int FOpenFolderIcon = ImgOpenFolder;
     // The directories being walked, outermost first: a link back to one of them is not followed.
     std::vector<TDirId> FWalkPath;
+    // Every directory the current walk has entered, by device and inode.
+    std::set<TDirId> FWalked;
 };

@@ -252,22 +252,52 @@ TEST_F(DirScanTest, SymbolicLinksAreFollowedButNeverBackIntoTheWalk)
               (std::vector<std::string>{
                   "dir added <root>/ext/",
                   "dir added <root>/sub/",
-                  "dir end <root>/ 5",
+                  "dir end <root>/ 4",
                   "dir end <root>/ext/ 1",
                   "dir end <root>/sub/ 1",
                   "dir found <root>/ext/",
                   "dir found <root>/sub/",
                   "file added <root>/a.htm",
                   "file added <root>/alias.htm",
-                  "file added <root>/dangling.htm",
                   "file added <root>/ext/c.htm",
                   "file added <root>/sub/b.htm",
                   "file found <root>/a.htm",
                   "file found <root>/alias.htm",
-                  "file found <root>/dangling.htm",
                   "file found <root>/ext/c.htm",
                   "file found <root>/sub/b.htm",
               }));
+}
+
+TEST_F(DirScanTest, LinksThatFanOutToOneDirectoryWalkItOnce)
+{
+    // Twelve levels, each holding one file and two links to the next level: followed every time, they
+    // would give 2^12 - 1 directories and 8,190 files.
+    constexpr int Levels = 12;
+    for (int L = 0; L < Levels; ++L)
+        Make({"level" + std::to_string(L) + "/file.htm"});
+    for (int L = 0; L + 1 < Levels; ++L)
+        for (const char *Link : {"a", "b"})
+            fs::create_directory_symlink("../level" + std::to_string(L + 1),
+                                         Root + "level" + std::to_string(L) + "/" + Link);
+    TZQDirScan Fan;
+    Fan.SetRecursiveScan(true);
+    Fan.SetAcceptedFiles({"htm"});
+    int Files = 0, Dirs = 0;
+    Fan.OnFileAdded = [&](TZQDirScan *, const std::string &)
+    {
+        ++Files;
+    };
+    Fan.OnDirAdded = [&](TZQDirScan *, const std::string &)
+    {
+        ++Dirs;
+    };
+    Fan.Scan(Root + "level0/");
+    EXPECT_EQ(Files, Levels);
+    EXPECT_EQ(Dirs, Levels - 1);
+    // A second scan walks them all again.
+    Files = 0;
+    Fan.Scan(Root + "level0/");
+    EXPECT_EQ(Files, Levels);
 }
 
 TEST_F(DirScanTest, HasContentLooksForDirectoriesAndAcceptedNamesNotHiddenOnes)
