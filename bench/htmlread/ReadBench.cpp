@@ -345,6 +345,12 @@ int main(int argc, char **argv)
          {
              return "<a href=u>" + Repeat("&#", B) + "</a>";
          }},
+        // Raw text full of markup-like pieces, as generated pages carry data in scripts.
+        {"raw text (a script)",
+         [](std::size_t B)
+         {
+             return "<script>" + Repeat("if (a<b) s = \"<a href='x'>y</a></scrip\" + '</b>';\n", B) + "</script>";
+         }},
     };
     std::printf("\nInputs that could be slow by construction (parse plus walk, best of 3 fresh processes; goal: 8 MiB "
                 "at most 10x 1 MiB):\n");
