@@ -580,22 +580,32 @@ void TmainFrame::DeleteSelection()
 
 void TmainFrame::LoadTree(const std::string &FileName, TLinkTreeNode *Node)
 {
+    // How the file was read where that was a guess (a character set no converter knows), told once it is in.
+    std::string warning;
+    auto keep = [&warning](const std::string &Text)
+    {
+        warning = Text;
+    };
     if (Node == nullptr)
     {
         // Another document: its history starts here.
         ClearFind();
         {
             TTreeUpdate batch(*FTree);
-            ::LoadTree(HTMLParser, *FTree, FileName, nullptr);
+            ::LoadTree(HTMLParser, *FTree, FileName, nullptr, keep);
         }
         StartHistory();
         FDocument->Reset(FileName);
         FTree->SetSelected(FTree->Root());
-        return;
     }
-    TLinkHistoryStep step(*FHistory, "Read from File");
-    TTreeUpdate batch(*FTree);
-    ::LoadTree(HTMLParser, *FTree, FileName, Node);
+    else
+    {
+        TLinkHistoryStep step(*FHistory, "Read from File");
+        TTreeUpdate batch(*FTree);
+        ::LoadTree(HTMLParser, *FTree, FileName, Node, keep);
+    }
+    if (!warning.empty())
+        ShowWarning(FDialogs, warning);
 }
 
 void TmainFrame::SaveTree(const std::string &FileName, TLinkTreeNode *Node)
