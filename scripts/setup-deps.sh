@@ -10,6 +10,7 @@ PACKAGES=(
     xvfb xauth xdotool scrot chromium nodejs
     buku
     python3-jsonschema
+    dpkg-dev file binutils lintian desktop-file-utils appstream man-db mmdebstrap
     clang libclang-rt-14-dev libgumbo-dev
     python3-html5lib postgresql-doc-15 git-doc
 )
