@@ -60,6 +60,8 @@ cat >"$work/inside.sh" <<'INSIDE'
 set -eu
 fail() { echo "FAIL (in the root): $*" >&2; exit 1; }
 export DEBIAN_FRONTEND=noninteractive
+# The dependencies first, so that what the package itself adds and leaves is seen alone.
+apt-get satisfy -y -q "$(dpkg-deb -f /tmp/stravio.deb Depends)" >/tmp/apt-deps.log 2>&1 || { cat /tmp/apt-deps.log; fail "apt satisfy"; }
 find / -xdev -type f -not -path '/proc/*' -not -path '/tmp/*' | sort >/tmp/files-before
 apt-get install -y -q /tmp/stravio.deb >/tmp/apt-install.log 2>&1 || { cat /tmp/apt-install.log; fail "apt install"; }
 useradd -m tester
@@ -89,10 +91,8 @@ apt-get purge -y -q stravio >/dev/null 2>&1
 [ ! -e /var/lib/stravio ] || fail "/var/lib/stravio is left after purge"
 userdel -r tester 2>/dev/null || true
 find / -xdev -type f -not -path '/proc/*' -not -path '/tmp/*' | sort >/tmp/files-after
-# Besides the files of the dependencies that stay installed and the package manager's own records, nothing is
-# new.
-cat /var/lib/dpkg/info/*.list | sort -u >/tmp/owned
-comm -13 /tmp/files-before /tmp/files-after | comm -23 - /tmp/owned | grep -v -E '^/var/(lib/(dpkg|apt)|cache|log)/|^/etc/(passwd|group|shadow|gshadow|subuid|subgid)-?$|^/root/' >/tmp/new-files || true
+# Besides the package manager's own records and logs, nothing is new.
+comm -13 /tmp/files-before /tmp/files-after | grep -v -E '^/var/(lib/(dpkg|apt)|cache|log)/|^/etc/(passwd|group|shadow|gshadow|subuid|subgid)-?$|^/root/' >/tmp/new-files || true
 if [ -s /tmp/new-files ]; then cat /tmp/new-files; fail "files left after removal"; fi
 echo "removed: no file of the package is left"
 INSIDE
