@@ -2,6 +2,7 @@
 #include "bookmarks/uBookmarkExport.h"
 
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 #include "common/FileIO.h"
@@ -33,6 +34,9 @@ bool KeptInPath(unsigned char C)
            || std::string_view("-._~!$&'()*+,;=:@/").find(static_cast<char>(C)) != std::string_view::npos;
 }
 
+// A file is written in pieces of about this size, so that a large tree's export is never held whole.
+constexpr std::size_t FlushSize = 1 << 20;
+
 bool IsExportedFolder(const TLinkTreeNode &Node)
 {
     return Node.Count() > 0 || IsFolder(&Node);
@@ -57,9 +61,13 @@ void AppendNotes(std::string &Out, const TLinkTreeNode &Node, std::size_t Depth)
 class TExportWalk
 {
 public:
-    TExportWalk(const TBookmarkExportOptions &Options, std::string &Out)
+    // Flush, when given, takes the text written so far whenever it has grown large.
+    TExportWalk(const TBookmarkExportOptions &Options,
+                std::string &Out,
+                const std::function<void(std::string &)> &Flush)
         : FOptions(Options)
         , FOut(Out)
+        , FFlush(Flush)
         , FDate(std::to_string(Options.AddDate))
     {
     }
@@ -88,6 +96,11 @@ public:
             }
             const TLinkTreeNode *node = top.Folder ? top.Folder->Item(top.Next) : Children[top.Next];
             ++top.Next;
+            if (FFlush && FOut.size() >= FlushSize)
+            {
+                FFlush(FOut);
+                FOut.clear();
+            }
             if (IsExportedFolder(*node))
             {
                 WriteFolderHead(*node, depth);
@@ -136,6 +149,7 @@ private:
 
     const TBookmarkExportOptions &FOptions;
     std::string &FOut;
+    const std::function<void(std::string &)> &FFlush;
     std::string FDate;
 };
 } // namespace
@@ -213,7 +227,13 @@ std::string BookmarkAddress(const std::string &Stored, const std::string &Deploy
     return out;
 }
 
-std::string ExportBookmarksText(const TLinkTree &Tree, const TLinkTreeNode *Root, const TBookmarkExportOptions &Options)
+namespace
+{
+void WriteExport(const TLinkTree &Tree,
+                 const TLinkTreeNode *Root,
+                 const TBookmarkExportOptions &Options,
+                 std::string &Out,
+                 const std::function<void(std::string &)> &Flush)
 {
     std::vector<const TLinkTreeNode *> entries;
     const TLinkTreeNode *heading = Root;
@@ -227,23 +247,27 @@ std::string ExportBookmarksText(const TLinkTree &Tree, const TLinkTreeNode *Root
             entries.push_back(Tree.Top(i));
 
     std::string title = heading ? heading->Caption() : std::string("Bookmarks");
-    std::string out;
-    // About the size of an entry of a typical tree, so that large trees grow the text a few times only.
-    out.reserve(256 + 120 * Tree.Count());
-    out += "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n"
+    Out += "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n"
            "<!-- This is an automatically generated file.\n"
            "     It will be read and overwritten.\n"
            "     DO NOT EDIT! -->\n"
            "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">\n"
            "<TITLE>";
-    AppendBookmarkEscaped(out, title);
-    out += "</TITLE>\n<H1>";
-    AppendBookmarkEscaped(out, title);
-    out += "</H1>\n";
+    AppendBookmarkEscaped(Out, title);
+    Out += "</TITLE>\n<H1>";
+    AppendBookmarkEscaped(Out, title);
+    Out += "</H1>\n";
     if (heading)
-        AppendNotes(out, *heading, 0);
-    out += "\n<DL><p>\n";
-    TExportWalk(Options, out).Run(entries);
+        AppendNotes(Out, *heading, 0);
+    Out += "\n<DL><p>\n";
+    TExportWalk(Options, Out, Flush).Run(entries);
+}
+} // namespace
+
+std::string ExportBookmarksText(const TLinkTree &Tree, const TLinkTreeNode *Root, const TBookmarkExportOptions &Options)
+{
+    std::string out;
+    WriteExport(Tree, Root, Options, out, nullptr);
     return out;
 }
 
@@ -252,5 +276,10 @@ void ExportBookmarksFile(const TLinkTree &Tree,
                          const TBookmarkExportOptions &Options,
                          const std::string &FileName)
 {
-    WriteFileAtomically(FileName, ExportBookmarksText(Tree, Root, Options));
+    TAtomicFile file(FileName);
+    std::string buffer;
+    buffer.reserve(FlushSize + 64 * 1024);
+    WriteExport(Tree, Root, Options, buffer, [&file](std::string &Piece) { file.Write(Piece); });
+    file.Write(buffer);
+    file.Commit();
 }

@@ -160,6 +160,24 @@ TEST(BookmarkExport, OurReaderGetsTheSameTreeBack)
     EXPECT_EQ(WithLongAddressShort(BookmarkTreeText(back)), HardTreeReadBack);
 }
 
+TEST(BookmarkExport, ALargeTreeIsWrittenInPiecesThatMakeTheSameText)
+{
+    TTempDir dir;
+    TLinkTree tree;
+    TLinkTreeNode *root = AddFolder(tree, nullptr, "Root");
+    TLinkTreeNode *folder = nullptr;
+    for (int i = 0; i < 30000; ++i)
+    {
+        if (i % 1000 == 0)
+            folder = AddFolder(tree, root, "Folder " + std::to_string(i));
+        AddLink(tree, folder, "Link <" + std::to_string(i) + ">", "https://example.org/" + std::to_string(i));
+    }
+    ExportBookmarksFile(tree, nullptr, Options(), dir / "large.html");
+    const std::string text = ExportBookmarksText(tree, nullptr, Options());
+    EXPECT_GT(text.size(), 2u << 20);
+    EXPECT_EQ(ReadText(dir / "large.html"), text);
+}
+
 TEST(BookmarkExport, FailsClearlyWhenTheFileCannotBeWritten)
 {
     TLinkTree tree;
