@@ -74,6 +74,12 @@ void TLinkFinder::Invalidate()
     FCache.clear();
 }
 
+void TLinkFinder::Prepare()
+{
+    if (!FBuilt)
+        Build();
+}
+
 void TLinkFinder::Build()
 {
     FText.clear();

@@ -25,6 +25,9 @@ public:
     // typed back to one of them costs nothing.
     const std::vector<TLinkTreeNode *> &Find(std::string_view Query);
 
+    // Makes the folded text now, if a change made it stale, so that the first search need not.
+    void Prepare();
+
     // The tree or one of its records changed: the next search reads them again.
     void Invalidate();
 

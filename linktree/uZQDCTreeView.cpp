@@ -94,17 +94,27 @@ QModelIndex TLinkTreeModel::IndexOf(const TLinkTreeNode *Node) const
         return QModelIndex();
     if (FFilter)
     {
-        auto found = FShownRow.find(Node);
-        return found == FShownRow.end() ? QModelIndex()
-                                        : createIndex(found->second, 0, const_cast<TLinkTreeNode *>(Node));
+        int row = ShownRow(Node);
+        return row < 0 ? QModelIndex() : createIndex(row, 0, const_cast<TLinkTreeNode *>(Node));
     }
     return createIndex(RowOf(Node), 0, const_cast<TLinkTreeNode *>(Node));
 }
 
+int TLinkTreeModel::ShownRow(const TLinkTreeNode *Node) const
+{
+    // A node that left the tree may still be asked for: its old index then names another node or none.
+    std::size_t at = FTree.AbsoluteIndex(Node);
+    return at < FShownRow.size() && FTree.NodeAt(at) == Node ? FShownRow[at] : -1;
+}
+
 const std::vector<TLinkTreeNode *> *TLinkTreeModel::ShownChildren(const TLinkTreeNode *Parent) const
 {
-    auto found = FShown.find(Parent);
-    return found == FShown.end() ? nullptr : &found->second;
+    if (Parent == nullptr)
+        return &FShownTop;
+    std::size_t at = FTree.AbsoluteIndex(Parent);
+    if (at >= FShownList.size() || FShownList[at] < 0)
+        return nullptr;
+    return &FShownLists[static_cast<std::size_t>(FShownList[at])];
 }
 
 void TLinkTreeModel::SetFilter(TFilter Filter)
@@ -115,29 +125,47 @@ void TLinkTreeModel::SetFilter(TFilter Filter)
         ApplyFilter(false);
     else
     {
-        FShown.clear();
-        FShownRow.clear();
+        FShownRow = {};
+        FShownList = {};
+        FShownLists = {};
+        FShownTop = {};
     }
     endResetModel();
 }
 
 void TLinkTreeModel::ApplyFilter(bool TreeChanged)
 {
-    FShown.clear();
-    FShownRow.clear();
+    std::vector<TLinkTreeNode *> hits = FFilter(TreeChanged);
+    FTree.NodeAt(0); // the absolute indexes are current from here on
+    FShownRow.assign(FTree.Count(), -1);
+    FShownList.assign(FTree.Count(), -1);
+    FShownLists.clear();
+    FShownTop.clear();
     // Hits come in tree order and a folder comes before what it holds, so each node that becomes shown
     // (a hit, or a folder above one) is appended to its parent's list in the order of the tree.
     std::vector<TLinkTreeNode *> path;
-    for (TLinkTreeNode *hit : FFilter(TreeChanged))
+    for (TLinkTreeNode *hit : hits)
     {
         path.clear();
-        for (TLinkTreeNode *node = hit; node != nullptr && !FShownRow.count(node); node = node->Parent())
+        for (TLinkTreeNode *node = hit; node != nullptr && FShownRow[FTree.AbsoluteIndex(node)] < 0;
+             node = node->Parent())
             path.push_back(node);
         for (auto it = path.rbegin(); it != path.rend(); ++it)
         {
-            std::vector<TLinkTreeNode *> &siblings = FShown[(*it)->Parent()];
-            FShownRow[*it] = static_cast<int>(siblings.size());
-            siblings.push_back(*it);
+            TLinkTreeNode *parent = (*it)->Parent();
+            std::vector<TLinkTreeNode *> *siblings = &FShownTop;
+            if (parent)
+            {
+                int &list = FShownList[FTree.AbsoluteIndex(parent)];
+                if (list < 0)
+                {
+                    list = static_cast<int>(FShownLists.size());
+                    FShownLists.emplace_back();
+                }
+                siblings = &FShownLists[static_cast<std::size_t>(list)];
+            }
+            FShownRow[FTree.AbsoluteIndex(*it)] = static_cast<int>(siblings->size());
+            siblings->push_back(*it);
         }
     }
 }
@@ -846,7 +874,7 @@ void TZQDCTreeView::AfterModelReset()
 {
     if (FModel->Filtered())
     {
-        expandAll();
+        ExpandShown();
         if (TLinkTreeNode *focused = FTree.Selected(); focused && IndexOf(focused).isValid())
         {
             selectionModel()->setCurrentIndex(IndexOf(focused), QItemSelectionModel::NoUpdate);
@@ -868,6 +896,30 @@ void TZQDCTreeView::AfterModelReset()
         QModelIndex current = IndexOf(focused);
         selectionModel()->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
         scrollTo(current);
+    }
+}
+
+void TZQDCTreeView::ExpandShown()
+{
+    // The shown folders open in tree order until a few screens of rows are shown: laying out every row of a
+    // search that finds half the tree would cost far more than the search. A hit further down opens its
+    // folders when it is stepped to (scrollTo opens what holds it), and the user can open the rest.
+    constexpr int RowBudget = 4000;
+    int rows = FModel->rowCount(QModelIndex());
+    std::vector<QModelIndex> pending;
+    for (int row = FModel->rowCount(QModelIndex()); row-- > 0;)
+        pending.push_back(FModel->index(row, 0, QModelIndex()));
+    while (!pending.empty() && rows < RowBudget)
+    {
+        QModelIndex index = pending.back();
+        pending.pop_back();
+        int children = FModel->rowCount(index);
+        if (children == 0)
+            continue;
+        expand(index);
+        rows += children;
+        for (int row = children; row-- > 0;)
+            pending.push_back(FModel->index(row, 0, index));
     }
 }
 

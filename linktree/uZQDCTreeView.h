@@ -109,9 +109,14 @@ private:
     std::unordered_map<const TZQURLLink *, TMark> FMarks;
 
     TFilter FFilter;
-    // While filtered: the shown children of each shown node (none: the top level), and each shown node's row.
-    std::unordered_map<const TLinkTreeNode *, std::vector<TLinkTreeNode *>> FShown;
-    std::unordered_map<const TLinkTreeNode *, int> FShownRow;
+    // While filtered, by the nodes' absolute index: each shown node's row among the shown (-1: not shown) and
+    // the list of its shown children (-1: none); the top level's list apart. Flat arrays, because the view asks
+    // for rows and children over and over.
+    int ShownRow(const TLinkTreeNode *Node) const;
+    std::vector<int> FShownRow;
+    std::vector<int> FShownList;
+    std::vector<std::vector<TLinkTreeNode *>> FShownLists;
+    std::vector<TLinkTreeNode *> FShownTop;
     QModelIndexList FReorderFrom; // the persistent indexes while a reorder runs
     std::vector<TLinkTreeNode *> FReorderNodes;
 };
@@ -246,6 +251,8 @@ private:
     void FollowSelection(TLinkTreeNode *Node);
     void FollowNode(TLinkTreeNode *Node);
     void AfterModelReset();
+    // Opens the folders that a filter shows, as far as the view can lay them out quickly.
+    void ExpandShown();
     void SelectDelayElapsed();
     void ExpandDelayElapsed();
     TZQDCTreeView *DragSource(const QDropEvent *Event) const;

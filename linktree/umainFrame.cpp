@@ -213,7 +213,9 @@ void TmainFrame::BindEvents()
 
 bool TmainFrame::eventFilter(QObject *Watched, QEvent *Event)
 {
-    if (Watched == FindEdit && (Event->type() == QEvent::KeyPress || Event->type() == QEvent::ShortcutOverride))
+    if (Watched == FindEdit && Event->type() == QEvent::FocusIn)
+        FFinder->Prepare(); // the text of a large tree is folded before the first key, not with it
+    else if (Watched == FindEdit && (Event->type() == QEvent::KeyPress || Event->type() == QEvent::ShortcutOverride))
     {
         // Inside the find field these keys belong to the find, before any command's shortcut.
         auto *key = static_cast<QKeyEvent *>(Event);
