@@ -158,7 +158,7 @@ private:
             Kind, Chars.empty() ? 0 : static_cast<std::size_t>(Chars.data() - FText.data()), Chars.size(), next);
     }
 
-    // Closes every element above Depth entries of the stack.
+    // Closes the element at stack position Depth and every element above it.
     void CloseDownTo(std::size_t Depth, std::size_t End);
     // Where the raw text of the element on top ends: the "<" of its end tag, or the end of the text.
     std::size_t RawTextEnd(std::size_t From) const;
