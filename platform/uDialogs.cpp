@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace
 {
@@ -99,6 +100,10 @@ TSaveChoice TQtDialogs::AskSave(const std::string &Title, const std::string &Tex
                     QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
                     FParent);
     box.setObjectName("SaveChangesBox");
+    // Every answer has its own key.
+    box.button(QMessageBox::Save)->setText("&Save");
+    box.button(QMessageBox::Discard)->setText("&Discard");
+    box.button(QMessageBox::Cancel)->setText("&Cancel");
     box.setDefaultButton(QMessageBox::Save);
     box.setEscapeButton(QMessageBox::Cancel);
     switch (box.exec())

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # One editing session of the real HWT2 under Xvfb: start with an empty store, add a folder and a link by the
 # keyboard and the mouse, save, quit, start again (the file comes back), publish; delete a folder and take it
-# back with Ctrl+Z, find a link by a word of its notes; then open the published site in headless Chromium. Arguments: the HWT2 program, the build's bin directory, the directory for artefacts.
+# back with Ctrl+Z, find a link by a word of its notes; the save question when a modified tree is closed or
+# replaced, and an empty folder that survives a restart; then open the published site in headless Chromium.
+# Arguments: the HWT2 program, the build's bin directory, the directory for artefacts.
 set -euo pipefail
 program=$1
 bindir=$2
@@ -42,13 +44,18 @@ fail() {
 start_editor() {
     "$work/prog/HWT2" "$@" >>"$work/hwt2.log" 2>&1 &
     pid=$!
-    window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Stravio ' | head -1) || fail "no main window"
+    # "Stravio " and the document's file name, "*" when it is modified.
+    # All matches are read (a pipe into head could end the search early and fail the pipeline); the first is it.
+    window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Stravio [^ ]*$') || fail "no main window"
+    window=${window%%$'\n'*}
     xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
     sleep 1.5 # the first layout and the preview browser's start
 }
 
 wait_window() { # a title; the window's id
-    timeout 15 xdotool search --sync --onlyvisible --name "$1" | head -1 || fail "no window '$1'"
+    local found
+    found=$(timeout 15 xdotool search --sync --onlyvisible --name "$1") || fail "no window '$1'"
+    echo "${found%%$'\n'*}"
 }
 
 key() { xdotool key --clearmodifiers "$@"; sleep 0.3; }
@@ -141,6 +148,80 @@ undo_and_find_session() {
 }
 undo_and_find_session
 
+# --- Nothing is lost: the save question, and an empty folder across a restart ------------------------------
+window_title() { xdotool getwindowname "$window"; }
+
+editor_running() { kill -0 "$pid" 2>/dev/null; }
+
+wait_editor_end() {
+    for _ in $(seq 50); do
+        editor_running || break
+        sleep 0.2
+    done
+    if editor_running; then fail "the editor did not end"; fi
+    wait "$pid" || fail "the editor ended with status $?"
+}
+
+# The save question, asked in a box of its own.
+wait_save_question() {
+    local box
+    box=$(wait_window '^Stravio$')
+    sleep 0.5
+    echo "$box"
+}
+
+modify_close_cancel() {
+    start_editor "$linkfile"
+    [[ $(window_title) == "Stravio links.htm" ]] || fail "the title is '$(window_title)', not the file's name"
+    key F7 # a new, empty folder: the document is modified
+    [[ $(window_title) == "Stravio links.htm*" ]] || fail "no modified mark in the title '$(window_title)'"
+    # A virtual display has no window manager to draw a title bar: the window and its title are kept.
+    scrot -o -u "$artefacts/title-bar-modified.png" || true
+    window_title >"$artefacts/title-bar-modified.txt"
+    click 20 8 # File, E&xit: a modified document asks its own question
+    key x
+    wait_save_question >/dev/null
+    scrot -o "$artefacts/save-question.png"
+    key Escape # Cancel
+    sleep 1
+    editor_running || fail "Cancel closed the editor"
+    xdotool search --onlyvisible --name '^Stravio links.htm\*$' >/dev/null || fail "the main window went away on Cancel"
+}
+
+close_save() {
+    click 20 8
+    key x
+    wait_save_question >/dev/null
+    key Return # Save is the default answer
+    wait_editor_end
+    [[ $(grep -c "New Folder" "$linkfile") -eq 2 ]] || fail "Save in the question did not write the new folder"
+}
+
+empty_folder_after_restart() {
+    start_editor # the file that was saved last comes back by itself
+    key F2 # writes what the restarted editor holds
+    sleep 1
+    tr -d '\r' <"$linkfile" | grep -A1 -x "<h2>New Folder</h2>" | grep -A1 -x "<dl>" | grep -q -x "</dl>" ||
+        grep -Pzq '<h2>New Folder</h2>\r\n<dl>\r\n</dl>' "$linkfile" ||
+        fail "the empty folder did not survive the restart"
+}
+
+new_discard() {
+    key F7
+    key F4 # New on a modified tree
+    wait_save_question >/dev/null
+    key alt+d # Discard
+    sleep 1
+    [[ $(window_title) == "Stravio " ]] || fail "New did not give a new document: '$(window_title)'"
+    [[ $(grep -c "New Folder" "$linkfile") -eq 2 ]] || fail "Discard wrote the file"
+    quit_editor
+}
+
+modify_close_cancel
+close_save
+empty_folder_after_restart
+new_discard
+
 # --- The published site in headless Chromium --------------------------------------------------------------
 flags=(--headless --disable-gpu --disable-quic --no-first-run --disable-background-networking
        --disable-component-update --disable-sync --user-data-dir="$work/chromium"
@@ -158,4 +239,4 @@ grep -q "New Folder" "$work/left.dom" || fail "the folder tree was not drawn"
 grep -q '"Example Site"' "$deploy/tree.js" || fail "the tree script lacks the link"
 chromium "${flags[@]}" --window-size=1000,600 --screenshot="$artefacts/published-site.png" \
     "file://$deploy/index.html" 2>>"$work/chromium.log" || true
-echo "PASS: edited, saved, reopened, published, undone and found; the site opens in Chromium"
+echo "PASS: edited, saved, reopened, published, undone and found; asked before losing changes; the site opens in Chromium"
