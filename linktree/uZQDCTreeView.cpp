@@ -513,8 +513,13 @@ TZQDCTreeView::TZQDCTreeView(TLinkTree &Tree, QWidget *Parent)
             this,
             [this](const QModelIndex &Index)
             {
+                TLinkTreeNode *node = TLinkTreeModel::NodeOf(Index);
+                // However it was asked for (a click, a key, a drag, the tree's own state), a folder too deep for
+                // the view's layout is closed again before any layout recurses into it.
+                if (node && node->Level() >= MaxOpenLevel)
+                    return collapse(Index);
                 // What a filter opens is not the user's expansion, which comes back when the filter goes.
-                if (TLinkTreeNode *node = TLinkTreeModel::NodeOf(Index); node && !FModel->Filtered())
+                if (node && !FModel->Filtered())
                     node->SetExpanded(true);
             });
     connect(this,
@@ -726,9 +731,44 @@ void TZQDCTreeView::mouseDoubleClickEvent(QMouseEvent *Event)
     emit doubleClicked(index);
 }
 
+void TZQDCTreeView::ExpandSubtree(const QModelIndex &Top)
+{
+    // Marked first and laid out once at the end, so that the cost does not grow with each folder opened.
+    scheduleDelayedItemsLayout();
+    std::vector<TLinkTreeNode *> pending;
+    if (TLinkTreeNode *top = TLinkTreeModel::NodeOf(Top))
+        pending.push_back(top);
+    else
+        for (std::size_t i = FTree.TopCount(); i-- > 0;)
+            pending.push_back(FTree.Top(i));
+    while (!pending.empty())
+    {
+        TLinkTreeNode *node = pending.back();
+        pending.pop_back();
+        if (node->Count() == 0 || node->Level() >= MaxOpenLevel)
+            continue;
+        expand(IndexOf(node));
+        for (std::size_t i = node->Count(); i-- > 0;)
+            pending.push_back(node->Item(i));
+    }
+}
+
+void TZQDCTreeView::scrollTo(const QModelIndex &Index, ScrollHint Hint)
+{
+    const TLinkTreeNode *node = TLinkTreeModel::NodeOf(Index);
+    if (node == nullptr || node->Level() <= MaxOpenLevel)
+        return QTreeView::scrollTo(Index, Hint);
+    while (node->Level() > MaxOpenLevel)
+        node = node->Parent();
+    QTreeView::scrollTo(IndexOf(node), Hint);
+}
+
 void TZQDCTreeView::keyPressEvent(QKeyEvent *Event)
 {
-    QTreeView::keyPressEvent(Event);
+    if (Event->key() == Qt::Key_Asterisk && currentIndex().isValid())
+        ExpandSubtree(currentIndex());
+    else
+        QTreeView::keyPressEvent(Event);
     // The keys move Qt's current index; the tree's focus follows it, unless its handler refuses.
     TLinkTreeNode *node = TLinkTreeModel::NodeOf(currentIndex());
     if (node != nullptr && node != FTree.Selected() && !FTree.SetSelected(node))

@@ -175,6 +175,19 @@ public:
         return FModel->IndexOf(Node);
     }
 
+    // Opens every folder below Top (the whole tree when invalid) down to MaxOpenLevel, with one layout at the
+    // end, as the "*" key does. Hides QTreeView::expandAll, which would open them all.
+    void ExpandSubtree(const QModelIndex &Top);
+
+    void expandAll()
+    {
+        ExpandSubtree(QModelIndex());
+    }
+
+    // Qt opens every folder above the row it scrolls to; for a node deeper than the view opens, the row
+    // shown instead is its ancestor at MaxOpenLevel.
+    void scrollTo(const QModelIndex &Index, ScrollHint Hint = EnsureVisible) override;
+
     // --- Settings --------------------------------------------------------------------------------------
 
     bool DragDropEnabled = false; // nodes can be dragged from their icon and dropped on other nodes
@@ -186,6 +199,10 @@ public:
     // The pointer must move this far from the press on an icon before a drag starts: the usual 5 pixels
     // of the desktop, plus 2, so that a slightly shaky click on an icon stays a click.
     static constexpr int DragThreshold = 7;
+    // The deepest level the view opens a folder at. Qt's view lays its rows out by recursing through the open
+    // folders, so a chain nested deeper than this (a generated or hostile file) stays closed below it instead
+    // of exhausting the stack; every other operation works on it as on any tree.
+    static constexpr int MaxOpenLevel = 4000;
 
     // --- Events ----------------------------------------------------------------------------------------
 

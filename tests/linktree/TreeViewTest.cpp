@@ -531,3 +531,53 @@ TEST_F(TreeViewTest, DeleteOperationsRaiseTheDeleteEventWithTheView)
     EXPECT_EQ(View.Model()->rowCount(), 0);
 }
 } // namespace
+
+namespace
+{
+// A chain of a million folders, each the only child of the one above.
+TEST(TreeViewDeepTest, ExpandAllAndTheViewsOperationsWorkOnAMillionLevelChain)
+{
+    constexpr int Depth = 1000000;
+    TLinkTree Tree;
+    TLinkTreeNode *Top = nullptr;
+    TLinkTreeNode *Deepest = nullptr;
+    for (int I = 0; I < Depth; ++I)
+    {
+        Deepest = Tree.AddChild(Deepest, "n" + std::to_string(I), nullptr);
+        Top = Top ? Top : Deepest;
+    }
+    TTestView View(Tree);
+    View.resize(300, 400);
+    View.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&View));
+    ASSERT_TRUE(Tree.SetSelected(Top));
+    View.setFocus();
+
+    QTest::keyClick(&View, Qt::Key_Asterisk);
+    QApplication::processEvents();
+    const TLinkTreeNode *LastOpen = Top;
+    while (LastOpen->Count() > 0 && View.isExpanded(View.IndexOf(LastOpen->Item(0))))
+        LastOpen = LastOpen->Item(0);
+    EXPECT_EQ(LastOpen->Level(), TZQDCTreeView::MaxOpenLevel - 1);
+    EXPECT_TRUE(View.isExpanded(View.IndexOf(Top)));
+
+    // What relays the whole view out, and the ways of opening one folder, past the limit.
+    View.resize(320, 300);
+    View.doItemsLayout();
+    QApplication::processEvents();
+    View.expand(View.IndexOf(LastOpen->Item(0)));
+    View.expandAll();
+    Deepest->Parent()->SetExpanded(true);
+    QApplication::processEvents();
+    EXPECT_FALSE(View.isExpanded(View.IndexOf(Deepest->Parent())));
+    EXPECT_FALSE(Deepest->Parent()->Expanded());
+    ASSERT_TRUE(Tree.SetSelected(Deepest));
+    View.scrollTo(View.IndexOf(Deepest));
+    QTest::keyClick(&View, Qt::Key_End);
+    QTest::keyClick(&View, Qt::Key_Home);
+    View.collapse(View.IndexOf(Top));
+    QTest::keyClick(&View, Qt::Key_Plus);
+    QApplication::processEvents();
+    EXPECT_TRUE(View.isExpanded(View.IndexOf(Top)));
+}
+} // namespace
