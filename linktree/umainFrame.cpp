@@ -194,6 +194,12 @@ void TmainFrame::BindEvents()
     connect(ForwardSpeedButton, &QToolButton::clicked, this, &TmainFrame::ForwardSpeedButtonClick);
     connect(Edit1, &QLineEdit::returnPressed, this, &TmainFrame::Edit1KeyPress);
     connect(LinkFrame->WebBtn, &QToolButton::clicked, this, &TmainFrame::LinkFrameWebBtnClick);
+    // A file chosen for the link is one step, the address and the full path together.
+    disconnect(LinkFrame->OpenBtn, &QToolButton::clicked, LinkFrame, &TLinkFrame::OpenBtnClick);
+    connect(LinkFrame->OpenBtn,
+            &QToolButton::clicked,
+            this,
+            [this] { EditLink("Choose File", [this] { LinkFrame->OpenBtnClick(); }); });
     ConnectLinkFrame();
 
     connect(
@@ -712,7 +718,7 @@ void TmainFrame::AttachNavigateComplete()
 void TmainFrame::TakeURL(const std::string &Address)
 {
     FTitleTarget = LinkFrame->Link && IsDefaultTitle(LinkFrame->Link->Title) ? LinkFrame->Link : nullptr;
-    LinkFrame->SetURL(Address);
+    EditLink("Take Address", [&] { LinkFrame->SetURL(Address); });
 }
 
 void TmainFrame::WebBrowserNavigateComplete2()
@@ -747,7 +753,19 @@ void TmainFrame::ForwardSpeedButtonClick()
 
 void TmainFrame::LinkFrameWebBtnClick()
 {
-    LinkFrame->SetURL(Edit1->text().toStdString());
+    EditLink("Take Address", [&] { LinkFrame->SetURL(Edit1->text().toStdString()); });
+}
+
+void TmainFrame::EditLink(const char *Caption, const std::function<void()> &Edit)
+{
+    EndFieldStep();
+    const TZQURLLinkPtr record = LinkFrame->Link;
+    if (!record)
+        return Edit();
+    const TZQURLLink before = *record;
+    TLinkHistoryStep step(*FHistory, Caption);
+    Edit();
+    FHistory->RecordEdited(record, before);
 }
 
 // --- Undo, sort, duplicates, find --------------------------------------------------------------------------

@@ -163,6 +163,8 @@ protected:
 private:
     void CreateControls();
     void BeginFieldStep(QPlainTextEdit *Field);
+    // Runs Edit, which changes the link editor's record in place, as the one step Caption.
+    void EditLink(const char *Caption, const std::function<void()> &Edit);
     void AfterHistoryMove();
     void StartHistory();
     void BindEvents();

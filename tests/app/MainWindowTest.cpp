@@ -24,6 +24,7 @@
 #include <QTextOption>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include "app/UOptionsDialog.h"
@@ -1080,6 +1081,15 @@ TEST_F(EditingPowerTest, OneFieldVisitOfTheLinkEditorIsOneStep)
     EXPECT_EQ(Bbc->Record(), Record);
     EXPECT_EQ(Record->Notes, "");
     EXPECT_EQ(Notes->toPlainText().toStdString(), "");
+
+    // A file chosen for the link is one step too, its address and full path together.
+    FDialogs.FileAnswers = {File("page.htm")};
+    Form.mainFrame1->LinkFrame->OpenBtn->click();
+    EXPECT_EQ(Record->FullPath, File("page.htm"));
+    EXPECT_EQ(Form.Action("ActionUndo")->text().toStdString(), "&Undo Choose File");
+    Form.Action("ActionUndo")->trigger();
+    EXPECT_EQ(Record->FullPath, "");
+    EXPECT_EQ(Record->URL, "https://www.bbc.co.uk/");
 }
 
 TEST_F(EditingPowerTest, TypingIntoTheFindFieldNarrowsTheViewAndClearingRestoresIt)
