@@ -141,7 +141,6 @@ void ThousandEdits()
     Build(tree);
     std::size_t treeHeap = HeapBytes();
     auto history = std::make_unique<TLinkHistory>(tree);
-    std::size_t start = HeapBytes();
     std::size_t before = Fingerprint(tree);
     std::size_t changed = 0; // the bytes the edits themselves brought in: new captions, notes, nodes, records
     TLinkTreeNode *root = tree.Root();
@@ -184,7 +183,9 @@ void ThousandEdits()
             history->EndStep();
             break;
         }
-        default: // delete
+        default: // delete: the link and its record stay alive for the undo
+            changed += sizeof(TLinkTreeNode) + sizeof(TZQURLLink) + link->Caption().size() * 2
+                       + link->Record()->URL.size() + link->Record()->Notes.size();
             history->BeginStep("Delete");
             tree.DeleteNode(link);
             history->EndStep();
@@ -208,11 +209,15 @@ void ThousandEdits()
         });
     bool again = Fingerprint(tree) == after;
     std::size_t end = HeapBytes();
-    std::size_t growth = edited - start;
+    // What the history holds is what forgetting it gives back (the whole heap's growth over the edits also
+    // moves with the allocator's own bookkeeping).
+    history->Clear();
+    long long growth = static_cast<long long>(end) - static_cast<long long>(HeapBytes());
     // Goal: the history of 1,000 edits costs what they changed plus a small fixed amount per step, nowhere
     // near a copy of the tree; 512 bytes a step leaves room for the step and its entries.
     std::size_t allowance = changed + 1000 * 512;
-    std::printf("1,000 edits of a %zu-node tree (%.1f MB): heap grew by %.1f KB (the edits brought in %.1f KB; "
+    std::printf("1,000 edits of a %zu-node tree (%.1f MB): the history holds %.1f KB (the edits brought in or let go "
+                "of %.1f KB; "
                 "one copy of the tree would be %.1f MB; goal %.1f KB: %s); undone in %.1f ms (restored: %s), redone "
                 "in %.1f ms (same again: %s), heap after undo and redo %+.1f KB\n",
                 tree.Count(),
@@ -221,7 +226,7 @@ void ThousandEdits()
                 changed / 1024.0,
                 treeHeap / 1048576.0,
                 allowance / 1024.0,
-                Verdict(growth <= allowance && restored && again),
+                Verdict(growth <= static_cast<long long>(allowance) && restored && again),
                 undo,
                 restored ? "yes" : "NO",
                 redo,
@@ -233,6 +238,9 @@ void ThousandEdits()
 
 int main()
 {
+    // Every block from the arena, none mapped apart, so that the heap's figure counts all that is in use the
+    // same way from one run to the next.
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
     DeleteAndUndo(true);
     DeleteAndUndo(false);
     ThousandEdits();
