@@ -81,23 +81,25 @@ TZQURLLinkPtr Record(TInput &In, bool WithTitle)
     return record;
 }
 
+constexpr int MaxNodes = 300000;
+
 int BuildTree(TInput &In, TLinkTree &Tree)
 {
     TLinkTreeNode *current = nullptr;
     int depth = 0, deepest = 0;
-    for (int nodes = 0; !In.Done() && nodes < 400; ++nodes)
+    // Deep trees are what iterative writing and reading must stand: no depth limit but the input's length.
+    for (int nodes = 0; !In.Done() && nodes < MaxNodes; ++nodes)
     {
         switch (In.Next() % 5)
         {
         case 0:
         case 1:
-            if (depth < 40)
-            {
-                current = Tree.AddChild(current, In.Text(), In.Next() % 2 ? Record(In, false) : nullptr);
-                deepest = std::max(deepest, ++depth);
-                current->SetExpanded(In.Next() % 2);
-            }
-            break;
+        {
+            current = Tree.AddChild(current, In.Text(), In.Next() % 2 ? Record(In, false) : nullptr);
+            deepest = std::max(deepest, ++depth);
+            current->SetExpanded(In.Next() % 2);
+        }
+        break;
         case 2:
         {
             TZQURLLinkPtr record = Record(In, true);
@@ -185,11 +187,21 @@ void CheckScript(const TLinkTree &Tree, const THtmlContainerFromDCTreeView &Writ
             }
             const TZQURLLinkPtr &record = Node->Record();
             std::vector<std::string> expected;
+            // A script address is never a link in the site's tree.
+            // A script address is never a link in the site's tree: a folder's as the script has it, a link's
+            // also as its record has it.
+            auto url = [folder](const std::string &URL)
+            {
+                const std::string script = ScriptURL(URL);
+                const bool runs = AddressScheme(script) == TAddressScheme::Script
+                                  || (!folder && AddressScheme(URL) == TAddressScheme::Script);
+                return runs ? std::string() : script;
+            };
             if (folder)
                 expected = {Node->Caption(),
-                            Node->Level() == 0 ? Writer.FileName : (record ? ScriptURL(record->URL) : std::string())};
+                            Node->Level() == 0 ? Writer.FileName : (record ? url(record->URL) : std::string())};
             else
-                expected = {record->Title, ScriptURL(record->URL)};
+                expected = {record->Title, url(record->URL)};
             if (Literals(text) != expected)
                 Fail("script literals differ from the values: " + std::string(text));
         });
