@@ -115,6 +115,8 @@ std::vector<std::vector<TLinkTreeNode *>> FindDuplicates(const TLinkTree &Tree)
 
     std::vector<TLinkTreeNode *> links;
     std::vector<TLink> hashes;
+    links.reserve(Tree.Count());
+    hashes.reserve(Tree.Count());
     std::string buffer;
     Tree.ForEach(
         [&](TLinkTreeNode *node)

@@ -61,14 +61,24 @@ int NaturalCompare(std::string_view A, std::string_view B)
 
 std::vector<std::size_t> NaturalOrder(const std::vector<std::string_view> &Captions)
 {
-    std::vector<std::string> keys;
-    keys.reserve(Captions.size());
+    // The folded captions side by side in one buffer: the comparisons read it over and over.
+    std::string folded;
+    std::vector<std::size_t> starts;
+    starts.reserve(Captions.size() + 1);
     for (std::string_view caption : Captions)
-        keys.push_back(FoldText(caption));
+    {
+        starts.push_back(folded.size());
+        AppendFolded(caption, folded);
+    }
+    starts.push_back(folded.size());
+    auto key = [&](std::size_t I)
+    {
+        return std::string_view(folded).substr(starts[I], starts[I + 1] - starts[I]);
+    };
     std::vector<std::size_t> order(Captions.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(
-        order.begin(), order.end(), [&](std::size_t X, std::size_t Y) { return CompareFolded(keys[X], keys[Y]) < 0; });
+        order.begin(), order.end(), [&](std::size_t X, std::size_t Y) { return CompareFolded(key(X), key(Y)) < 0; });
     return order;
 }
 

@@ -144,8 +144,9 @@ void Duplicates()
 
 int main()
 {
-    Find();
+    // The smaller work first, before the large trees have spread the heap out.
     Sort();
     Duplicates();
+    Find();
     return 0;
 }
