@@ -676,6 +676,16 @@ void THWTForm::ShowMainWindow()
         show();
     else
         showMaximized();
+    FMaximizeWhenRemade = windowState().testFlag(Qt::WindowMaximized);
+}
+
+bool THWTForm::event(QEvent *Event)
+{
+    // The preview browser makes the window system's window anew when it first draws, and the new window
+    // forgets that the first start asked for it maximized.
+    if (Event->type() == QEvent::WinIdChange && std::exchange(FMaximizeWhenRemade, false))
+        QTimer::singleShot(0, this, [this] { showMaximized(); });
+    return QMainWindow::event(Event);
 }
 
 // --- The document ------------------------------------------------------------------------------------------

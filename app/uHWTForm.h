@@ -173,6 +173,7 @@ public:
 protected:
     void showEvent(QShowEvent *Event) override;
     void closeEvent(QCloseEvent *Event) override;
+    bool event(QEvent *Event) override;
 
 private:
     void BuildCommands();
@@ -219,6 +220,8 @@ private:
     bool FPasteArmed = false;
     bool FScanning = false;
     bool FShown = false;
+    // Set while a window shown maximized has not yet had its window system window made anew.
+    bool FMaximizeWhenRemade = false;
     bool FCommandLineFile = false;
     void AddStartWarning(std::string Text);
     void ShowStartWarnings();

@@ -7,7 +7,7 @@ PACKAGES=(
     qt6-base-dev qt6-base-dev-tools qt6-webengine-dev libgl-dev libqt6svg6
     libsqlite3-dev nlohmann-json3-dev libicu-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth xdotool scrot chromium nodejs
+    xvfb xauth xdotool scrot x11-utils openbox chromium nodejs
     buku
     python3-jsonschema
     dpkg-dev file binutils lintian desktop-file-utils appstream man-db mmdebstrap
