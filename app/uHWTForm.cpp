@@ -684,7 +684,14 @@ bool THWTForm::event(QEvent *Event)
     // The preview browser makes the window system's window anew when it first draws, and the new window
     // forgets that the first start asked for it maximized.
     if (Event->type() == QEvent::WinIdChange && std::exchange(FMaximizeWhenRemade, false))
-        QTimer::singleShot(0, this, [this] { showMaximized(); });
+        QTimer::singleShot(0,
+                           this,
+                           [this]
+                           {
+                               // A window closed meanwhile stays closed.
+                               if (isVisible())
+                                   showMaximized();
+                           });
     return QMainWindow::event(Event);
 }
 
