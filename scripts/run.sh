@@ -4,7 +4,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup-deps.sh"
 "$root/scripts/build.sh" "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-if [[ -x "$root/build/bin/HWT2" ]]; then
-    exec "$root/build/bin/HWT2" "$@"
+if [[ ! -x "$root/build/bin/HWT2" ]]; then
+    echo "run.sh: the editor was not built in $root/build/bin (see the build's output above)" >&2
+    exit 1
 fi
-echo "Stravio is built in $root/build/bin; the editor HWT2 is not part of this version yet."
+exec "$root/build/bin/HWT2" "$@"
