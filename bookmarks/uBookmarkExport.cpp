@@ -6,27 +6,11 @@
 #include <vector>
 
 #include "common/FileIO.h"
+#include "linktree/uLinkDocument.h"
 #include "linktree/uLinkTree.h"
 
 namespace
 {
-bool HasScheme(const std::string &URL)
-{
-    std::size_t colon = URL.find(':');
-    // One letter before the colon is a drive, not a scheme.
-    if (colon == std::string::npos || colon < 2)
-        return false;
-    for (std::size_t i = 0; i < colon; ++i)
-    {
-        char c = URL[i];
-        bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-        bool other = (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
-        if (!letter && !(i > 0 && other))
-            return false;
-    }
-    return true;
-}
-
 // The characters a file URL's path keeps as they are; every other byte is percent-encoded.
 bool KeptInPath(unsigned char C)
 {
