@@ -10,22 +10,20 @@ add_library(stravio_app_gui STATIC
 target_link_libraries(stravio_app_gui PUBLIC stravio_options stravio_app_core stravio_dirscan stravio_common
                                              stravio_platform_gui Qt6::Widgets)
 
-# The main window needs the working area of the link tree's folder.
-# (The favorites folder joins the build after this one; its target is resolved when the build is generated.)
-if(TARGET stravio_linktree_gui)
-    add_library(stravio_app_mainwindow STATIC
-        uHWTForm.cpp
-        uDuplicatesDialog.cpp
-        uHWTStartup.cpp
-        icons/commands.qrc
-        desktop/desktop.qrc
-    )
-    set_target_properties(stravio_app_mainwindow PROPERTIES AUTORCC ON)
-    target_link_libraries(stravio_app_mainwindow PUBLIC stravio_app_gui stravio_linktree_gui stravio_favorites
-                                                        stravio_bookmarks stravio_bookmarks_gui)
+# The main window, over the working area of the link tree's folder and the favorites menu (their targets are
+# resolved when the build is generated, so the order of the folders does not matter here).
+add_library(stravio_app_mainwindow STATIC
+    uHWTForm.cpp
+    uDuplicatesDialog.cpp
+    uHWTStartup.cpp
+    icons/commands.qrc
+    desktop/desktop.qrc
+)
+set_target_properties(stravio_app_mainwindow PROPERTIES AUTORCC ON)
+target_link_libraries(stravio_app_mainwindow PUBLIC stravio_app_gui stravio_linktree_gui stravio_favorites
+                                                    stravio_bookmarks stravio_bookmarks_gui)
 
-    add_executable(HWT2 WIN32 main.cpp)
-    target_link_libraries(HWT2 PRIVATE stravio_app_mainwindow)
+add_executable(HWT2 WIN32 main.cpp)
+target_link_libraries(HWT2 PRIVATE stravio_app_mainwindow)
 
-    include(${CMAKE_CURRENT_LIST_DIR}/install.cmake)
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/install.cmake)

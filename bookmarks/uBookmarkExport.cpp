@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/FileIO.h"
-#include "linktree/uLinkDocument.h"
+#include "document/uLinkDocument.h"
 #include "linktree/uLinkTree.h"
 
 namespace

@@ -11,9 +11,9 @@
 #include "cli/uTreeDump.h"
 #include "common/Errors.h"
 #include "dirscan/uZQDirScanDreamTreeView.h"
+#include "document/uJSDeployer.h"
+#include "document/uLinkDocument.h"
 #include "htmlwrite/uHtmlContainerFromDCTreeView.h"
-#include "htmlwrite/uJSDeployer.h"
-#include "linktree/uLinkDocument.h"
 #include "linktree/uLinkTree.h"
 #include "platform/uProgramPath.h"
 

@@ -8,9 +8,9 @@
 #include "app/uHWTController.h"
 #include "common/Errors.h"
 #include "common/FileIO.h"
+#include "document/uLinkDocument.h"
 #include "htmlread/URLDCMSTreeViewFiller.h"
 #include "htmlwrite/uHtmlContainerFromDCTreeView.h"
-#include "linktree/uLinkDocument.h"
 #include "linktree/uLinkTree.h"
 #include "platform/uProgramPath.h"
 #include <unistd.h>

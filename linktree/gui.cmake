@@ -4,4 +4,4 @@ add_library(stravio_linktree_gui STATIC
     uLinkFrame.cpp
     umainFrame.cpp
 )
-target_link_libraries(stravio_linktree_gui PUBLIC stravio_options stravio_linktree stravio_linktree_document stravio_htmlwrite stravio_app_core stravio_platform_gui Qt6::Widgets)
+target_link_libraries(stravio_linktree_gui PUBLIC stravio_options stravio_linktree stravio_document stravio_htmlwrite stravio_app_core stravio_platform_gui Qt6::Widgets)

@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 
 #include "common/StringFns.h"
-#include "linktree/uLinkDocument.h"
+#include "document/uLinkDocument.h"
 #include "platform/uDialogs.h"
 
 std::string TrimBlanks(const std::string &Text)

@@ -19,7 +19,7 @@
 
 #include "app/uHWTController.h"
 #include "common/StringFns.h"
-#include "linktree/uLinkDocument.h"
+#include "document/uLinkDocument.h"
 #include "linktree/uLinkDuplicates.h"
 #include "linktree/uLinkFind.h"
 #include "linktree/uLinkFrame.h"

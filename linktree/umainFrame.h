@@ -10,9 +10,9 @@
 #include <QWidget>
 
 #include "dirscan/uZQDirScanDreamTreeView.h"
+#include "document/uJSDeployer.h"
 #include "htmlread/URLDCMSTreeViewFiller.h"
 #include "htmlwrite/uHtmlContainerFromDCTreeView.h"
-#include "htmlwrite/uJSDeployer.h"
 #include "linktree/uDocumentState.h"
 #include "linktree/uLinkTree.h"
 #include "linktree/uZqUrlLink.h"

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "document/uLinkDocument.h"
 #include "htmlwrite/uHtmlContainerFromDCTreeView.h"
-#include "linktree/uLinkDocument.h"
 #include "linktree/uLinkTree.h"
 #include "platform/uProgramPath.h"
 #include <fcntl.h>

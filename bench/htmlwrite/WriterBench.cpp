@@ -11,9 +11,9 @@
 #include <fstream>
 #include <string>
 
+#include "document/uLinkDocument.h"
 #include "htmlwrite/Win1252File.h"
 #include "htmlwrite/uHtmlContainerFromDCTreeView.h"
-#include "linktree/uLinkDocument.h"
 #include "linktree/uLinkTree.h"
 #include <sys/wait.h>
 #include <unistd.h>

@@ -3,13 +3,9 @@ stravio_add_test(stravio_app_gui_tests
     SOURCES ${CMAKE_SOURCE_DIR}/tests/GuiTestMain.cpp DialogsTest.cpp
     LIBS stravio_app_gui Qt6::Test
     GUI)
-if(TARGET stravio_app_mainwindow)
-    stravio_add_test(stravio_app_mainwindow_tests
-        SOURCES ${CMAKE_SOURCE_DIR}/tests/GuiTestMain.cpp MainWindowTest.cpp
-        LIBS stravio_app_mainwindow Qt6::Test
-        GUI)
-endif()
-if(TARGET stravio_app_mainwindow)
-    # Each case runs the editor in a child process of its own, so the binary keeps no QApplication itself.
-    stravio_add_test(stravio_app_run_tests SOURCES EditorRunTest.cpp LIBS stravio_app_mainwindow GUI)
-endif()
+stravio_add_test(stravio_app_mainwindow_tests
+    SOURCES ${CMAKE_SOURCE_DIR}/tests/GuiTestMain.cpp MainWindowTest.cpp
+    LIBS stravio_app_mainwindow stravio_platform_fake Qt6::Test
+    GUI)
+# Each case runs the editor in a child process of its own, so the binary keeps no QApplication itself.
+stravio_add_test(stravio_app_run_tests SOURCES EditorRunTest.cpp LIBS stravio_app_mainwindow GUI)

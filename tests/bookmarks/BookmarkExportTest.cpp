@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "bookmarks/uBookmarkExport.h"
+#include "document/uLinkDocument.h"
 #include "htmlread/URLDCMSTreeViewFiller.h"
 #include "htmlwrite/uHtmlContainerFromDCTreeView.h"
-#include "linktree/uLinkDocument.h"
 #include "tests/TempDir.h"
 #include "tests/bookmarks/BookmarkTrees.h"
 #include "tests/uninstall/ProgramRun.h"

@@ -7,8 +7,8 @@
 #include <sqlite3.h>
 
 #include "bookmarks/uBrowserProfiles.h"
+#include "document/uLinkDocument.h"
 #include "htmlread/URLDCMSTreeViewFiller.h"
-#include "linktree/uLinkDocument.h"
 #include "tests/TempDir.h"
 #include "tests/bookmarks/BookmarkTrees.h"
 #include "tests/uninstall/ProgramRun.h"

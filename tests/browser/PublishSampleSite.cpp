@@ -4,8 +4,8 @@
 #include <iostream>
 
 #include "common/FileIO.h"
+#include "document/uJSDeployer.h"
 #include "htmlwrite/uHtmlContainerFromDCTreeView.h"
-#include "htmlwrite/uJSDeployer.h"
 #include "linktree/uLinkTree.h"
 
 namespace

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "document/uLinkDocument.h"
 #include "linktree/uDocumentState.h"
-#include "linktree/uLinkDocument.h"
 #include "linktree/uLinkTree.h"
 
 namespace

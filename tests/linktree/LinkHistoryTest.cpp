@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "dirscan/uZQDirScanDreamTreeView.h"
+#include "document/uLinkDocument.h"
 #include "htmlread/URLDCMSTreeViewFiller.h"
-#include "linktree/uLinkDocument.h"
 #include "linktree/uLinkDuplicates.h"
 #include "linktree/uLinkHistory.h"
 #include "linktree/uLinkSort.h"

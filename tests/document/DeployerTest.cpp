@@ -6,8 +6,8 @@
 
 #include "common/Errors.h"
 #include "common/FileIO.h"
+#include "document/uJSDeployer.h"
 #include "htmlwrite/uHtmlContainerFromDCTreeView.h"
-#include "htmlwrite/uJSDeployer.h"
 #include "tests/htmlwrite/WriterFixture.h"
 
 namespace fs = std::filesystem;

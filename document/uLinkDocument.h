@@ -42,7 +42,7 @@ void LoadTree(THTMLDCMSTreeViewPArser &Reader,
 
 // Writes the link file through Writer: the whole tree when Node is none, otherwise Node's children with their
 // subtrees. No tree script is made, since only Publish uses one. EFCreateError when it cannot be written.
-// Publishing is PublishSite of htmlwrite/uJSDeployer.h, which runs this write for the home page.
+// Publishing is PublishSite of document/uJSDeployer.h, which runs this write for the home page.
 void SaveTree(THtmlContainerFromDCTreeView &Writer, TLinkTree &Tree, const std::string &FileName, TLinkTreeNode *Node);
 
 // After a load: every node with its has-children mark set shows the folder images; a childless node keeps

@@ -7,10 +7,10 @@
 #include "common/Errors.h"
 #include "common/FileIO.h"
 #include "dirscan/uZQDirScanDreamTreeView.h"
+#include "document/uJSDeployer.h"
+#include "document/uLinkDocument.h"
 #include "htmlread/URLDCMSTreeViewFiller.h"
 #include "htmlwrite/uHtmlContainerFromDCTreeView.h"
-#include "htmlwrite/uJSDeployer.h"
-#include "linktree/uLinkDocument.h"
 #include "linktree/uLinkTree.h"
 #include <unistd.h>
 

@@ -1,5 +1,5 @@
 // The file and site sequences that the main frame and the command-line program share.
-#include "linktree/uLinkDocument.h"
+#include "document/uLinkDocument.h"
 
 #include <filesystem>
 #include <new>

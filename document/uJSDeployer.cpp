@@ -1,5 +1,5 @@
 // The deployer: copies the folder-tree script's files and writes the frameset site's pages.
-#include "htmlwrite/uJSDeployer.h"
+#include "document/uJSDeployer.h"
 
 #include <filesystem>
 #include <system_error>
