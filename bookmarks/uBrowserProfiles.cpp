@@ -434,7 +434,7 @@ TLinkTreeNode *AddBookmarkEntries(const std::vector<TBookmarkEntry> &Entries,
                                   TLinkTree &Tree,
                                   TLinkTreeNode *Parent)
 {
-    Tree.BeginUpdate();
+    TTreeUpdate update(Tree);
     auto folderRecord = std::make_shared<TZQURLLink>();
     folderRecord->Title = Caption;
     TLinkTreeNode *folder = Tree.AddChild(Parent, Caption, folderRecord);
@@ -451,7 +451,6 @@ TLinkTreeNode *AddBookmarkEntries(const std::vector<TBookmarkEntry> &Entries,
         node->SetImages(entry.Folder);
         nodes.push_back(node);
     }
-    Tree.EndUpdate();
     return folder;
 }
 

@@ -66,19 +66,7 @@ void TZQDirScanDreamTreeView::Scan(const std::string &Dir)
 {
     if (!FTreeView)
         return;
-
-    struct TUpdate
-    {
-        TLinkTree &Tree;
-
-        ~TUpdate()
-        {
-            Tree.EndUpdate();
-        }
-    };
-
-    FTreeView->BeginUpdate();
-    TUpdate update{*FTreeView};
+    TTreeUpdate update(*FTreeView);
     TZQDirScan::Scan(Dir);
 }
 

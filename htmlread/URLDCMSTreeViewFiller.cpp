@@ -538,21 +538,7 @@ bool THTMLDCMSTreeViewPArser::FillTree(std::string Text, TLinkTreeNode *Node)
     if (!HoldsLinksOrFolders(Document()))
         return false;
 
-    struct TUpdate
-    {
-        TLinkTree &Tree;
-
-        explicit TUpdate(TLinkTree &T)
-            : Tree(T)
-        {
-            Tree.BeginUpdate();
-        }
-
-        ~TUpdate()
-        {
-            Tree.EndUpdate();
-        }
-    } update(*TreeView);
+    TTreeUpdate update(*TreeView);
 
     if (Node == nullptr)
         TreeView->Clear();

@@ -5,6 +5,7 @@
 
 #include <cassert>
 #include <cstdint>
+#include <optional>
 #include <unordered_set>
 #include <utility>
 #include <variant>
@@ -297,21 +298,20 @@ void TLinkHistory::Apply(TStep &Step, bool Back)
     {
         TLinkTree &Tree;
         ILinkTreeJournal *Journal;
-        bool Batch;
 
         ~TQuiet()
         {
-            if (Batch)
-                Tree.EndUpdate();
             Tree.SetJournal(Journal);
         }
     };
 
     FTree.SetJournal(nullptr);
-    // Thousands of rows are cheaper for a view to take in as one reset than one by one.
-    TQuiet quiet{FTree, this, Step.Entries.size() > 1000};
-    if (quiet.Batch)
-        FTree.BeginUpdate();
+    TQuiet quiet{FTree, this};
+    // Thousands of rows are cheaper for a view to take in as one reset than one by one. The batch ends before
+    // the journal is back.
+    std::optional<TTreeUpdate> batch;
+    if (Step.Entries.size() > 1000)
+        batch.emplace(FTree);
     auto one = [&](TEntry &Entry)
     {
         std::visit(

@@ -411,6 +411,29 @@ private:
     std::vector<TLinkTreeNode *> FFreshRoots; // the nodes marked fresh whose parent was not
 };
 
+// Many nodes change at once: one batch of the tree (BeginUpdate .. EndUpdate) for the guard's lifetime, so that
+// a view is reset once at the end instead of following each change, even when a change throws.
+class TTreeUpdate
+{
+public:
+    explicit TTreeUpdate(TLinkTree &Tree)
+        : FTree(Tree)
+    {
+        FTree.BeginUpdate();
+    }
+
+    ~TTreeUpdate()
+    {
+        FTree.EndUpdate();
+    }
+
+    TTreeUpdate(const TTreeUpdate &) = delete;
+    TTreeUpdate &operator=(const TTreeUpdate &) = delete;
+
+private:
+    TLinkTree &FTree;
+};
+
 // A node is a folder when its image index is 0; no node at all counts as a folder too.
 bool IsFolder(const TLinkTreeNode *Node);
 // The node itself when it is a folder, otherwise its parent (none for a top-level link).

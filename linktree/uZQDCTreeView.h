@@ -121,28 +121,6 @@ private:
     std::vector<TLinkTreeNode *> FReorderNodes;
 };
 
-// Many nodes change at once: the view is reset once at the end instead of following each change.
-class TTreeUpdate
-{
-public:
-    explicit TTreeUpdate(TLinkTree &Tree)
-        : FTree(Tree)
-    {
-        FTree.BeginUpdate();
-    }
-
-    ~TTreeUpdate()
-    {
-        FTree.EndUpdate();
-    }
-
-    TTreeUpdate(const TTreeUpdate &) = delete;
-    TTreeUpdate &operator=(const TTreeUpdate &) = delete;
-
-private:
-    TLinkTree &FTree;
-};
-
 class TZQDCTreeView : public QTreeView
 {
     Q_OBJECT
