@@ -251,6 +251,8 @@ int CodePointToWin1252(char32_t CodePoint)
 {
     if (CodePoint < 0x80 || (CodePoint >= 0xA0 && CodePoint <= 0xFF))
         return static_cast<int>(CodePoint);
+    if (CodePoint > 0x2122) // the highest of the table: most characters of other scripts stop here
+        return -1;
     for (std::size_t i = 0; i < HighControls.size(); ++i)
     {
         if (HighControls[i] == CodePoint)

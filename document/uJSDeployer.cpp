@@ -163,13 +163,23 @@ std::size_t PublishSite(TLinkTree &Tree,
         throw;
     }
     Writer.Publishing = false;
-    Deployer.JSStrings = Writer.ScriptLines;
+    // The script lines, as large as the page, go to the deployer and come back rather than being copied.
+    Deployer.JSStrings = std::move(Writer.ScriptLines);
     Deployer.SourceFiles = {"\"" + ImagesFolder + "/*.*\""};
     Deployer.DestFolder = DeployDir;
     Deployer.IndexFileName = Names.MainHtml;
     Deployer.FTFileName = Names.JSFile;
     Deployer.LFFileName = Names.LFFileName;
     Deployer.HomeFileName = Names.HomeFileName;
-    Deployer.Deploy();
+    try
+    {
+        Deployer.Deploy();
+    }
+    catch (...)
+    {
+        Writer.ScriptLines = std::move(Deployer.JSStrings);
+        throw;
+    }
+    Writer.ScriptLines = std::move(Deployer.JSStrings);
     return Writer.ScriptAddressesLeftOut;
 }

@@ -36,6 +36,19 @@ public:
     // without a line end still counts.
     void AddText(std::string_view Text);
 
+    // Starts a line and gives the buffer that its text is appended to, so a line is built in place instead
+    // of being copied in; EndLine ends it. No other call may come between the two.
+    std::string &StartLine()
+    {
+        FStarts.push_back(FText.size());
+        return FText;
+    }
+
+    void EndLine()
+    {
+        FText.append("\r\n");
+    }
+
     std::vector<std::string> ToVector() const;
 
 private:

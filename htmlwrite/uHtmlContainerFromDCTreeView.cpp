@@ -3,7 +3,6 @@
 #include "htmlwrite/uHtmlContainerFromDCTreeView.h"
 
 #include <algorithm>
-#include <cctype>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -51,20 +50,35 @@ bool WrittenAsFolder(const TLinkTreeNode &Node)
     return Node.Count() > 0 || IsFolder(&Node);
 }
 
-std::string ScriptURL(std::string_view URL)
+std::string_view ScriptURLView(std::string_view URL, std::string &Scratch)
 {
-    // Most addresses hold no line break and no backslash; they are not copied for nothing.
-    std::string folded = URL.find("\r\n") == std::string_view::npos ? std::string() : ReplaceAll(URL, "\r\n", " ");
-    std::string_view text = folded.empty() ? URL : std::string_view(folded);
+    // Most addresses hold no line break and no backslash: they are viewed in place, not copied.
+    std::string_view text = URL;
+    if (text.find("\r\n") != std::string_view::npos)
+    {
+        Scratch = ReplaceAll(text, "\r\n", " ");
+        text = Scratch;
+    }
     while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32)
         text.remove_prefix(1);
     while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32)
         text.remove_suffix(1);
-    std::string url = text.find('\\') == std::string_view::npos ? std::string(text) : ReplaceAll(text, "\\", "/");
-    std::size_t http = url.find("http://");
-    if (http != std::string::npos)
-        url.erase(0, http + 7);
-    return url;
+    if (text.find('\\') != std::string_view::npos)
+    {
+        std::string slashed = ReplaceAll(text, "\\", "/");
+        Scratch = std::move(slashed);
+        text = Scratch;
+    }
+    const std::size_t http = text.find("http://");
+    if (http != std::string_view::npos)
+        text.remove_prefix(http + 7);
+    return text;
+}
+
+std::string ScriptURL(std::string_view URL)
+{
+    std::string scratch;
+    return std::string(ScriptURLView(URL, scratch));
 }
 
 void AppendScriptLiteral(std::string &Out, std::string_view Value)
@@ -110,7 +124,9 @@ void AppendScriptLiteral(std::string &Out, std::string_view Value)
 
 TAddressScheme AddressScheme(std::string_view URL)
 {
-    std::string scheme;
+    // ASCII alone makes a scheme, so the letters are lowered by hand, with no locale to consult per byte.
+    char scheme[10];
+    std::size_t length = 0;
     for (char c : URL)
     {
         const auto byte = static_cast<unsigned char>(c);
@@ -118,13 +134,15 @@ TAddressScheme AddressScheme(std::string_view URL)
             continue; // dropped around the address by browsers, and tabs and line breaks inside it
         if (c == ':')
         {
-            if (scheme == "javascript" || scheme == "vbscript")
+            const std::string_view name(scheme, length);
+            if (name == "javascript" || name == "vbscript")
                 return TAddressScheme::Script;
-            return scheme == "data" ? TAddressScheme::Data : TAddressScheme::Other;
+            return name == "data" ? TAddressScheme::Data : TAddressScheme::Other;
         }
-        if ((!std::isalnum(byte) && c != '+' && c != '-' && c != '.') || scheme.size() == 10)
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if ((!letter && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.') || length == sizeof scheme)
             return TAddressScheme::Other; // no scheme, or none of those looked for
-        scheme += static_cast<char>(std::tolower(byte));
+        scheme[length++] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
     }
     return TAddressScheme::Other;
 }
@@ -265,28 +283,28 @@ void THtmlContainerFromDCTreeView::WriteFolder(const TLinkTreeNode &Node, int Le
 
 void THtmlContainerFromDCTreeView::AddFolderLine(const TLinkTreeNode &Node, int Level, const std::string &URL)
 {
-    FLine.clear();
+    std::string &line = ScriptLines.StartLine();
     if (Level == 1)
     {
-        FLine += "foldersTree = gFld(";
-        AppendScriptLiteral(FLine, Node.Caption());
-        FLine += ',';
-        AppendScriptLiteral(FLine, FileName);
-        FLine += ')';
+        line += "foldersTree = gFld(";
+        AppendScriptLiteral(line, Node.Caption());
+        line += ',';
+        AppendScriptLiteral(line, FileName);
+        line += ')';
     }
     else
     {
-        AppendIndent(FLine, Level);
-        AppendVariable(FLine, Level);
-        FLine += " = insFld(";
-        AppendVariable(FLine, Level - 1);
-        FLine += ", gFld(";
-        AppendScriptLiteral(FLine, Node.Caption());
-        FLine += ',';
-        AppendScriptLiteral(FLine, URL);
-        FLine += "))";
+        AppendIndent(line, Level);
+        AppendVariable(line, Level);
+        line += " = insFld(";
+        AppendVariable(line, Level - 1);
+        line += ", gFld(";
+        AppendScriptLiteral(line, Node.Caption());
+        line += ',';
+        AppendScriptLiteral(line, URL);
+        line += "))";
     }
-    ScriptLines.Add(FLine);
+    ScriptLines.EndLine();
 }
 
 void THtmlContainerFromDCTreeView::CloseFolder(const TLinkTreeNode &Node, std::string &Out)
@@ -303,7 +321,7 @@ void THtmlContainerFromDCTreeView::WriteLink(TZQURLLink &Record, int Level, std:
     if (MakeScript)
     {
         // The tree script's address lacks "http://", which can uncover a scheme ("http://javascript:...").
-        const std::string scriptURL = ScriptURL(Record.URL);
+        const std::string_view scriptURL = ScriptURLView(Record.URL, FScratch);
         const TAddressScheme treeScheme = scheme != TAddressScheme::Other ? scheme : AddressScheme(scriptURL);
         AddLinkLine(Record, Level, treeScheme, scriptURL);
         if (treeScheme == TAddressScheme::Script)
@@ -341,21 +359,25 @@ void THtmlContainerFromDCTreeView::WriteLink(TZQURLLink &Record, int Level, std:
 void THtmlContainerFromDCTreeView::AddLinkLine(const TZQURLLink &Record,
                                                int Level,
                                                TAddressScheme Scheme,
-                                               const std::string &URL)
+                                               std::string_view URL)
 {
-    FLine.clear();
-    AppendIndent(FLine, Level);
-    FLine += "insDoc(";
-    AppendVariable(FLine, Level - 1);
-    FLine += ",gLnk(";
+    std::string &line = ScriptLines.StartLine();
+    AppendIndent(line, Level);
+    line += "insDoc(";
+    AppendVariable(line, Level - 1);
+    line += ",gLnk(";
     // In the site a data: document opens only in a window of its own, and a script address is no link.
-    FLine += std::to_string(static_cast<unsigned>(Scheme == TAddressScheme::Data ? 1 : Record.Kind));
-    FLine += ',';
-    AppendScriptLiteral(FLine, Record.Title);
-    FLine += ',';
-    AppendScriptLiteral(FLine, Scheme == TAddressScheme::Script ? std::string() : URL);
-    FLine += "))";
-    ScriptLines.Add(FLine);
+    const unsigned kind = Scheme == TAddressScheme::Data ? 1 : Record.Kind;
+    if (kind < 10)
+        line += static_cast<char>('0' + kind);
+    else
+        line += std::to_string(kind);
+    line += ',';
+    AppendScriptLiteral(line, Record.Title);
+    line += ',';
+    AppendScriptLiteral(line, Scheme == TAddressScheme::Script ? std::string_view() : URL);
+    line += "))";
+    ScriptLines.EndLine();
 }
 
 void THtmlContainerFromDCTreeView::AddStartupLines(TLinkTree &Tree)

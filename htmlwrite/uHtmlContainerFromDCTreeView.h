@@ -62,10 +62,10 @@ private:
     void WriteLink(TZQURLLink &Record, int Level, std::string &Out);
     void CloseFolder(const TLinkTreeNode &Node, std::string &Out);
     void AddFolderLine(const TLinkTreeNode &Node, int Level, const std::string &URL);
-    void AddLinkLine(const TZQURLLink &Record, int Level, TAddressScheme Scheme, const std::string &URL);
+    void AddLinkLine(const TZQURLLink &Record, int Level, TAddressScheme Scheme, std::string_view URL);
     void AddStartupLines(TLinkTree &Tree);
 
-    std::string FLine; // the script line being built
+    std::string FScratch; // a link's script address, when it differs from its address
 };
 
 // Whether the writer writes Node as a folder: it has children, or it shows the folder images.
@@ -74,6 +74,8 @@ bool WrittenAsFolder(const TLinkTreeNode &Node);
 // The address a record's URL has in the tree script: line breaks folded to blanks, surrounding blanks and
 // controls trimmed, "\" turned into "/", and everything up to the first "http://" removed.
 std::string ScriptURL(std::string_view URL);
+// The same, viewing URL itself where nothing in it is replaced, and otherwise Scratch.
+std::string_view ScriptURLView(std::string_view URL, std::string &Scratch);
 
 // Appends Value as a JavaScript string literal whose value is Value itself: quotes, backslashes, line
 // breaks, controls and the line and paragraph separators are escaped, and so is every character
