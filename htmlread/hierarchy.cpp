@@ -222,7 +222,60 @@ std::unique_ptr<THierarchyNode> THierarchyNode::RemoveChild(THierarchyNode *Node
     if (Node == nullptr || Node->FParent != this)
         return nullptr;
     Node->SetParent(nullptr);
-    return std::unique_ptr<THierarchyNode>(Node);
+    return std::unique_ptr<THierarchyNode>(TakeOutOfStore(Node));
+}
+
+THierarchyNode *THierarchyNode::TakeOutOfStore(THierarchyNode *Top)
+{
+    // Only TTagNode is made in a store. Copying a text or a list gives it storage of its own.
+    auto copyOf = [](const THierarchyNode &Node) -> THierarchyNode *
+    {
+        auto *copy = new TTagNode;
+        copy->Name = Node.Name;
+        copy->Text = Node.Text;
+        copy->Attributes = Node.Attributes;
+        copy->Data = Node.Data;
+        copy->NodeKind = Node.NodeKind;
+        copy->Empty = static_cast<const TTagNode &>(Node).Empty;
+        return copy;
+    };
+    THierarchyNode *top = Top->FInStore ? copyOf(*Top) : Top;
+    // Each node of the subtree with the node that holds its children from now on: itself when it is on the
+    // heap, its copy otherwise. Heap nodes stay where they are, parsed ones are copied and destroyed.
+    std::vector<std::pair<THierarchyNode *, THierarchyNode *>> pending{{Top, top}};
+    while (!pending.empty())
+    {
+        auto [source, holder] = pending.back();
+        pending.pop_back();
+        if (source == holder)
+        {
+            // A heap node keeps its list; a parsed child in it gives its place to its copy.
+            for (THierarchyNode *&child : source->FChildren)
+            {
+                THierarchyNode *kept = child;
+                if (child->FInStore)
+                {
+                    kept = copyOf(*child);
+                    kept->FParent = source;
+                    child->FParent = nullptr;
+                }
+                pending.emplace_back(child, kept);
+                child = kept;
+            }
+            continue;
+        }
+        for (THierarchyNode *child : source->FChildren)
+        {
+            THierarchyNode *kept = child->FInStore ? copyOf(*child) : child;
+            pending.emplace_back(child, kept);
+            child->FParent = nullptr;
+            kept->FParent = holder;
+            holder->FChildren.push_back(kept);
+        }
+        source->FChildren.clear();
+        delete source; // without parent or children now
+    }
+    return top;
 }
 
 int THierarchyNode::GetIndex() const

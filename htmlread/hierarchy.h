@@ -30,9 +30,10 @@ enum TNodeKind : std::int32_t
 // to whoever holds it. Destroying a node (delete, or a unique_ptr going out of scope) first takes it out of
 // its parent's list. Teardown of a subtree is iterative, so any depth of nesting is safe.
 //
-// The nodes a parser builds, with their texts and lists, live in the parser's store until its next parse or
-// Clear, even once detached from its tree: deleting one destroys it in place and the store gives the memory
-// back as a whole.
+// The nodes a parser makes, with their texts and lists, live in the parser's storage and die with its next
+// parse or Clear, wherever SetParent moves them (deleting one destroys it in place; the storage gives the
+// memory back as a whole). RemoveChild is the way out of a parse: it hands back a node that is entirely the
+// caller's, a heap copy of a parsed subtree.
 class THierarchyNode
 {
 public:
@@ -52,8 +53,8 @@ public:
     std::int32_t NodeKind = nkNone;
 
     virtual THierarchyNode *GetParent() const;
-    // Moves the node to the end of NewParent's children. With none, the node is detached and the caller takes
-    // ownership of it (RemoveChild does the same and hands it back as a unique_ptr).
+    // Moves the node to the end of NewParent's children. With none, the node is detached: the caller takes
+    // ownership of a node it made, while a node a parser made still dies with its parse (see above).
     virtual void SetParent(THierarchyNode *NewParent);
     // The child at 0-based Index; std::out_of_range outside 0 .. ChildCount() - 1.
     virtual THierarchyNode *GetChild(int Index) const;
@@ -62,8 +63,9 @@ public:
     virtual void InsertChild(int Index, THierarchyNode *Node);
     // A plain THierarchyNode with the given Text and Data, added as the last child.
     virtual THierarchyNode *AddTextChild(const std::string &Text, std::int32_t Data);
-    // Detaches Node without destroying it; the caller owns what is returned (nothing when Node was not a
-    // child of this node).
+    // Detaches Node and hands its subtree to the caller (nothing when Node was not a child of this node).
+    // Nodes a parser made are copied onto the heap, texts and lists with them, and the originals destroyed:
+    // what comes back then is not Node itself. Nodes made elsewhere are handed back as they are.
     virtual std::unique_ptr<THierarchyNode> RemoveChild(THierarchyNode *Node);
 
     // Adds a newly made node as the last child and returns it.
@@ -102,6 +104,8 @@ public:
 private:
     friend class THTMLParser;
     void Unlink();
+    // Top, detached, with every node of its subtree that lies in a parser's store replaced by a heap copy.
+    static THierarchyNode *TakeOutOfStore(THierarchyNode *Top);
 
     TNodeArray<THierarchyNode *> FChildren; // owned
     THierarchyNode *FParent = nullptr;

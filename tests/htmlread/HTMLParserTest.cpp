@@ -122,27 +122,15 @@ const TParseCase BrowserCases[] = {
     // DocBook output breaks end tags over lines.
     {"EndTagBlanksBeforeGreater", "<a href=u>x</A\n><b>y</b\t >", "<a href=u>\n  \"x\"\n<b>\n  \"y\"\n", "a,b", ""},
     {"EndTagAttributesIgnored", "<i>x</i class=\"y\">z<br>", "<i>\n  \"x\"\n\"z\"\n<br />\n", "i,br", ""},
-    {"AnyHeadingEndClosesAHeading",
-     "<h2>Index</h1><p>x</p>",
-     "<h2>\n  \"Index\"\n<p>\n  \"x\"\n",
-     "h2,p",
-     ""},
+    {"AnyHeadingEndClosesAHeading", "<h2>Index</h1><p>x</p>", "<h2>\n  \"Index\"\n<p>\n  \"x\"\n", "h2,p", ""},
     {"HeadingEndReachesThroughInlineMarkup",
      "<h3><b>T</h5>x<br>",
      "<h3>\n  <b>\n    \"T\"\n\"x\"\n<br />\n",
      "b,h3,br",
      ""},
     {"HeadingInsideHeadingCloses", "<h1>a<h2>b</h2>", "<h1>\n  \"a\"\n<h2>\n  \"b\"\n", "h2", ""},
-    {"StrayLessIsText",
-     "<p>a < b, n <1, x<=y</p>",
-     "<p>\n  \"a < b, n <1, x<=y\"\n",
-     "p",
-     ""},
-    {"QuotedGreaterInAttribute",
-     "<a title=\"a > b\" href='u'>x</a>",
-     "<a title=a > b href=u>\n  \"x\"\n",
-     "a",
-     ""},
+    {"StrayLessIsText", "<p>a < b, n <1, x<=y</p>", "<p>\n  \"a < b, n <1, x<=y\"\n", "p", ""},
+    {"QuotedGreaterInAttribute", "<a title=\"a > b\" href='u'>x</a>", "<a title=a > b href=u>\n  \"x\"\n", "a", ""},
     {"QuotedLessInAttributeWarnsNot", "<img alt=\"<b>\">", "<img alt=<b> />\n", "img", ""},
     {"UnquotedValueKeepsItsSlash",
      "<a href=https://example.org/>x</a>",
@@ -151,11 +139,7 @@ const TParseCase BrowserCases[] = {
      ""},
     {"SlashAfterQuotedValueStillEmpties", "<x a=\"1\"/>", "<x a=1 />\n", "x", ""},
     {"UnclosedQuoteLeavesTagUnterminated", "<i>a<b title=\"x>y", "<i>\n  \"a\"\n", "", ""},
-    {"AnchorClosesOpenAnchor",
-     "<a href=1>x<a href=2>y</a>",
-     "<a href=1>\n  \"x\"\n<a href=2>\n  \"y\"\n",
-     "a",
-     ""},
+    {"AnchorClosesOpenAnchor", "<a href=1>x<a href=2>y</a>", "<a href=1>\n  \"x\"\n<a href=2>\n  \"y\"\n", "a", ""},
     // DocBook's glossary terms: an anchor around emphasis around an anchor.
     {"AnchorClosesThroughInlineMarkup",
      "<a href=1><em><a href=2>y</a></em></a>",
@@ -174,11 +158,7 @@ const TParseCase BrowserCases[] = {
      "      \"x\"\n      <i>\n        \"y\"\n  <dt>\n",
      "b",
      ""},
-    {"DescriptionStaysInANestedList",
-     "<dd><dl><dt>a</dl>",
-     "<dd>\n  <dl>\n    <dt>\n      \"a\"\n",
-     "dt,dl",
-     ""},
+    {"DescriptionStaysInANestedList", "<dd><dl><dt>a</dl>", "<dd>\n  <dl>\n    <dt>\n      \"a\"\n", "dt,dl", ""},
     {"ListItemClosesListItemThroughMarkup",
      "<ul><li>a<b>b<li>c</ul>",
      "<ul>\n  <li>\n    \"a\"\n    <b>\n      \"b\"\n  <li>\n    \"c\"\n",
@@ -288,6 +268,38 @@ TEST(Parser, AParsedTreeChangesLikeAnyOther)
     // The next parse destroys what was added too.
     parser.Parse("<i>");
     EXPECT_EQ(DumpParse(parser.Root()), "<i>\n");
+}
+
+TEST(Parser, ANodeTakenOutOfTheTreeOutlivesTheParse)
+{
+    THTMLParser parser;
+    // A handler hangs a node of its own into the subtree, and a parsed node under that one.
+    parser.OnHTMLTag = [](THTMLParser &, TTagNode *Node)
+    {
+        if (Node->Name == "b")
+            Node->GetParent()->AddTextChild("added", 7)->AddChild(Node);
+    };
+    parser.Parse("<div id=\"one two\"><p class=x>some <b>bold</b> text</p><i>after</i></div>");
+    parser.OnHTMLTag = nullptr;
+    TTagNode *div = parser.Root().GetChild(0);
+    div->GetChild(0)->Text = std::string("changed");
+    std::unique_ptr<THierarchyNode> taken = div->RemoveChild(div->GetChild(0));
+    ASSERT_NE(taken, nullptr);
+    EXPECT_EQ(taken->GetParent(), nullptr);
+    EXPECT_EQ(DumpParse(parser.Root()), "<div id=one two>\n  <i>\n    \"after\"\n");
+
+    // The next parse gives back everything the last one made; what was taken out stays whole.
+    parser.Parse(std::string(4096, 'x') + "<table><tr><td>other</td></tr></table>");
+    THierarchyNode holder;
+    holder.AddChild(taken.release());
+    EXPECT_EQ(DumpParse(holder), "<p class=x>\n  \"some \"\n  ()\n    <b>\n      \"bold\"\n  \" text\"\n");
+    EXPECT_EQ(holder.GetChild(0)->Text, "changed");
+    EXPECT_EQ(holder.GetChild(0)->AttributeValue("class"), "x");
+    EXPECT_EQ(static_cast<TTagNode *>(holder.GetChild(0))->GetText(), "some bold text");
+    EXPECT_EQ(holder.GetChild(0)->Children()[1]->Data, 7);
+    parser.Clear();
+    holder.ClearChildren();
+    EXPECT_EQ(holder.ChildCount(), 0);
 }
 
 TEST(Parser, ParseFromAHandlerIsIgnored)
