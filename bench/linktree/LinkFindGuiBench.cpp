@@ -15,7 +15,7 @@
 #include "linktree/umainFrame.h"
 #include "platform/uDialogs.h"
 #include "platform/uFakePreviewBrowser.h"
-#include <unistd.h>
+#include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
 
@@ -68,8 +68,8 @@ int main(int argc, char **argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    fs::path dir = fs::temp_directory_path() / ("stravio-findbench-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    const TTempDir temp{"stravio-findbench"};
+    const fs::path dir = temp.Path();
     fs::path file = dir / "bench.htm";
     std::ofstream(file, std::ios::binary) << LinkFile(1000000);
 
@@ -114,6 +114,5 @@ int main(int argc, char **argv)
                 worst,
                 worst <= 200 ? "met" : "MISSED",
                 clear);
-    fs::remove_all(dir);
     return 0;
 }

@@ -14,7 +14,7 @@
 #include "linktree/umainFrame.h"
 #include "platform/uDialogs.h"
 #include "platform/uFakePreviewBrowser.h"
-#include <unistd.h>
+#include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
 
@@ -167,12 +167,11 @@ int main(int argc, char **argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    fs::path dir = fs::temp_directory_path() / ("stravio-guibench-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    const TTempDir temp{"stravio-guibench"};
+    const fs::path dir = temp.Path();
     std::printf("Goals: load and show 1,000,000 links within 1 s with a peak of at most 3x the file, a selection "
                 "under 50 ms, deleting a tenth under 1 s, New and closing within 0.1 s, linear growth\n");
     for (int links : {10000, 100000, 1000000})
         Run(links, dir);
-    fs::remove_all(dir);
     return 0;
 }

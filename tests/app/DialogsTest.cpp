@@ -22,7 +22,8 @@
 #include "common/StringFns.h"
 #include "dirscan/uZQDirScan.h"
 #include "platform/uDialogs.h"
-#include <unistd.h>
+#include "tests/support/RowName.h"
+#include "tests/support/TempDir.h"
 
 namespace
 {
@@ -158,10 +159,7 @@ TEST_P(OptionsDialogCloseTest, ChangesNothingAndShowsTheStoredValuesAgain)
     EXPECT_FALSE(FDialog.Execute());
 }
 
-INSTANTIATE_TEST_SUITE_P(Closing,
-                         OptionsDialogCloseTest,
-                         testing::ValuesIn(CloseCases),
-                         [](const auto &Info) { return std::string(Info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Closing, OptionsDialogCloseTest, testing::ValuesIn(CloseCases), TRowName());
 
 TEST_F(OptionsDialogTest, BrowseButtonsPutTheChosenPathIntoTheirField)
 {
@@ -217,10 +215,7 @@ const TFilterCase FilterCases[] = {
     {"Empty", "", ""},
 };
 
-INSTANTIATE_TEST_SUITE_P(Filters,
-                         FileFilterTest,
-                         testing::ValuesIn(FilterCases),
-                         [](const auto &Info) { return std::string(Info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Filters, FileFilterTest, testing::ValuesIn(FilterCases), TRowName());
 
 // --- Extension dialog --------------------------------------------------------------------------------------
 
@@ -345,8 +340,8 @@ TEST(AboutBoxTest, LinksOpenWithTheShellAndEnterCloses)
 TEST(FormPlacementTest, KeepsGeometryAndMaximizedStateInTheUsersStore)
 {
     namespace fs = std::filesystem;
-    const fs::path Dir = fs::temp_directory_path() / ("stravio-placement-" + std::to_string(::getpid()));
-    fs::remove_all(Dir);
+    const TTempDir Temp{"stravio-placement"};
+    const fs::path Dir = Temp.Path();
     TRegistryDirs Dirs = TRegistryDirs::Below(Dir.string());
     Dirs.MachineWritable = true;
     TFormPlacement Placement("HWT2", "THWTForm", Dirs);
@@ -369,7 +364,6 @@ TEST(FormPlacementTest, KeepsGeometryAndMaximizedStateInTheUsersStore)
     QWidget Maximized;
     ASSERT_TRUE(Placement.Restore(Maximized));
     EXPECT_TRUE(Maximized.windowState() & Qt::WindowMaximized);
-    fs::remove_all(Dir);
 }
 
 } // namespace

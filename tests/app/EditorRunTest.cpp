@@ -15,7 +15,7 @@
 #include "app/uHWTForm.h"
 #include "app/uHWTStartup.h"
 #include "tests/KilledWriter.h"
-#include "tests/TempDir.h"
+#include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
 

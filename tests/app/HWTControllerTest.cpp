@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/uHWTController.h"
-#include <unistd.h>
+#include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
 
@@ -17,16 +17,7 @@ class HWTControllerTest : public ::testing::Test
 protected:
     HWTControllerTest()
     {
-        std::string Pattern = (fs::temp_directory_path() / "stravio-jsc-XXXXXX").string();
-        Root = mkdtemp(Pattern.data());
-        ProgramDir = Root + "/prog/";
         fs::create_directories(ProgramDir);
-    }
-
-    ~HWTControllerTest() override
-    {
-        std::error_code Ec;
-        fs::remove_all(Root, Ec);
     }
 
     TRegistryDirs Dirs() const
@@ -48,8 +39,9 @@ protected:
         Reg.WriteString(Name, Value);
     }
 
-    std::string Root;
-    std::string ProgramDir;
+    TTempDir Temp{"stravio-jsc"};
+    std::string Root = Temp.Path();
+    std::string ProgramDir = Root + "/prog/";
 };
 
 TEST_F(HWTControllerTest, FirstRunOnAnEmptyStoreHasTheDefaults)

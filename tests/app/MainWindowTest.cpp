@@ -47,7 +47,8 @@
 #include "platform/uDialogs.h"
 #include "platform/uFakePreviewBrowser.h"
 #include "tests/bookmarks/LoopbackHttpServer.h"
-#include <unistd.h>
+#include "tests/support/RowName.h"
+#include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
 
@@ -81,10 +82,6 @@ class MainWindowTest : public testing::Test
 protected:
     void SetUp() override
     {
-        FDir = fs::temp_directory_path()
-               / ("stravio-mainwindow-" + std::to_string(::getpid()) + "-"
-                  + testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(FDir);
         fs::create_directories(FDir / "program/hwtimages");
         fs::create_directories(FDir / "deploy");
         fs::create_directories(FDir / "files");
@@ -100,7 +97,6 @@ protected:
     {
         FForm.reset();
         SetShellOpenHook(nullptr);
-        fs::remove_all(FDir);
     }
 
     THWTForm &Start(std::vector<std::string> Arguments = {}, bool Show = true)
@@ -180,7 +176,8 @@ protected:
         return Texts;
     }
 
-    fs::path FDir;
+    TTempDir FTemp{"stravio-mainwindow"}; // first, so that it goes after everything that works in it
+    fs::path FDir = FTemp.Path();
     TRegistryDirs FDirs;
     std::unique_ptr<TXWReg> FStore;
     std::unique_ptr<TJSController> FSettings;
@@ -385,10 +382,7 @@ const TSaveAsCase SaveAsCases[] = {
     {"DotInDirectoryOnly", "sub.d/plain", "sub.d/plain.htm"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Names,
-                         SaveAsTest,
-                         testing::ValuesIn(SaveAsCases),
-                         [](const auto &Info) { return std::string(Info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Names, SaveAsTest, testing::ValuesIn(SaveAsCases), TRowName());
 
 TEST_F(MainWindowTest, OpenAndReadFromFileChangeTheRememberedNames)
 {
@@ -483,10 +477,7 @@ const TEnablingCase EnablingCases[] = {
     {"WhileScanning", {true, true, false, true}, true, {false, false, false, false, false}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Rules,
-                         EnablingRulesTest,
-                         testing::ValuesIn(EnablingCases),
-                         [](const auto &Info) { return std::string(Info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Rules, EnablingRulesTest, testing::ValuesIn(EnablingCases), TRowName());
 
 TEST_F(MainWindowTest, SelectionChangesApplyTheRulesToEntriesAndButtons)
 {
@@ -1658,7 +1649,4 @@ const TLostWorkCase LostWorkCases[] = {
      }},
 };
 
-INSTANTIATE_TEST_SUITE_P(Rows,
-                         LostWorkTest,
-                         testing::ValuesIn(LostWorkCases),
-                         [](const auto &Info) { return std::string(Info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Rows, LostWorkTest, testing::ValuesIn(LostWorkCases), TRowName());

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "app/uHWTController.h"
-#include "tests/TempDir.h"
+#include "tests/support/TempDir.h"
 #include <unistd.h>
 
 namespace fs = std::filesystem;

@@ -9,8 +9,9 @@
 #include "document/uLinkDocument.h"
 #include "htmlread/URLDCMSTreeViewFiller.h"
 #include "htmlwrite/uHtmlContainerFromDCTreeView.h"
-#include "tests/TempDir.h"
 #include "tests/bookmarks/BookmarkTrees.h"
+#include "tests/support/RowName.h"
+#include "tests/support/TempDir.h"
 #include "tests/uninstall/ProgramRun.h"
 #include <nlohmann/json.hpp>
 
@@ -123,10 +124,7 @@ TEST_P(BookmarkAddressTest, Address)
     EXPECT_EQ(BookmarkAddress(GetParam().URL, "/srv/site/"), GetParam().Expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases,
-                         BookmarkAddressTest,
-                         testing::ValuesIn(AddressCases),
-                         [](const testing::TestParamInfo<TAddressCase> &Info) { return Info.param.Name; });
+INSTANTIATE_TEST_SUITE_P(Cases, BookmarkAddressTest, testing::ValuesIn(AddressCases), TRowName());
 
 const char *const HardTreeReadBack = "+ Folder Tree\n"
                                      "  + Tools & <Docs> notes=Folder \"notes\" & more\n"

@@ -9,8 +9,9 @@
 #include "bookmarks/uBrowserProfiles.h"
 #include "document/uLinkDocument.h"
 #include "htmlread/URLDCMSTreeViewFiller.h"
-#include "tests/TempDir.h"
 #include "tests/bookmarks/BookmarkTrees.h"
+#include "tests/support/RowName.h"
+#include "tests/support/TempDir.h"
 #include "tests/uninstall/ProgramRun.h"
 #include <signal.h>
 #include <sys/wait.h>
@@ -157,10 +158,7 @@ TEST_P(DamagedProfileTest, GivesTheErrorAndChangesNothing)
     EXPECT_EQ(BookmarkTreeText(FTree), Untouched);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases,
-                         DamagedProfileTest,
-                         testing::ValuesIn(DamageCases),
-                         [](const testing::TestParamInfo<TDamageCase> &Info) { return Info.param.Name; });
+INSTANTIATE_TEST_SUITE_P(Cases, DamagedProfileTest, testing::ValuesIn(DamageCases), TRowName());
 
 TEST_F(BrowserImportTest, AMissingProfileFileGivesTheError)
 {

@@ -3,6 +3,7 @@
 
 #include "bookmarks/uLinkCheckTargets.h"
 #include "tests/bookmarks/BookmarkTrees.h"
+#include "tests/support/RowName.h"
 
 namespace
 {
@@ -39,10 +40,7 @@ TEST_P(CheckTargetTest, Target)
     EXPECT_EQ(got, GetParam().Expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases,
-                         CheckTargetTest,
-                         testing::ValuesIn(TargetCases),
-                         [](const testing::TestParamInfo<TTargetCase> &Info) { return Info.param.Name; });
+INSTANTIATE_TEST_SUITE_P(Cases, CheckTargetTest, testing::ValuesIn(TargetCases), TRowName());
 
 TEST(CollectCheckTargets, TheSelectionsSubtreesInTreeOrderEachLinkOnce)
 {

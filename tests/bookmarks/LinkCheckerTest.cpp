@@ -12,8 +12,8 @@
 #include <QTimer>
 
 #include "bookmarks/uLinkChecker.h"
-#include "tests/TempDir.h"
 #include "tests/bookmarks/LoopbackHttpServer.h"
+#include "tests/support/TempDir.h"
 #include "tests/uninstall/ProgramRun.h"
 
 namespace

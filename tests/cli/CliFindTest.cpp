@@ -6,7 +6,8 @@
 
 #include "cli/uCliCommands.h"
 #include "common/Errors.h"
-#include "tests/TempDir.h"
+#include "tests/support/RowName.h"
+#include "tests/support/TempDir.h"
 
 namespace
 {
@@ -66,10 +67,7 @@ TEST_P(CliFindCaseTest, PrintsPathTitleAndAddress)
     EXPECT_EQ(Out.str(), GetParam().Expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases,
-                         CliFindCaseTest,
-                         testing::ValuesIn(FindCases),
-                         [](const auto &info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Cases, CliFindCaseTest, testing::ValuesIn(FindCases), TRowName());
 
 TEST_F(CliFindTest, RefusesWhatItCannotDo)
 {

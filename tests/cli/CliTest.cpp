@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/RowName.h"
+#include "tests/support/TempDir.h"
 #include <fcntl.h>
 #include <nlohmann/json.hpp>
 #include <poll.h>
@@ -114,19 +116,9 @@ class CliTest : public testing::Test
 protected:
     void SetUp() override
     {
-        FDir = fs::temp_directory_path()
-               / ("stravio-cli-" + std::to_string(::getpid()) + "-"
-                  + testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(FDir);
-        fs::create_directories(FDir);
         std::ofstream(FDir / "bookmarks.html", std::ios::binary) << Bookmarks;
         // stravio reads its settings (the read limit) from the registry: one of the test's own.
         ::setenv("STRAVIO_REGISTRY_DIR", (FDir / "registry").c_str(), 1);
-    }
-
-    void TearDown() override
-    {
-        fs::remove_all(FDir);
     }
 
     std::string Path(const std::string &Name) const
@@ -134,7 +126,8 @@ protected:
         return (FDir / Name).string();
     }
 
-    fs::path FDir;
+    TTempDir FTemp{"stravio-cli"};
+    fs::path FDir = FTemp.Path();
 };
 
 TEST_F(CliTest, AFileThatNeverEndsIsRefusedAtTheReadLimitSetting)
@@ -399,10 +392,7 @@ TEST_P(CliErrorTest, ReportsAndExits)
     EXPECT_TRUE(run.Out.empty()) << run.Out;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases,
-                         CliErrorTest,
-                         testing::ValuesIn(ErrorCases),
-                         [](const auto &info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Cases, CliErrorTest, testing::ValuesIn(ErrorCases), TRowName());
 
 // The habits of shell scripts: each row is a bash script run in the test's directory with $STRAVIO the
 // program and $UNPRIVILEGED a prefix that takes away root's right to read anything (empty for other users).
@@ -515,10 +505,7 @@ TEST_P(CliScriptTest, BehavesAsScriptsExpect)
     EXPECT_EQ(run.Err, Expand(GetParam().Err, FDir.string()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases,
-                         CliScriptTest,
-                         testing::ValuesIn(ScriptCases),
-                         [](const auto &info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Cases, CliScriptTest, testing::ValuesIn(ScriptCases), TRowName());
 
 TEST(CliInfoTest, HelpAndVersion)
 {

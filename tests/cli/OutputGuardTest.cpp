@@ -11,7 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/TempDir.h"
+#include "tests/support/RowName.h"
+#include "tests/support/TempDir.h"
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -123,10 +124,7 @@ TEST_P(OutputGuardTest, PublishWritesTheKeptSite)
         ExpectKept(GetParam().Name, std::string("publish-") + name, FDir / "site" / name, FTemp.Path());
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures,
-                         OutputGuardTest,
-                         testing::ValuesIn(Inputs),
-                         [](const auto &info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Fixtures, OutputGuardTest, testing::ValuesIn(Inputs), TRowName());
 
 // Every directory keeps at most one entry (one accepted file or one directory that holds one), so the output
 // does not depend on the order in which the file system lists names.
@@ -171,8 +169,5 @@ const TScanCase ScanCases[] = {
     {"upper", {"--ext", "HTM"}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Trees,
-                         ScanGuardTest,
-                         testing::ValuesIn(ScanCases),
-                         [](const auto &info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Trees, ScanGuardTest, testing::ValuesIn(ScanCases), TRowName());
 } // namespace

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "common/Errors.h"
+#include "tests/support/TempDir.h"
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -24,19 +25,10 @@ namespace
 class FileIOTest : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        FDir = fs::temp_directory_path()
-               / ("stravio-fileio-" + std::to_string(::getpid()) + "-"
-                  + testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(FDir);
-        fs::create_directories(FDir);
-    }
-
+    // A test may take the directory's permissions away; they come back so that the directory can go.
     void TearDown() override
     {
         fs::permissions(FDir, fs::perms::owner_all, fs::perm_options::add);
-        fs::remove_all(FDir);
     }
 
     std::size_t EntryCount() const
@@ -44,7 +36,8 @@ protected:
         return static_cast<std::size_t>(std::distance(fs::directory_iterator(FDir), fs::directory_iterator()));
     }
 
-    fs::path FDir;
+    TTempDir FTemp{"stravio-fileio"};
+    fs::path FDir = FTemp.Path();
 };
 
 TEST_F(FileIOTest, WritesAndReadsBack)

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/RowName.h"
+
 namespace
 {
 struct TLastPosCase
@@ -31,10 +33,7 @@ TEST_P(LastPosTest, FindsLastOccurrence)
     EXPECT_EQ(LastPos(GetParam().Pattern, GetParam().Text), GetParam().Expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases,
-                         LastPosTest,
-                         testing::ValuesIn(LastPosCases),
-                         [](const auto &info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Cases, LastPosTest, testing::ValuesIn(LastPosCases), TRowName());
 
 TEST(PosInTest, CountsFromOneAndZeroWhenAbsent)
 {

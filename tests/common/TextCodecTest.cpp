@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/RowName.h"
+
 namespace
 {
 TEST(TextCodecTest, Win1252MapsHighBytesLikeBrowsers)
@@ -66,10 +68,7 @@ TEST_P(CharsetTest, Detects)
     EXPECT_EQ(DetectCharset(GetParam().Bytes), GetParam().Expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases,
-                         CharsetTest,
-                         testing::ValuesIn(CharsetCases),
-                         [](const auto &info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Cases, CharsetTest, testing::ValuesIn(CharsetCases), TRowName());
 
 TEST(TextCodecTest, DecodeFileTextDropsBomAndConverts)
 {
@@ -134,8 +133,5 @@ TEST_P(NamedCharsetTest, Decodes)
     EXPECT_EQ(warning, GetParam().Warning);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases,
-                         NamedCharsetTest,
-                         testing::ValuesIn(NamedCases),
-                         [](const auto &info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Cases, NamedCharsetTest, testing::ValuesIn(NamedCases), TRowName());
 } // namespace

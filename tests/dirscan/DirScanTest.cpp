@@ -7,6 +7,7 @@
 
 #include "dirscan/uZQDirScan.h"
 #include "tests/dirscan/ScanFixture.h"
+#include "tests/support/RowName.h"
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,10 +50,7 @@ TEST_P(AcceptTest, Extension)
     EXPECT_EQ(scan.IsAccepted(GetParam().FileName), GetParam().Accepted);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines,
-                         AcceptTest,
-                         testing::ValuesIn(AcceptCases),
-                         [](const auto &info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Lines, AcceptTest, testing::ValuesIn(AcceptCases), TRowName());
 
 TEST(AcceptedFilesTest, LinesWithoutADotGetOne)
 {

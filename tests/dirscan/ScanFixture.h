@@ -2,7 +2,6 @@
 #pragma once
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -11,25 +10,15 @@
 #include <gtest/gtest.h>
 
 #include "dirscan/uZQDirScan.h"
+#include "tests/support/TempDir.h"
 
 class TScanFixture : public testing::Test
 {
 protected:
     void SetUp() override
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "stravio-scan-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        Base = pattern;
-        Root = Base + "/root/";
-        Outside = Base + "/outside/";
         std::filesystem::create_directories(Root);
         std::filesystem::create_directories(Outside);
-    }
-
-    void TearDown() override
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(Base, ec);
     }
 
     // Creates the paths under Root: a path ending in "/" is a directory, any other a small file.
@@ -91,8 +80,9 @@ protected:
         return it == Log.end() ? -1 : static_cast<long>(it - Log.begin());
     }
 
-    std::string Base;
-    std::string Root;    // ends in "/"
-    std::string Outside; // a directory beside Root, ends in "/"
+    TTempDir Temp{"stravio-scan"};
+    std::string Base = Temp.Path();
+    std::string Root = Base + "/root/";       // ends in "/"
+    std::string Outside = Base + "/outside/"; // a directory beside Root, ends in "/"
     std::vector<std::string> Log;
 };

@@ -12,6 +12,7 @@
 #include "htmlread/URLDCMSTreeViewFiller.h"
 #include "htmlwrite/uHtmlContainerFromDCTreeView.h"
 #include "linktree/uLinkTree.h"
+#include "tests/support/RowName.h"
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -46,10 +47,7 @@ TEST_P(RelativePathTest, Climbs)
     EXPECT_EQ(RelativePath(GetParam().File, GetParam().Base), GetParam().Expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases,
-                         RelativePathTest,
-                         testing::ValuesIn(RelativeCases),
-                         [](const auto &info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Cases, RelativePathTest, testing::ValuesIn(RelativeCases), TRowName());
 
 TEST(SetImagesFromStructureTest, ParentsBecomeFoldersAndChildlessNodesKeepTheirImages)
 {
@@ -141,10 +139,7 @@ TEST_P(RefusedLoadTest, LeavesTheTreeAsItWas)
     fs::remove(file);
 }
 
-INSTANTIATE_TEST_SUITE_P(LoadTree,
-                         RefusedLoadTest,
-                         testing::ValuesIn(RefusedCases),
-                         [](const auto &info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(LoadTree, RefusedLoadTest, testing::ValuesIn(RefusedCases), TRowName());
 
 // Save needs no tree script, so it makes none; Publish, which deploys one, does, with the same writer.
 TEST(SaveTreeTest, SaveMakesNoScriptAndPublishDoes)

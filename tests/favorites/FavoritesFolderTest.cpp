@@ -7,7 +7,8 @@
 
 #include "common/FileIO.h"
 #include "favorites/uFavoritesFolder.h"
-#include <unistd.h>
+#include "tests/support/RowName.h"
+#include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
 
@@ -17,20 +18,6 @@ namespace
 class FavoritesFolderTest : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        FDir = fs::temp_directory_path()
-               / ("stravio-favfolder-" + std::to_string(::getpid()) + "-"
-                  + testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(FDir);
-        fs::create_directories(FDir);
-    }
-
-    void TearDown() override
-    {
-        fs::remove_all(FDir);
-    }
-
     std::string Path(const std::string &Name) const
     {
         return (FDir / Name).string();
@@ -42,7 +29,8 @@ protected:
         std::ofstream(Path(Name)) << Text;
     }
 
-    fs::path FDir;
+    TTempDir FTemp{"stravio-favfolder"};
+    fs::path FDir = FTemp.Path();
 };
 
 TEST_F(FavoritesFolderTest, ListsVisibleFoldersAndUrlFilesInCaseInsensitiveOrder)
@@ -86,10 +74,7 @@ const TCaptionCase CaptionCases[] = {
     {"OnlyExtension", ".url", ""},
 };
 
-INSTANTIATE_TEST_SUITE_P(Captions,
-                         FavoriteCaptionTest,
-                         testing::ValuesIn(CaptionCases),
-                         [](const auto &Info) { return std::string(Info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Captions, FavoriteCaptionTest, testing::ValuesIn(CaptionCases), TRowName());
 
 TEST(FavoriteCaptionUtf8Test, KeepsMultiByteCharactersWhole)
 {
@@ -159,10 +144,7 @@ const TVersionCase VersionCases[] = {
     {"HugeNumber", std::string(30, '9'), true},
 };
 
-INSTANTIATE_TEST_SUITE_P(Versions,
-                         BrowserVersionTest,
-                         testing::ValuesIn(VersionCases),
-                         [](const auto &Info) { return std::string(Info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Versions, BrowserVersionTest, testing::ValuesIn(VersionCases), TRowName());
 
 const char *const BookmarkFile = R"(<!DOCTYPE NETSCAPE-Bookmark-file-1>
 <!-- This is an automatically generated file. <A HREF="http://comment/">no</A> -->

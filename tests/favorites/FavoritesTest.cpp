@@ -14,7 +14,8 @@
 #include "favorites/uFavoritesFolder.h"
 #include "platform/uDialogs.h"
 #include "platform/uFakePreviewBrowser.h"
-#include <unistd.h>
+#include "tests/support/RowName.h"
+#include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
 
@@ -83,10 +84,6 @@ class FavoritesTest : public testing::Test
 protected:
     void SetUp() override
     {
-        FDir = fs::temp_directory_path()
-               / ("stravio-favorites-" + std::to_string(::getpid()) + "-"
-                  + testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(FDir);
         fs::create_directories(FDir / "fav");
         for (const char *Name : {"&File", "&Edit", "&Options", "&Node", "&Help"})
             FBar.addMenu(Name);
@@ -103,7 +100,6 @@ protected:
     void TearDown() override
     {
         SetShellOpenHook(nullptr);
-        fs::remove_all(FDir);
     }
 
     void Shortcut(const std::string &Name, const std::string &Url)
@@ -118,7 +114,8 @@ protected:
         return FFavorites.RootItem()->menu<QMenu *>();
     }
 
-    fs::path FDir;
+    TTempDir FTemp{"stravio-favorites"}; // first, so that it goes after everything that works in it
+    fs::path FDir = FTemp.Path();
     QMenuBar FBar;
     TScriptedDialogs FDialogs;
     TFakePreviewBrowser FBrowser;
@@ -192,10 +189,7 @@ const TFixedCase FixedCases[] = {
     {"MissingVersion", AddFavorites | ImportFavorites, "", "&Add to Favorites ...\n-\n"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Options,
-                         FavoritesFixedEntriesTest,
-                         testing::ValuesIn(FixedCases),
-                         [](const auto &Info) { return std::string(Info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Options, FavoritesFixedEntriesTest, testing::ValuesIn(FixedCases), TRowName());
 
 TEST_F(FavoritesTest, MenuposBeyondTheMenusPutsFavoritesLast)
 {

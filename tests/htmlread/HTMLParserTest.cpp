@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/htmlread/TreeDump.h"
+#include "tests/support/RowName.h"
 
 namespace
 {
@@ -165,14 +166,8 @@ const TParseCase BrowserCases[] = {
      "li,ul",
      ""},
 };
-INSTANTIATE_TEST_SUITE_P(Browser,
-                         ParseTest,
-                         testing::ValuesIn(BrowserCases),
-                         [](const auto &Info) { return std::string(Info.param.Name); });
-INSTANTIATE_TEST_SUITE_P(Parser,
-                         ParseTest,
-                         testing::ValuesIn(ParseCases),
-                         [](const auto &Info) { return std::string(Info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Browser, ParseTest, testing::ValuesIn(BrowserCases), TRowName());
+INSTANTIATE_TEST_SUITE_P(Parser, ParseTest, testing::ValuesIn(ParseCases), TRowName());
 
 TEST(Parser, RowsCountTheTextAsWrittenAfterTagsAreSplit)
 {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/RowName.h"
+
 namespace
 {
 TTagNode *AddTag(THierarchyNode &Parent, const std::string &Name, TNodeKind Kind = nkTag)
@@ -198,10 +200,7 @@ const TFoldCase FoldCases[] = {
     {"CRBeforePair", "x\r\r\ny", "x\r y"},
     {"Empty", "", ""},
 };
-INSTANTIATE_TEST_SUITE_P(Hierarchy,
-                         FoldLineBreaksTest,
-                         testing::ValuesIn(FoldCases),
-                         [](const auto &Info) { return std::string(Info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Hierarchy, FoldLineBreaksTest, testing::ValuesIn(FoldCases), TRowName());
 
 // --- SplitTag ----------------------------------------------------------------------------------------------
 
@@ -243,10 +242,7 @@ const TSplitCase SplitCases[] = {
     {"UnclosedQuoteRunsToEnd", "a href=\"x y", "a", {"href=x y"}},
     {"Duplicates", "a x=1 x=2", "a", {"x=1", "x=2"}},
 };
-INSTANTIATE_TEST_SUITE_P(Hierarchy,
-                         SplitTagTest,
-                         testing::ValuesIn(SplitCases),
-                         [](const auto &Info) { return std::string(Info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Hierarchy, SplitTagTest, testing::ValuesIn(SplitCases), TRowName());
 
 // --- Character references ----------------------------------------------------------------------------------
 
@@ -309,10 +305,7 @@ const TDecodeCase DecodeCases[] = {
     {"NonAsciiStopsName", "&eacuteé;", "\u00E9é;", "\u00E9é;"},
     {"RunOfAmpersands", "&&&&;", "&&&&;", "&&&&;"},
 };
-INSTANTIATE_TEST_SUITE_P(Hierarchy,
-                         DecodeEntitiesTest,
-                         testing::ValuesIn(DecodeCases),
-                         [](const auto &Info) { return std::string(Info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Hierarchy, DecodeEntitiesTest, testing::ValuesIn(DecodeCases), TRowName());
 
 TEST(DecodeEntity, SingleReferences)
 {

@@ -7,7 +7,8 @@
 #include "common/Errors.h"
 #include "htmlread/URLDCMSTreeViewFiller.h"
 #include "tests/htmlread/TreeDump.h"
-#include <unistd.h>
+#include "tests/support/RowName.h"
+#include "tests/support/TempDir.h"
 
 namespace
 {
@@ -178,14 +179,8 @@ const TWalkCase BrowserCases[] = {
      "  T url=u notes=Notes & ideas: not bold, just text.\n"
      "  V url=v\n"},
 };
-INSTANTIATE_TEST_SUITE_P(Browser,
-                         WalkTest,
-                         testing::ValuesIn(BrowserCases),
-                         [](const auto &Info) { return std::string(Info.param.Name); });
-INSTANTIATE_TEST_SUITE_P(Reader,
-                         WalkTest,
-                         testing::ValuesIn(WalkCases),
-                         [](const auto &Info) { return std::string(Info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Browser, WalkTest, testing::ValuesIn(BrowserCases), TRowName());
+INSTANTIATE_TEST_SUITE_P(Reader, WalkTest, testing::ValuesIn(WalkCases), TRowName());
 
 // The link file that the writer produces for a small tree.
 const char *const WrittenLinkFile = "<h1>Links</h1>\r\n"
@@ -349,19 +344,6 @@ TEST(Reader, DeeplyNestedAnchorsEachReadTheirOwnText)
 class ReaderFiles : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        FDir = std::filesystem::temp_directory_path()
-               / ("stravio-htmlread-" + std::to_string(::getpid()) + "-"
-                  + testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(FDir);
-    }
-
-    void TearDown() override
-    {
-        std::filesystem::remove_all(FDir);
-    }
-
     std::string Write(const std::string &Name, const std::string &Bytes)
     {
         std::string path = (FDir / Name).string();
@@ -369,7 +351,8 @@ protected:
         return path;
     }
 
-    std::filesystem::path FDir;
+    TTempDir FTemp{"stravio-htmlread"};
+    std::filesystem::path FDir = FTemp.Path();
 };
 
 TEST_F(ReaderFiles, LinesEndInCRLF)

@@ -1,12 +1,10 @@
 // A bookmark export read, saved as a link file by the writer, and read back gives the same tree.
-#include <filesystem>
-
 #include <gtest/gtest.h>
 
 #include "htmlread/URLDCMSTreeViewFiller.h"
 #include "htmlwrite/uHtmlContainerFromDCTreeView.h"
 #include "tests/htmlread/TreeDump.h"
-#include <unistd.h>
+#include "tests/support/TempDir.h"
 
 TEST(RoundTrip, BookmarkExportThroughALinkFile)
 {
@@ -14,14 +12,13 @@ TEST(RoundTrip, BookmarkExportThroughALinkFile)
     ReadLinkFile(STRAVIO_HTMLREAD_TEST_DATA "/bookmarks.html", first);
     const std::string expected = DumpLinks(first);
 
-    std::filesystem::path file =
-        std::filesystem::temp_directory_path() / ("stravio-roundtrip-" + std::to_string(::getpid()) + ".html");
+    const TTempDir dir{"stravio-roundtrip"};
+    const std::string file = dir / "roundtrip.html";
     THtmlContainerFromDCTreeView writer;
-    writer.FileName = file.string();
+    writer.FileName = file;
     writer.Write(&first);
 
     TLinkTree second;
-    ReadLinkFile(file.string(), second);
-    std::filesystem::remove(file);
+    ReadLinkFile(file, second);
     EXPECT_EQ(DumpLinks(second), expected);
 }

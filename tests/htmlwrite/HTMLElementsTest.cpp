@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/RowName.h"
+
 namespace
 {
 
@@ -144,10 +146,7 @@ TEST_P(RenderTest, RendersExactly)
     EXPECT_EQ(GetParam().Make()->GetHTML(), GetParam().Expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Elements,
-                         RenderTest,
-                         testing::ValuesIn(RenderCases),
-                         [](const auto &Info) { return std::string(Info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Elements, RenderTest, testing::ValuesIn(RenderCases), TRowName());
 
 // U+00A0 is the exception: pages write "&nbsp;" for a plain blank, so the writer keeps the character with a
 // numeric reference.
@@ -240,10 +239,7 @@ TEST_P(StrictnessTest, RejectsDeprecatedOnlyWhenAsked)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Elements,
-                         StrictnessTest,
-                         testing::ValuesIn(StrictCases),
-                         [](const auto &Info) { return std::string(Info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Elements, StrictnessTest, testing::ValuesIn(StrictCases), TRowName());
 
 TEST(StrictnessTest, AnchorWithoutTargetFailsFromInsideItsContainer)
 {

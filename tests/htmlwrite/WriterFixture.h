@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "linktree/uLinkTree.h"
-#include "tests/TempDir.h"
+#include "tests/support/TempDir.h"
 
 inline TLinkTreeNode *AddLink(TLinkTree &Tree,
                               TLinkTreeNode *Parent,

@@ -6,6 +6,7 @@
 #include "common/FileIO.h"
 #include "htmlwrite/uHtmlContainerFromDCTreeView.h"
 #include "tests/htmlwrite/WriterFixture.h"
+#include "tests/support/RowName.h"
 
 namespace
 {
@@ -215,10 +216,7 @@ TEST_P(KindTest, AdjustsTheRecordAndTheScript)
         << writer.HTMLLines.Text();
 }
 
-INSTANTIATE_TEST_SUITE_P(Writer,
-                         KindTest,
-                         testing::ValuesIn(KindCases),
-                         [](const auto &Info) { return std::string(Info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Writer, KindTest, testing::ValuesIn(KindCases), TRowName());
 
 struct TScriptURLCase
 {
@@ -245,10 +243,7 @@ TEST_P(ScriptURLTest, Rewrites)
     EXPECT_EQ(ScriptURL(GetParam().URL), GetParam().Expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Writer,
-                         ScriptURLTest,
-                         testing::ValuesIn(ScriptURLCases),
-                         [](const auto &Info) { return std::string(Info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Writer, ScriptURLTest, testing::ValuesIn(ScriptURLCases), TRowName());
 
 TEST(WriterTest, HttpPrefixStaysInLinkHRefButLeavesFolderHRefAndScript)
 {
@@ -342,10 +337,7 @@ TEST_P(LiteralTest, HoldsExactlyTheValue)
     EXPECT_EQ(out, GetParam().Literal);
 }
 
-INSTANTIATE_TEST_SUITE_P(Writer,
-                         LiteralTest,
-                         testing::ValuesIn(LiteralCases),
-                         [](const auto &Info) { return std::string(Info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Writer, LiteralTest, testing::ValuesIn(LiteralCases), TRowName());
 
 TEST(WriterTest, HostileTextCannotInjectMarkup)
 {
@@ -434,10 +426,7 @@ TEST_P(SchemeTest, ReadsTheSchemeAsBrowsersDo)
     EXPECT_EQ(AddressScheme(GetParam().URL), GetParam().Scheme);
 }
 
-INSTANTIATE_TEST_SUITE_P(Writer,
-                         SchemeTest,
-                         testing::ValuesIn(SchemeCases),
-                         [](const auto &info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Writer, SchemeTest, testing::ValuesIn(SchemeCases), TRowName());
 
 TEST(WriterTest, ScriptAddressesAreTextInTheSiteAndStayLinksInTheLinkFile)
 {

@@ -6,6 +6,7 @@
 #include "document/uLinkDocument.h"
 #include "linktree/uDocumentState.h"
 #include "linktree/uLinkTree.h"
+#include "tests/support/RowName.h"
 
 namespace
 {
@@ -68,10 +69,7 @@ TEST_P(DocumentStateChangeTest, MarksOnlyContentChanges)
     EXPECT_EQ(told, GetParam().Modifies ? 1 : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(DocumentState,
-                         DocumentStateChangeTest,
-                         testing::ValuesIn(ChangeCases),
-                         [](const auto &Info) { return std::string(Info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(DocumentState, DocumentStateChangeTest, testing::ValuesIn(ChangeCases), TRowName());
 
 TEST(DocumentStateTest, ResetNamesTheFileAndClearsTheMark)
 {

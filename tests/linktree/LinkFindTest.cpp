@@ -6,6 +6,7 @@
 #include "linktree/uLinkSort.h"
 #include "linktree/uLinkTree.h"
 #include "linktree/uTextFold.h"
+#include "tests/support/RowName.h"
 
 namespace
 {
@@ -73,10 +74,7 @@ TEST_P(FoldTest, Folds)
     EXPECT_EQ(FoldText(GetParam().Text), GetParam().Folded);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases,
-                         FoldTest,
-                         testing::ValuesIn(FoldCases),
-                         [](const auto &info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Cases, FoldTest, testing::ValuesIn(FoldCases), TRowName());
 
 // --- Find ------------------------------------------------------------------------------------------------------
 
@@ -129,10 +127,7 @@ TEST_P(LinkFinderCaseTest, Finds)
     EXPECT_EQ(Captions(Finder.Find(GetParam().Query)), GetParam().Expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases,
-                         LinkFinderCaseTest,
-                         testing::ValuesIn(FindCases),
-                         [](const auto &info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Cases, LinkFinderCaseTest, testing::ValuesIn(FindCases), TRowName());
 
 TEST_F(LinkFinderTest, TypingOnNarrowsAndDeletingWidens)
 {
@@ -190,10 +185,7 @@ TEST_P(SortTest, Orders)
     EXPECT_EQ(Dump(tree), GetParam().Expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases,
-                         SortTest,
-                         testing::ValuesIn(SortCases),
-                         [](const auto &info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Cases, SortTest, testing::ValuesIn(SortCases), TRowName());
 
 TEST(SortFolderTest, SubfoldersOnlyWhenAsked)
 {
@@ -265,10 +257,7 @@ TEST_P(NormalizeTest, Normalizes)
     EXPECT_EQ(NormalizeAddress(GetParam().Address), GetParam().Normalized);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases,
-                         NormalizeTest,
-                         testing::ValuesIn(NormalizeCases),
-                         [](const auto &info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Cases, NormalizeTest, testing::ValuesIn(NormalizeCases), TRowName());
 
 TEST(DuplicatesTest, GroupsInTreeOrderAndDeletesLaterCopies)
 {

@@ -11,6 +11,7 @@
 
 #include "linktree/uLinkFrame.h"
 #include "platform/uDialogs.h"
+#include "tests/support/RowName.h"
 
 namespace
 {
@@ -93,10 +94,7 @@ TEST_P(LinkFrameUrlTest, TypingAnAddressStoresItAndItsKind)
     EXPECT_EQ(Changed.back(), record);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases,
-                         LinkFrameUrlTest,
-                         ::testing::ValuesIn(UrlCases),
-                         [](const auto &Info) { return std::string(Info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Cases, LinkFrameUrlTest, ::testing::ValuesIn(UrlCases), TRowName());
 
 TEST_F(LinkFrameTest, TitleAndNotesAreStoredAsTypedWithCrLf)
 {

@@ -14,7 +14,8 @@
 #include "linktree/uLinkHistory.h"
 #include "linktree/uLinkSort.h"
 #include "linktree/uLinkTree.h"
-#include "tests/TempDir.h"
+#include "tests/support/RowName.h"
+#include "tests/support/TempDir.h"
 
 namespace
 {
@@ -274,10 +275,7 @@ TEST_P(LinkHistoryOperationTest, UndoneAndRedoneWhole)
     EXPECT_EQ(Tree.Count(), static_cast<std::size_t>(std::count(after.begin(), after.end(), '\n')));
 }
 
-INSTANTIATE_TEST_SUITE_P(Operations,
-                         LinkHistoryOperationTest,
-                         testing::ValuesIn(OperationCases),
-                         [](const auto &info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Operations, LinkHistoryOperationTest, testing::ValuesIn(OperationCases), TRowName());
 
 TEST_F(LinkHistoryTest, StepsAcrossReadAndScanUndoneInTurn)
 {

@@ -3,6 +3,7 @@
 
 #include "common/Disposer.h"
 #include "linktree/uLinkTree.h"
+#include "tests/support/RowName.h"
 
 namespace
 {
@@ -85,10 +86,7 @@ TEST_P(WebAddressTest, ThreeTests)
     EXPECT_EQ(IsReaderWebAddress(GetParam().URL), GetParam().Reader);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases,
-                         WebAddressTest,
-                         testing::ValuesIn(WebCases),
-                         [](const auto &info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Cases, WebAddressTest, testing::ValuesIn(WebCases), TRowName());
 
 TEST_F(LinkTreeTest, AddChildDefaultsAndFolderRules)
 {

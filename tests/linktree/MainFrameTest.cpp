@@ -22,7 +22,8 @@
 #include "platform/uDialogs.h"
 #include "platform/uFakePreviewBrowser.h"
 #include "tests/linktree/GuiTestSupport.h"
-#include <unistd.h>
+#include "tests/support/RowName.h"
+#include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
 
@@ -32,8 +33,7 @@ class MainFrameTest : public ::testing::Test
 {
 public:
     MainFrameTest()
-        : Dir(fs::temp_directory_path() / ("stravio-mainframe-" + std::to_string(::getpid())))
-        , Settings((Dir / "Deploy").string())
+        : Settings((Dir / "Deploy").string())
         , Browser(new TFakePreviewBrowser)
         , Frame(Settings, Dialogs, std::unique_ptr<IPreviewBrowser>(Browser))
         , Tester(Frame.LinkTreeView->Model(), QAbstractItemModelTester::FailureReportingMode::Fatal)
@@ -42,11 +42,6 @@ public:
         Frame.resize(900, 600);
         Frame.show();
         Frame.NewTree();
-    }
-
-    ~MainFrameTest() override
-    {
-        fs::remove_all(Dir);
     }
 
     TLinkTree &Tree()
@@ -76,7 +71,8 @@ public:
         std::ofstream(File, std::ios::binary) << Text;
     }
 
-    fs::path Dir;
+    TTempDir Temp{"stravio-mainframe"}; // first, so that it goes after everything that works in it
+    fs::path Dir = Temp.Path();
     TJSController Settings;
     TScriptedDialogs Dialogs;
     TFakePreviewBrowser *Browser;
@@ -180,10 +176,7 @@ TEST_P(MainFrameDeleteTest, DeletesAFolderWithItsChildInEitherOrder)
     EXPECT_EQ(DumpTree(Tree()), "Folder Tree/\n  B\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Orders,
-                         MainFrameDeleteTest,
-                         ::testing::ValuesIn(DeleteCases),
-                         [](const auto &Info) { return std::string(Info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Orders, MainFrameDeleteTest, ::testing::ValuesIn(DeleteCases), TRowName());
 
 TEST_F(MainFrameTest, CutAndPasteMoveTheSelection)
 {

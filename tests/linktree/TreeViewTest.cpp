@@ -12,6 +12,7 @@
 
 #include "linktree/uZQDCTreeView.h"
 #include "tests/linktree/GuiTestSupport.h"
+#include "tests/support/RowName.h"
 
 namespace
 {
@@ -243,10 +244,7 @@ TEST_P(TreeViewClickTest, ClicksMapOntoTheTreesSelection)
     EXPECT_EQ(TLinkTreeModel::NodeOf(View.currentIndex()), Tree.Selected());
 }
 
-INSTANTIATE_TEST_SUITE_P(Clicks,
-                         TreeViewClickTest,
-                         ::testing::ValuesIn(ClickCases),
-                         [](const auto &Info) { return std::string(Info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Clicks, TreeViewClickTest, ::testing::ValuesIn(ClickCases), TRowName());
 
 TEST_F(TreeViewTest, RubberBandFromEmptySpaceSelectsTheRowsItTouches)
 {
@@ -435,10 +433,7 @@ TEST_P(TreeViewDragTest, DragStartsOnlyFromTheIconAfterSevenPixels)
     QTest::mouseRelease(View.viewport(), Qt::LeftButton, Qt::NoModifier, start + GetParam().Move);
 }
 
-INSTANTIATE_TEST_SUITE_P(Threshold,
-                         TreeViewDragTest,
-                         ::testing::ValuesIn(DragCases),
-                         [](const auto &Info) { return std::string(Info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Threshold, TreeViewDragTest, ::testing::ValuesIn(DragCases), TRowName());
 
 TEST_F(TreeViewTest, NoDragWhenDragDropIsOff)
 {

@@ -14,7 +14,7 @@
 #include "linktree/umainFrame.h"
 #include "platform/uDialogs.h"
 #include "platform/uPreviewBrowser.h"
-#include <unistd.h>
+#include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
 
@@ -33,8 +33,8 @@ bool WaitFor(const std::function<bool()> &Done)
 // title typed while the page loads is kept.
 TEST(WebPreviewTest, APageTitleFillsOnlyAnEmptyTitleOfItsOwnLink)
 {
-    fs::path dir = fs::temp_directory_path() / ("stravio-webpreview-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    const TTempDir temp{"stravio-webpreview"}; // "web" in the directory's name matters below
+    const fs::path dir = temp.Path();
     fs::path titled = dir / "titled.htm";
     std::ofstream(titled, std::ios::binary) << "<html><head><title>Saved Links</title></head>"
                                                "<body><h1>Saved Links</h1></body></html>\r\n";
@@ -89,6 +89,5 @@ TEST(WebPreviewTest, APageTitleFillsOnlyAnEmptyTitleOfItsOwnLink)
         EXPECT_EQ(typed->Record()->Title, "Mine");
         EXPECT_EQ(typed->Caption(), "Mine");
     }
-    fs::remove_all(dir);
 }
 } // namespace

@@ -9,7 +9,8 @@
 
 #include "platform/uRegistry.h"
 #include "tests/KilledWriter.h"
-#include "tests/TempDir.h"
+#include "tests/support/RowName.h"
+#include "tests/support/TempDir.h"
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -256,7 +257,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds,
                          ::testing::Values(TDamage{"NotADatabase", WriteGarbage},
                                            TDamage{"CorruptPages", CorruptPages},
                                            TDamage{"ForeignTables", ForeignDatabase}),
-                         [](const auto &Info) { return std::string(Info.param.Name); });
+                         TRowName());
 
 TEST_P(DamagedRegistryTest, IsKeptAsideWithATimeStampAndAFreshStoreStarts)
 {

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/TempDir.h"
+#include "tests/support/TempDir.h"
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>

@@ -1,5 +1,6 @@
 // The registry tool as an installer uses it: add, query, delete and export through the real program.
 #include "ProgramRun.h"
+#include "tests/support/RowName.h"
 
 namespace
 {
@@ -92,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
         TFailureCase{"DeleteMissingKey", {"delete", "HKLM\\Absent"}, 1, "stravio-reg: No such key"},
         TFailureCase{"DeleteMissingValue", {"delete", "HKLM\\Present", "Other"}, 1, "stravio-reg: No value"},
         TFailureCase{"ExportMissingKey", {"export", "HKLM\\Absent"}, 1, "stravio-reg: No such key"}),
-    [](const auto &Info) { return std::string(Info.param.Name); });
+    TRowName());
 
 TEST_F(RegToolTest, DamagedStoreIsReportedAndKept)
 {

@@ -4,6 +4,7 @@
 
 #include "ProgramRun.h"
 #include "platform/uRegistry.h"
+#include "tests/support/RowName.h"
 #include "uninstall/uProcess.h"
 #include <sys/stat.h>
 
@@ -51,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TSplitCase{"NothingExpands", "$HOME ~ *.txt `id`", {"$HOME", "~", "*.txt", "`id`"}},
                       TSplitCase{"OpenSingleQuote", "run 'x", {}, false},
                       TSplitCase{"OpenDoubleQuote", "run \"x\\\"", {}, false}),
-    [](const auto &Info) { return std::string(Info.param.Name); });
+    TRowName());
 
 void WriteExecutable(const std::string &File, const std::string &Text, mode_t Mode = 0755)
 {
@@ -254,7 +255,7 @@ INSTANTIATE_TEST_SUITE_P(Cases,
                                                              {
                                                                  R.WriteInteger("UninstallString", 3);
                                                              }}),
-                         [](const auto &Info) { return std::string(Info.param.Name); });
+                         TRowName());
 
 struct TCannotStartCase
 {
@@ -288,7 +289,7 @@ INSTANTIATE_TEST_SUITE_P(Cases,
                                            TCannotStartCase{"NotInPath", "no-such-uninstaller-anywhere"},
                                            TCannotStartCase{"NotAnExecutable", "%s/not-a-program"},
                                            TCannotStartCase{"UnterminatedQuote", "'%s/not-a-program"}),
-                         [](const auto &Info) { return std::string(Info.param.Name); });
+                         TRowName());
 
 TEST_F(ZquninstTest, ErrorGoesIntoAMessageBoxOnlyWhenADisplayIsThere)
 {
