@@ -47,6 +47,19 @@ void AppendAsWin1252(std::string &Out, std::string_view Utf8, TUnmappable How)
             pos = run;
             continue;
         }
+        // Latin-1 letters, the most common high characters, are two bytes that map straight onto one.
+        const auto lead = static_cast<unsigned char>(Utf8[pos]);
+        if ((lead == 0xC2 || lead == 0xC3) && pos + 1 < Utf8.size())
+        {
+            const auto next = static_cast<unsigned char>(Utf8[pos + 1]);
+            const unsigned latin1 = (lead == 0xC3 ? 0x40u : 0u) + next;
+            if (next >= 0x80 && next <= 0xBF && latin1 >= 0xA0)
+            {
+                Out += static_cast<char>(latin1);
+                pos += 2;
+                continue;
+            }
+        }
         char32_t cp = NextCodePoint(Utf8, pos);
         int mapped = CodePointToWin1252(cp);
         if (mapped >= 0)
