@@ -14,6 +14,7 @@ target_link_libraries(stravio_app_gui PUBLIC stravio_options stravio_app_core st
 # resolved when the build is generated, so the order of the folders does not matter here).
 add_library(stravio_app_mainwindow STATIC
     uHWTForm.cpp
+    uCommandTable.cpp
     uDuplicatesDialog.cpp
     uHWTStartup.cpp
     icons/commands.qrc

@@ -1,9 +1,8 @@
-// The editor's main window: the command table with its menus and toolbar, the start-up, first-show and
-// closing steps, and the command flows that ask the user before calling the main frame.
+// The editor's main window: the actions, menus and toolbar built from the command table, the start-up,
+// first-show and closing steps, and the command flows that ask the user before calling the main frame.
 #include "app/uHWTForm.h"
 
 #include <algorithm>
-#include <cassert>
 #include <ctime>
 #include <utility>
 
@@ -45,193 +44,6 @@
 namespace
 {
 
-// One row per command: the name, the caption of its main-menu entry, the hint, the picture (-1: none), the
-// shortcut and the handler.
-struct TCommandRow
-{
-    const char *Name;
-    const char *Caption;
-    const char *Hint;
-    int Picture;
-    QKeySequence Key;
-    void (THWTForm::*Handler)();
-    // The desktop's own key for the command, beside the F-key.
-    QKeySequence::StandardKey Standard = QKeySequence::UnknownKey;
-};
-
-const TCommandRow CommandTable[] = {
-    {"ActionNew", "&New", "New File", 0, Qt::Key_F4, &THWTForm::ActionNewExecute, QKeySequence::New},
-    {"ActionOpen", "&Open File", "Open File", 1, Qt::Key_F3, &THWTForm::ActionOpenExecute, QKeySequence::Open},
-    {"ActionSaveDef", "&Save", "Save", 2, Qt::Key_F2, &THWTForm::ActionSaveDefExecute, QKeySequence::Save},
-    {"ActionSave", "Save &As", "Save File", 2, {}, &THWTForm::ActionSaveExecute, QKeySequence::SaveAs},
-    {"ActionExit", "E&xit", "Exit", 13, {}, &THWTForm::ActionExitExecute, QKeySequence::Quit},
-    {"ActionNewLink", "New &Link", "New Link", 4, Qt::Key_F6, &THWTForm::ActionNewLinkExecute},
-    {"ActionNewFolder", "New &Folder", "New Folder", 5, Qt::Key_F7, &THWTForm::ActionNewFolderExecute},
-    {"ActionDelete",
-     "&Delete",
-     "Delete Node",
-     15,
-     Qt::Key_Delete,
-     &THWTForm::ActionDeleteExecute,
-     QKeySequence::Delete},
-    {"ActionCut", "C&ut", "Cut", 8, {}, &THWTForm::ActionCutExecute, QKeySequence::Cut},
-    {"ActionPaste", "&Paste", "Paste", 9, {}, &THWTForm::ActionPasteExecute, QKeySequence::Paste},
-    {"ActionRename", "Re&name", "", -1, {}, &THWTForm::ActionRenameExecute},
-    {"ActionPublish", "&Publish", "Publish", 10, {}, &THWTForm::ActionPublishExecute},
-    {"ActionPreview", "P&review", "Preview", 3, Qt::Key_F8, &THWTForm::ActionPreviewExecute},
-    {"ActionChange", "&Options", "Change Environment Options", 6, {}, &THWTForm::ActionChangeExecute},
-    {"ActionScan", "S&can dir", "Scan Directory", 14, {}, &THWTForm::ActionScanExecute},
-    {"ActionReadFromFile", "&Read from file", "Read from File to Node", 16, {}, &THWTForm::ActionReadFromFileExecute},
-    {"ActionSaveNode", "&Save to file", "Save from Node To File", 17, {}, &THWTForm::ActionSaveNodeExecute},
-    {"ActionExportBookmarks",
-     "&Export as Browser Bookmarks…",
-     "Export the tree as a browser bookmark file",
-     -1,
-     {},
-     &THWTForm::ActionExportBookmarksExecute},
-    {"ActionExportNodeBookmarks",
-     "E&xport Folder as Browser Bookmarks…",
-     "Export the selected folder as a browser bookmark file",
-     -1,
-     {},
-     &THWTForm::ActionExportNodeBookmarksExecute},
-    {"ActionImportBrowser",
-     "&Import from Browser",
-     "Read a browser profile's bookmarks into the selected folder",
-     -1,
-     {},
-     &THWTForm::ActionImportBrowserExecute},
-    {"ActionCheckLinks",
-     "Check &Links",
-     "Check the links of the selection, or of the whole tree",
-     -1,
-     {},
-     &THWTForm::ActionCheckLinksExecute},
-    {"ActionUndo", "&Undo", "Undo", 18, Qt::CTRL | Qt::Key_Z, &THWTForm::ActionUndoExecute},
-    {"ActionRedo", "&Redo", "Redo", 19, Qt::CTRL | Qt::SHIFT | Qt::Key_Z, &THWTForm::ActionRedoExecute},
-    {"ActionFind", "&Find", "Find links by words", -1, Qt::CTRL | Qt::Key_F, &THWTForm::ActionFindExecute},
-    {"ActionFindDuplicates",
-     "Find D&uplicates",
-     "List the links that lead to the same address",
-     -1,
-     {},
-     &THWTForm::ActionFindDuplicatesExecute},
-    {"ActionSortFolder",
-     "S&ort Folder",
-     "Sort the folder by caption, folders first",
-     -1,
-     {},
-     &THWTForm::ActionSortFolderExecute},
-    {"ActionSortFolderDeep",
-     "Sort Folder and Su&bfolders",
-     "Sort the folder and every folder in it by caption, folders first",
-     -1,
-     {},
-     &THWTForm::ActionSortFolderDeepExecute},
-    {"ActionHelp", "&Help", "Help", 11, {}, &THWTForm::ActionHelpExecute},
-    {"ActionAbout", "&About", "About", 12, {}, &THWTForm::ActionAboutExecute},
-};
-
-// The menus list command names; "-" is a separator line.
-struct TMenuRow
-{
-    const char *Caption;
-    std::vector<const char *> Commands;
-};
-
-const TMenuRow MainMenuTable[] = {
-    {"&File",
-     {"ActionNew",
-      "ActionOpen",
-      "ActionSaveDef",
-      "ActionSave",
-      "-",
-      "ActionImportBrowser",
-      "ActionExportBookmarks",
-      "-",
-      "ActionExit"}},
-    {"&Edit",
-     {"ActionUndo",
-      "ActionRedo",
-      "-",
-      "ActionNewLink",
-      "ActionNewFolder",
-      "-",
-      "ActionDelete",
-      "ActionCut",
-      "ActionPaste",
-      "-",
-      "ActionFind",
-      "ActionFindDuplicates",
-      "-",
-      "ActionPublish",
-      "ActionPreview"}},
-    {"&Options", {}}, // a top-level entry that runs ActionChange
-    {"&Node",
-     {"ActionScan",
-      "ActionReadFromFile",
-      "ActionSaveNode",
-      "-",
-      "ActionSortFolder",
-      "ActionSortFolderDeep",
-      "-",
-      "ActionExportNodeBookmarks",
-      "ActionCheckLinks"}},
-    {"&Help", {"ActionHelp", "ActionAbout"}},
-};
-
-// The popup menu's entries have captions of their own.
-const std::pair<const char *, const char *> PopupTable[] = {
-    {"&Read From File", "ActionReadFromFile"},
-    {"&Save To File", "ActionSaveNode"},
-    {"Scan &Dir", "ActionScan"},
-    {"-", ""},
-    {"&Cut ", "ActionCut"},
-    {"&Paste", "ActionPaste"},
-    {"&Delete", "ActionDelete"},
-    {"-", ""},
-    {"Re&name", "ActionRename"},
-    {"New &Folder", "ActionNewFolder"},
-    {"New &Link", "ActionNewLink"},
-};
-
-const char *const ToolbarTable[] = {
-    "ActionNew",
-    "ActionOpen",
-    "ActionSaveDef",
-    "ActionPreview",
-    "ActionNewLink",
-    "ActionNewFolder",
-    "ActionChange",
-    "ActionCut",
-    "ActionPaste",
-    "ActionDelete",
-    "ActionPublish",
-    "ActionHelp",
-    "ActionAbout",
-    "ActionScan",
-    "ActionReadFromFile",
-    "ActionSaveNode",
-    "ActionUndo",
-    "ActionRedo",
-    "-",
-    "ActionExit",
-};
-
-// Commands that change the tree: off while a scan fills it. Cut, Delete, Read from file and Save to file have
-// rules of their own.
-const char *const TreeCommands[] = {"ActionNew",
-                                    "ActionOpen",
-                                    "ActionNewLink",
-                                    "ActionNewFolder",
-                                    "ActionRename",
-                                    "ActionChange",
-                                    "ActionScan",
-                                    "ActionFindDuplicates",
-                                    "ActionSortFolder",
-                                    "ActionSortFolderDeep",
-                                    "ActionExit"};
-
 const char *const HtmlFilter = "HTML Files (*.HTML, *.HTM)|*.HTML; *.HTM|All Files (*.*)|*.*";
 // What a link file name without an extension gets, as the file dialogs' default extension.
 const char *const DefaultExtension = ".htm";
@@ -260,20 +72,6 @@ void SetFirstPane(QSplitter *Splitter, int Size)
 }
 
 } // namespace
-
-TEnabling EnablingRules(const TSelectionFacts &Facts, bool PasteArmed)
-{
-    TEnabling Result;
-    const bool Free = !Facts.Scanning;
-    Result.ScanButton = Free && Facts.CanScanSelection;
-    Result.ReadAndSave = Free && Facts.IsFolderSelected;
-    Result.CutAndDelete = Free && !Facts.IsRootSelected;
-    Result.TreeCommands = Free;
-    Result.Paste = Free && PasteArmed;
-    Result.Undo = Free && Facts.CanUndo;
-    Result.Redo = Free && Facts.CanRedo;
-    return Result;
-}
 
 // --- Construction ------------------------------------------------------------------------------------------
 
@@ -364,7 +162,7 @@ THWTForm::~THWTForm() = default;
 
 void THWTForm::BuildCommands()
 {
-    for (const TCommandRow &Row : CommandTable)
+    for (const TCommandRow &Row : CommandRows())
     {
         auto *Command = new QAction(Row.Caption, this);
         Command->setObjectName(Row.Name);
@@ -373,8 +171,8 @@ void THWTForm::BuildCommands()
         if (Row.Picture >= 0)
             Command->setIcon(QIcon(QString(":/commands/%1.svg").arg(Row.Picture)));
         QList<QKeySequence> Keys;
-        if (!Row.Key.isEmpty())
-            Keys.append(Row.Key);
+        if (Row.Key != QKeyCombination())
+            Keys.append(QKeySequence(Row.Key));
         for (const QKeySequence &Key : QKeySequence::keyBindings(Row.Standard))
         {
             if (!Keys.contains(Key))
@@ -390,17 +188,17 @@ void THWTForm::BuildCommands()
                     mainFrame1->LinkTreeView->EndRename();
                     Run([&] { (this->*Handler)(); });
                 });
-        ActionList[Row.Name] = Command;
+        FActions[static_cast<std::size_t>(Row.Id)] = Command;
     }
     // Delete, Cut and Paste act on nodes only while the tree has the focus; elsewhere their keys edit text.
-    for (const char *Name : {"ActionDelete", "ActionCut", "ActionPaste"})
+    for (const TCommand Command : {TCommand::Delete, TCommand::Cut, TCommand::Paste})
     {
-        Action(Name)->setShortcutContext(Qt::WidgetShortcut);
-        mainFrame1->LinkTreeView->addAction(Action(Name));
+        Action(Command)->setShortcutContext(Qt::WidgetShortcut);
+        mainFrame1->LinkTreeView->addAction(Action(Command));
     }
-    Action("ActionPaste")->setEnabled(false);
+    Action(TCommand::Paste)->setEnabled(false);
     // Both spellings of Redo that desktops use.
-    Action("ActionRedo")
+    Action(TCommand::Redo)
         ->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
     mainFrame1->OnHistoryChanged = [this]
     {
@@ -412,25 +210,26 @@ void THWTForm::BuildMenus()
 {
     MainMenu = menuBar();
     MainMenu->setObjectName("MainMenu");
-    for (const TMenuRow &Row : MainMenuTable)
+    for (const TMenuRow &Row : MainMenuRows())
     {
-        if (Row.Commands.empty())
+        if (Row.Runs)
         {
+            QAction *Command = Action(*Row.Runs);
             auto *Entry = new QAction(Row.Caption, MainMenu);
-            Entry->setToolTip(Action("ActionChange")->toolTip());
-            connect(Entry, &QAction::triggered, Action("ActionChange"), &QAction::trigger);
-            connect(Action("ActionChange"), &QAction::enabledChanged, Entry, &QAction::setEnabled);
+            Entry->setToolTip(Command->toolTip());
+            connect(Entry, &QAction::triggered, Command, &QAction::trigger);
+            connect(Command, &QAction::enabledChanged, Entry, &QAction::setEnabled);
             MainMenu->addAction(Entry);
             continue;
         }
         QMenu *Menu = MainMenu->addMenu(Row.Caption);
         Menu->setToolTipsVisible(true);
-        for (const char *Name : Row.Commands)
+        for (std::size_t Group = 0; Group < Row.Groups.size(); ++Group)
         {
-            if (std::string(Name) == "-")
+            if (Group > 0)
                 Menu->addSeparator();
-            else
-                Menu->addAction(Action(Name));
+            for (const TCommand Command : Row.Groups[Group])
+                Menu->addAction(Action(Command));
         }
     }
 }
@@ -440,24 +239,20 @@ void THWTForm::BuildPopupMenu()
     MainPopupMenu = new QMenu(this);
     MainPopupMenu->setObjectName("MainPopupMenu");
     MainPopupMenu->setToolTipsVisible(true);
-    for (const auto &[Caption, Name] : PopupTable)
+    const auto &Groups = PopupGroups();
+    for (std::size_t Group = 0; Group < Groups.size(); ++Group)
     {
-        if (std::string(Caption) == "-")
-        {
+        if (Group > 0)
             MainPopupMenu->addSeparator();
-            continue;
-        }
-        QAction *Command = Action(Name);
-        auto *Entry = MainPopupMenu->addAction(Command->icon(), Caption);
-        Entry->setToolTip(Command->toolTip());
-        connect(Entry, &QAction::triggered, Command, &QAction::trigger);
-        // An entry is enabled with its command, except "Scan &Dir", which follows a rule of its own.
-        if (std::string(Name) != "ActionScan")
+        for (const TPopupEntry &Row : Groups[Group])
         {
-            Entry->setEnabled(Command->isEnabled());
-            connect(Command, &QAction::enabledChanged, Entry, &QAction::setEnabled);
+            QAction *Command = Action(Row.Command);
+            // The entry's enabling comes from the command's row, as the command's own does.
+            auto *Entry = MainPopupMenu->addAction(Command->icon(), Row.Caption);
+            Entry->setToolTip(Command->toolTip());
+            connect(Entry, &QAction::triggered, Command, &QAction::trigger);
+            FPopupEntries[static_cast<std::size_t>(Row.Command)] = Entry;
         }
-        FPopupEntries[Name] = Entry;
     }
 }
 
@@ -468,46 +263,44 @@ void THWTForm::BuildToolbar()
     TopPanel->setMovable(false);
     TopPanel->setFixedHeight(41);
     TopPanel->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    for (const char *Name : ToolbarTable)
+    const TCommandGroups &Groups = ToolbarGroups();
+    for (std::size_t Group = 0; Group < Groups.size(); ++Group)
     {
-        if (std::string(Name) == "-")
+        if (Group > 0)
         {
-            // Exit sits at the right end.
             auto *Spacer = new QWidget(TopPanel);
             Spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
             TopPanel->addWidget(Spacer);
-            continue;
         }
-        QAction *Command = Action(Name);
-        // The Scan button follows a rule of its own, which the menu entry does not.
-        QAction *Button = Command;
-        if (std::string(Name) == "ActionScan")
+        for (const TCommand Id : Groups[Group])
         {
-            Button = new QAction(Command->icon(), Command->toolTip(), TopPanel);
-            connect(Button, &QAction::triggered, Command, &QAction::trigger);
+            QAction *Command = Action(Id);
+            // A button with a rule of its own is an action of its own; the others are the command's.
+            QAction *Button = Command;
+            if (CommandRow(Id).ButtonEnabled)
+            {
+                Button = new QAction(Command->icon(), Command->toolTip(), TopPanel);
+                connect(Button, &QAction::triggered, Command, &QAction::trigger);
+            }
+            TopPanel->addAction(Button);
+            FToolButtons[static_cast<std::size_t>(Id)] = Button;
         }
-        TopPanel->addAction(Button);
-        FToolButtons[Name] = Button;
     }
 }
 
-QAction *THWTForm::Action(const std::string &Name) const
+QAction *THWTForm::Action(TCommand Command) const
 {
-    const auto Found = ActionList.find(Name);
-    assert(Found != ActionList.end());
-    return Found->second;
+    return FActions[static_cast<std::size_t>(Command)];
 }
 
-QAction *THWTForm::PopupEntry(const std::string &Name) const
+QAction *THWTForm::PopupEntry(TCommand Command) const
 {
-    const auto Found = FPopupEntries.find(Name);
-    return Found == FPopupEntries.end() ? nullptr : Found->second;
+    return FPopupEntries[static_cast<std::size_t>(Command)];
 }
 
-QAction *THWTForm::ToolButton(const std::string &Name) const
+QAction *THWTForm::ToolButton(TCommand Command) const
 {
-    const auto Found = FToolButtons.find(Name);
-    return Found == FToolButtons.end() ? nullptr : Found->second;
+    return FToolButtons[static_cast<std::size_t>(Command)];
 }
 
 // --- Pane sizes --------------------------------------------------------------------------------------------
@@ -757,7 +550,7 @@ void THWTForm::Run(const std::function<void()> &Command)
     }
 }
 
-void THWTForm::UpdateEnabling()
+TSelectionFacts THWTForm::SelectionFacts() const
 {
     TSelectionFacts Facts;
     Facts.CanScanSelection = mainFrame1->CanScanSelection();
@@ -766,27 +559,36 @@ void THWTForm::UpdateEnabling()
     Facts.Scanning = FScanning;
     Facts.CanUndo = mainFrame1->History().CanUndo();
     Facts.CanRedo = mainFrame1->History().CanRedo();
-    const TEnabling Rules = EnablingRules(Facts, FPasteArmed);
+    Facts.PasteArmed = FPasteArmed;
+    return Facts;
+}
+
+void THWTForm::UpdateEnabling()
+{
+    const TSelectionFacts Facts = SelectionFacts();
+    for (const TCommandRow &Row : CommandRows())
+    {
+        Action(Row.Id)->setEnabled(CommandEnabled(Row.Id, Facts));
+        for (QAction *Button : {PopupEntry(Row.Id), ToolButton(Row.Id)})
+        {
+            if (Button)
+                Button->setEnabled(ButtonEnabled(Row.Id, Facts));
+        }
+    }
     const TLinkHistory &History = mainFrame1->History();
-    Action("ActionUndo")->setText(QString::fromStdString(Rules.Undo ? "&Undo " + History.UndoCaption() : "&Undo"));
-    Action("ActionRedo")->setText(QString::fromStdString(Rules.Redo ? "&Redo " + History.RedoCaption() : "&Redo"));
-    Action("ActionUndo")->setToolTip(Action("ActionUndo")->text().remove('&'));
-    Action("ActionRedo")->setToolTip(Action("ActionRedo")->text().remove('&'));
-    Action("ActionUndo")->setEnabled(Rules.Undo);
-    Action("ActionRedo")->setEnabled(Rules.Redo);
-    ToolButton("ActionScan")->setEnabled(Rules.ScanButton);
-    PopupEntry("ActionScan")->setEnabled(Rules.ScanButton);
-    for (const char *Name :
-         {"ActionReadFromFile", "ActionSaveNode", "ActionExportNodeBookmarks", "ActionImportBrowser"})
-        Action(Name)->setEnabled(Rules.ReadAndSave);
-    for (const char *Name : {"ActionCut", "ActionDelete"})
-        Action(Name)->setEnabled(Rules.CutAndDelete);
-    Action("ActionPaste")->setEnabled(Rules.Paste);
-    for (const char *Name : TreeCommands)
-        Action(Name)->setEnabled(Rules.TreeCommands);
+    QAction *Undo = Action(TCommand::Undo);
+    QAction *Redo = Action(TCommand::Redo);
+    // A command that can run names the step it takes back or again.
+    Undo->setText(QString::fromStdString(CommandEnabled(TCommand::Undo, Facts) ? "&Undo " + History.UndoCaption()
+                                                                               : std::string("&Undo")));
+    Redo->setText(QString::fromStdString(CommandEnabled(TCommand::Redo, Facts) ? "&Redo " + History.RedoCaption()
+                                                                               : std::string("&Redo")));
+    Undo->setToolTip(Undo->text().remove('&'));
+    Redo->setToolTip(Redo->text().remove('&'));
+    // Nothing else may change the tree while a scan fills it either.
     if (Favorites1->RootItem())
-        Favorites1->RootItem()->setEnabled(Rules.TreeCommands);
-    mainFrame1->setEnabled(Rules.TreeCommands);
+        Favorites1->RootItem()->setEnabled(!Facts.Scanning);
+    mainFrame1->setEnabled(!Facts.Scanning);
 }
 
 void THWTForm::mainFrame1LinkTreeViewChange(TLinkTreeNode *)
@@ -796,9 +598,7 @@ void THWTForm::mainFrame1LinkTreeViewChange(TLinkTreeNode *)
 
 void THWTForm::MainPopupMenuPopup()
 {
-    const bool Folder = !FScanning && mainFrame1->IsFolderSelected();
-    for (const char *Name : {"ActionReadFromFile", "ActionSaveNode"})
-        Action(Name)->setEnabled(Folder);
+    UpdateEnabling();
 }
 
 // --- Commands ----------------------------------------------------------------------------------------------

@@ -1,16 +1,17 @@
-// The editor's main window: the working area, the command table with its menus and toolbar, the file and
-// folder dialogs, the Favorites menu, and the start-up, first-show and closing steps.
+// The editor's main window: the working area, the actions, menus and toolbar of the command table, the file
+// and folder dialogs, the Favorites menu, and the start-up, first-show and closing steps.
 #pragma once
 
+#include <array>
 #include <exception>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <QMainWindow>
 
+#include "app/uCommandTable.h"
 #include "bookmarks/uBrowserProfiles.h"
 #include "platform/uRegistry.h"
 
@@ -56,30 +57,6 @@ struct TFileDialog
     std::string FileName;
 };
 
-// What the enabling rules look at, and what they decide.
-struct TSelectionFacts
-{
-    bool CanScanSelection = false;
-    bool IsFolderSelected = false;
-    bool IsRootSelected = false;
-    bool Scanning = false;
-    bool CanUndo = false;
-    bool CanRedo = false;
-};
-
-struct TEnabling
-{
-    bool ScanButton = false;   // the popup entry "Scan &Dir" and the toolbar's Scan button
-    bool ReadAndSave = false;  // Read from file and Save to file everywhere
-    bool CutAndDelete = false; // Cut and Delete everywhere
-    bool TreeCommands = false; // every other command that changes the tree (off while a scan fills it)
-    bool Paste = false;
-    bool Undo = false;
-    bool Redo = false;
-};
-
-TEnabling EnablingRules(const TSelectionFacts &Facts, bool PasteArmed);
-
 // What Save asks before it offers Save As for a file it may not replace.
 std::string ReadOnlyQuestion(const std::string &FileName);
 
@@ -96,7 +73,6 @@ public:
     QToolBar *TopPanel;
     QMenuBar *MainMenu;
     QMenu *MainPopupMenu;
-    std::map<std::string, QAction *> ActionList; // by command name
     TFileDialog HTMLOpenDialog;
     TFileDialog HTMLSaveDialog;
     TFavorites *Favorites1;
@@ -108,10 +84,10 @@ public:
     TLinkCheckWindow *LinkCheckWindow = nullptr; // made at the first link check
     bool Favourites = true;                      // the stored "Favourites" value
 
-    QAction *Action(const std::string &Name) const;
-    // The popup entries and toolbar buttons that stand for a command, by the command's name.
-    QAction *PopupEntry(const std::string &Name) const;
-    QAction *ToolButton(const std::string &Name) const;
+    QAction *Action(TCommand Command) const;
+    // The popup entry and the toolbar button that stand for a command; none when it has none.
+    QAction *PopupEntry(TCommand Command) const;
+    QAction *ToolButton(TCommand Command) const;
 
     // --- Commands ------------------------------------------------------------------------------------------
 
@@ -158,7 +134,9 @@ public:
 
     // Shows the window where the user left it (maximized at the first start); the first showing runs FormShow.
     void ShowMainWindow();
-    // Runs the enabling rules on the current selection.
+    // What the enabling rules look at now.
+    TSelectionFacts SelectionFacts() const;
+    // Runs the enabling rules of the command table on the current selection.
     void UpdateEnabling();
     // The application's one top-level handler: the message in an error box; the editor goes on.
     void HandleException(const std::exception &Error);
@@ -214,8 +192,10 @@ private:
     TJSController &FSettings;
     TXWReg &FStore;
     IDialogs &FDialogs;
-    std::map<std::string, QAction *> FPopupEntries;
-    std::map<std::string, QAction *> FToolButtons;
+    using TCommandActions = std::array<QAction *, CommandCount>; // by command, null where there is none
+    TCommandActions FActions{};
+    TCommandActions FPopupEntries{};
+    TCommandActions FToolButtons{};
     TPaneSizes FPaneSizes;
     bool FPasteArmed = false;
     bool FScanning = false;

@@ -1,6 +1,7 @@
 // Tests of the main window with its real working area, dialogs and stores in temporary directories; the
 // message boxes and file dialogs are answered through the dialog seam.
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -202,7 +203,7 @@ TEST_F(MainWindowTest, FirstStartWithAnEmptyStore)
     EXPECT_EQ(Form.mainFrame1->LinkFrame->PanelSplitter->sizes().value(0), 60);
     EXPECT_EQ(Form.HTMLOpenDialog.FileName, "");
     EXPECT_EQ(Form.HTMLSaveDialog.FileName, "");
-    EXPECT_FALSE(Form.Action("ActionPaste")->isEnabled());
+    EXPECT_FALSE(Form.Action(TCommand::Paste)->isEnabled());
 }
 
 TEST_F(MainWindowTest, ARememberedFileThatIsGoneGivesOneErrorOnShowing)
@@ -280,7 +281,7 @@ TEST_F(MainWindowTest, ExitAsksAndCancelLeavesEverythingAsItWas)
 {
     THWTForm &Form = Start();
     FDialogs.MessageAnswers = {false};
-    Form.Action("ActionExit")->trigger();
+    Form.Action(TCommand::Exit)->trigger();
     EXPECT_TRUE(Form.isVisible());
     ASSERT_EQ(FDialogs.Messages.size(), 1u);
     EXPECT_EQ(FDialogs.Messages[0].Title, "Confirmation");
@@ -289,7 +290,7 @@ TEST_F(MainWindowTest, ExitAsksAndCancelLeavesEverythingAsItWas)
     EXPECT_EQ(Stored("", "Filename"), "<none>");
 
     FDialogs.MessageAnswers = {true};
-    Form.Action("ActionExit")->trigger();
+    Form.Action(TCommand::Exit)->trigger();
     EXPECT_FALSE(Form.isVisible());
     EXPECT_EQ(Stored("", "Filename"), "");
 }
@@ -300,16 +301,16 @@ TEST_F(MainWindowTest, SaveWritesTheDocumentsFileOrAsksLikeSaveAs)
 {
     const std::string Sample = SampleFile("sample.htm");
     THWTForm &Form = Start({Sample});
-    Form.Action("ActionNewFolder")->trigger();
-    Form.Action("ActionSaveDef")->trigger();
+    Form.Action(TCommand::NewFolder)->trigger();
+    Form.Action(TCommand::SaveDef)->trigger();
     EXPECT_NE(ReadFileBytes(Sample).find("New Folder"), std::string::npos);
     EXPECT_TRUE(FDialogs.FileQuestions.empty());
 
     // A new document has no file: Save asks for one, and a name that another dialog remembers is not it.
-    Form.Action("ActionNew")->trigger();
+    Form.Action(TCommand::New)->trigger();
     Form.HTMLSaveDialog.FileName = File("remembered.htm");
     FDialogs.FileAnswers = {File("asked.htm")};
-    Form.Action("ActionSaveDef")->trigger();
+    Form.Action(TCommand::SaveDef)->trigger();
     ASSERT_EQ(FDialogs.FileQuestions.size(), 1u);
     EXPECT_EQ(FDialogs.FileQuestions[0].What, "save");
     EXPECT_EQ(FDialogs.FileQuestions[0].Filter, "HTML Files (*.HTML *.HTM);;All Files (*)");
@@ -328,7 +329,7 @@ TEST_F(MainWindowTest, SaveOverAReadOnlyFileOffersSaveAsAndKeepsTheFile)
     THWTForm &Form = Start({Locked}); // the document's file, which Save writes
 
     FDialogs.MessageAnswers = {false}; // cancels the offer
-    Form.Action("ActionSaveDef")->trigger();
+    Form.Action(TCommand::SaveDef)->trigger();
     ASSERT_EQ(FDialogs.Messages.size(), 1u);
     EXPECT_EQ(FDialogs.Messages[0].Text, ReadOnlyQuestion(Locked));
     EXPECT_EQ(FDialogs.Messages[0].Title, "Confirmation");
@@ -336,7 +337,7 @@ TEST_F(MainWindowTest, SaveOverAReadOnlyFileOffersSaveAsAndKeepsTheFile)
 
     FDialogs.MessageAnswers = {true};
     FDialogs.FileAnswers = {File("copy.htm")};
-    Form.Action("ActionSaveDef")->trigger();
+    Form.Action(TCommand::SaveDef)->trigger();
     ASSERT_EQ(FDialogs.FileQuestions.size(), 1u);
     EXPECT_TRUE(fs::exists(File("copy.htm")));
     EXPECT_EQ(Form.HTMLSaveDialog.FileName, File("copy.htm"));
@@ -344,7 +345,7 @@ TEST_F(MainWindowTest, SaveOverAReadOnlyFileOffersSaveAsAndKeepsTheFile)
 
     // Chosen again through Save As, the file is refused with its reason.
     FDialogs.FileAnswers = {Locked};
-    Form.Action("ActionSave")->trigger();
+    Form.Action(TCommand::Save)->trigger();
     EXPECT_EQ(FDialogs.Messages.back().Text, Locked + " is read-only");
     EXPECT_EQ(ReadFileBytes(Locked), Own);
 }
@@ -367,7 +368,7 @@ TEST_P(SaveAsTest, ANameWithoutExtensionGetsHtm)
     fs::create_directories(FDir / "files/sub.d");
     Form.HTMLSaveDialog.FileName = File("previous.htm");
     FDialogs.FileAnswers = {File(GetParam().Chosen)};
-    Form.Action("ActionSave")->trigger();
+    Form.Action(TCommand::Save)->trigger();
     EXPECT_EQ(FDialogs.FileQuestions.at(0).Directory, File("previous.htm")); // preset with the save name
     EXPECT_TRUE(FDialogs.Messages.empty());
     EXPECT_TRUE(fs::is_regular_file(File(GetParam().Written)));
@@ -391,11 +392,11 @@ TEST_F(MainWindowTest, OpenAndReadFromFileChangeTheRememberedNames)
     Form.HTMLSaveDialog.FileName = File("before.htm");
 
     FDialogs.FileAnswers = {std::nullopt};
-    Form.Action("ActionOpen")->trigger(); // cancelled
+    Form.Action(TCommand::Open)->trigger(); // cancelled
     EXPECT_EQ(Outline(Tree()), "Folder Tree/\n");
 
     FDialogs.FileAnswers = {Sample};
-    Form.Action("ActionOpen")->trigger();
+    Form.Action(TCommand::Open)->trigger();
     EXPECT_EQ(Outline(Tree()), "Folder Tree/\n  New Folder/\n    Sample link\n");
     EXPECT_EQ(Form.HTMLOpenDialog.FileName, Sample);
     EXPECT_EQ(Form.HTMLSaveDialog.FileName, Sample); // Save writes back to the opened file
@@ -404,7 +405,7 @@ TEST_F(MainWindowTest, OpenAndReadFromFileChangeTheRememberedNames)
     Form.HTMLSaveDialog.FileName = File("whole.htm");
     Tree().SetSelected(Tree().Root()->Item(0));
     FDialogs.FileAnswers = {Sample};
-    Form.Action("ActionReadFromFile")->trigger();
+    Form.Action(TCommand::ReadFromFile)->trigger();
     EXPECT_EQ(FDialogs.FileQuestions.back().What, "open");
     EXPECT_EQ(Outline(Tree()),
               "Folder Tree/\n  New Folder/\n    Sample link\n    Folder Tree/\n      New Folder/\n"
@@ -415,13 +416,13 @@ TEST_F(MainWindowTest, OpenAndReadFromFileChangeTheRememberedNames)
     // Save to file writes the folder to its own file; Save still writes the opened one, which is also the file
     // reopened at the next start.
     FDialogs.FileAnswers = {File("part")};
-    Form.Action("ActionSaveNode")->trigger();
+    Form.Action(TCommand::SaveNode)->trigger();
     EXPECT_TRUE(fs::exists(File("part.htm")));
     EXPECT_EQ(Form.HTMLSaveDialog.FileName, File("whole.htm"));
     EXPECT_EQ(Form.mainFrame1->Document().FileName(), Sample);
     EXPECT_TRUE(FDialogs.Messages.empty());
     const std::size_t Asked = FDialogs.FileQuestions.size();
-    Form.Action("ActionSaveDef")->trigger();
+    Form.Action(TCommand::SaveDef)->trigger();
     EXPECT_NE(ReadFileBytes(Sample).find("Sample link"), std::string::npos);
     EXPECT_EQ(FDialogs.FileQuestions.size(), Asked);
     FDialogs.SaveAnswers = {TSaveChoice::Discard};
@@ -434,22 +435,34 @@ TEST_F(MainWindowTest, AFailingCommandShowsItsMessageAndTheEditorGoesOn)
     THWTForm &Form = Start();
     const std::string Bad = File("no/such/dir/x.htm");
     FDialogs.FileAnswers = {Bad};
-    Form.Action("ActionSave")->trigger();
+    Form.Action(TCommand::Save)->trigger();
     ASSERT_EQ(FDialogs.Messages.size(), 1u);
     EXPECT_EQ(FDialogs.Messages[0].Text, "Cannot create file " + Bad + ": No such file or directory");
     EXPECT_EQ(FDialogs.Messages[0].Kind, TMessageKind::Error);
-    Form.Action("ActionNewFolder")->trigger();
+    Form.Action(TCommand::NewFolder)->trigger();
     EXPECT_EQ(Outline(Tree()), "Folder Tree/\n  New Folder/\n");
 }
 
 // --- Editing commands and enabling -------------------------------------------------------------------------
 
+// The commands that a rule turns off, in the table's order, named without their "Action".
+std::string Disabled(bool (*Rule)(TCommand, const TSelectionFacts &), const TSelectionFacts &Facts)
+{
+    std::string Off;
+    for (const TCommandRow &Row : CommandRows())
+    {
+        if (!Rule(Row.Id, Facts))
+            Off += (Off.empty() ? "" : " ") + std::string(Row.Name).substr(std::strlen("Action"));
+    }
+    return Off;
+}
+
 struct TEnablingCase
 {
     const char *Name;
     TSelectionFacts Facts;
-    bool PasteArmed;
-    TEnabling Expected;
+    const char *CommandsOff; // the commands with their main-menu entries and shortcuts
+    const char *ButtonsOff;  // their popup entries and toolbar buttons
 };
 
 class EnablingRulesTest : public testing::TestWithParam<TEnablingCase>
@@ -458,69 +471,114 @@ class EnablingRulesTest : public testing::TestWithParam<TEnablingCase>
 
 TEST_P(EnablingRulesTest, Decide)
 {
-    const TEnabling Got = EnablingRules(GetParam().Facts, GetParam().PasteArmed);
-    const TEnabling &Want = GetParam().Expected;
-    EXPECT_EQ(Got.ScanButton, Want.ScanButton);
-    EXPECT_EQ(Got.ReadAndSave, Want.ReadAndSave);
-    EXPECT_EQ(Got.CutAndDelete, Want.CutAndDelete);
-    EXPECT_EQ(Got.TreeCommands, Want.TreeCommands);
-    EXPECT_EQ(Got.Paste, Want.Paste);
+    EXPECT_EQ(Disabled(CommandEnabled, GetParam().Facts), GetParam().CommandsOff);
+    EXPECT_EQ(Disabled(ButtonEnabled, GetParam().Facts), GetParam().ButtonsOff);
 }
 
-// Facts: CanScanSelection, IsFolderSelected, IsRootSelected, Scanning.
-// Decisions: ScanButton, ReadAndSave, CutAndDelete, TreeCommands, Paste.
+// Facts: CanScanSelection, IsFolderSelected, IsRootSelected, Scanning, CanUndo, CanRedo, PasteArmed.
 const TEnablingCase EnablingCases[] = {
-    {"EmptyRoot", {true, true, true, false}, false, {true, true, false, true, false}},
-    {"FolderWithChildren", {false, true, false, false}, true, {false, true, true, true, true}},
-    {"Link", {false, false, false, false}, false, {false, false, true, true, false}},
-    {"NothingSelected", {false, true, false, false}, false, {false, true, true, true, false}},
-    {"WhileScanning", {true, true, false, true}, true, {false, false, false, false, false}},
+    {"EmptyRoot",
+     {true, true, true, false, false, false, false},
+     "Delete Cut Paste Undo Redo",
+     "Delete Cut Paste Undo Redo"},
+    {"RootWithChildren", {false, true, true, false, true, false, true}, "Delete Cut Redo", "Delete Cut Scan Redo"},
+    {"FolderWithChildren", {false, true, false, false, true, true, true}, "", "Scan"},
+    {"Link",
+     {false, false, false, false, false, true, false},
+     "Paste ReadFromFile SaveNode ExportNodeBookmarks ImportBrowser Undo",
+     "Paste Scan ReadFromFile SaveNode ExportNodeBookmarks ImportBrowser Undo"},
+    {"NothingSelected", {false, true, false, false, false, false, false}, "Paste Undo Redo", "Paste Scan Undo Redo"},
+    // Saving, publishing, finding and checking read the tree only, and stay.
+    {"WhileScanning",
+     {true, true, false, true, true, true, true},
+     "New Open Exit NewLink NewFolder Delete Cut Paste Rename Change Scan ReadFromFile SaveNode ExportNodeBookmarks "
+     "ImportBrowser Undo Redo FindDuplicates SortFolder SortFolderDeep",
+     "New Open Exit NewLink NewFolder Delete Cut Paste Rename Change Scan ReadFromFile SaveNode ExportNodeBookmarks "
+     "ImportBrowser Undo Redo FindDuplicates SortFolder SortFolderDeep"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rules, EnablingRulesTest, testing::ValuesIn(EnablingCases), TRowName());
+
+// The main menu's entries, the popup's and the toolbar's show what the command's row decides, after a
+// selection change and when the popup opens.
+TEST_F(MainWindowTest, EntriesAndButtonsShowWhatTheirRowsDecide)
+{
+    THWTForm &Form = Start();
+    auto Check = [&Form](const std::string &State)
+    {
+        const TSelectionFacts Facts = Form.SelectionFacts();
+        for (const TCommandRow &Row : CommandRows())
+        {
+            EXPECT_EQ(Form.Action(Row.Id)->isEnabled(), CommandEnabled(Row.Id, Facts)) << State << ": " << Row.Name;
+            for (const QAction *Button : {Form.PopupEntry(Row.Id), Form.ToolButton(Row.Id)})
+            {
+                if (Button)
+                {
+                    EXPECT_EQ(Button->isEnabled(), ButtonEnabled(Row.Id, Facts)) << State << ": " << Row.Name;
+                }
+            }
+        }
+    };
+    Check("the root");
+    Form.Action(TCommand::NewFolder)->trigger();
+    Check("a new folder");
+
+    // A folder that gains a child keeps its selection; the popup opening sees that it can no longer be scanned.
+    ASSERT_TRUE(Form.PopupEntry(TCommand::Scan)->isEnabled());
+    Tree().AddChild(Tree().Selected(), "Inside");
+    emit Form.mainFrame1->LinkTreeView->customContextMenuRequested(QPoint(5, 5));
+    EXPECT_FALSE(Form.PopupEntry(TCommand::Scan)->isEnabled());
+    Check("a folder that gained a child");
+    Form.MainPopupMenu->close();
+
+    Form.Action(TCommand::NewLink)->trigger();
+    Check("a new link");
+    Form.Action(TCommand::Cut)->trigger();
+    Check("after Cut");
+}
 
 TEST_F(MainWindowTest, SelectionChangesApplyTheRulesToEntriesAndButtons)
 {
     THWTForm &Form = Start();
     // The root is selected after a new tree.
-    EXPECT_FALSE(Form.Action("ActionCut")->isEnabled());
-    EXPECT_FALSE(Form.PopupEntry("ActionDelete")->isEnabled());
-    EXPECT_TRUE(Form.ToolButton("ActionScan")->isEnabled());
-    EXPECT_TRUE(Form.Action("ActionReadFromFile")->isEnabled());
+    EXPECT_FALSE(Form.Action(TCommand::Cut)->isEnabled());
+    EXPECT_FALSE(Form.PopupEntry(TCommand::Delete)->isEnabled());
+    EXPECT_TRUE(Form.ToolButton(TCommand::Scan)->isEnabled());
+    EXPECT_TRUE(Form.Action(TCommand::ReadFromFile)->isEnabled());
 
-    Form.Action("ActionNewLink")->trigger();
-    EXPECT_TRUE(Form.Action("ActionCut")->isEnabled());
-    EXPECT_TRUE(Form.PopupEntry("ActionDelete")->isEnabled());
-    EXPECT_FALSE(Form.ToolButton("ActionScan")->isEnabled());
-    EXPECT_FALSE(Form.PopupEntry("ActionScan")->isEnabled());
-    EXPECT_TRUE(Form.Action("ActionScan")->isEnabled()); // the Node menu's entry is never disabled
-    EXPECT_FALSE(Form.Action("ActionSaveNode")->isEnabled());
-    EXPECT_FALSE(Form.PopupEntry("ActionReadFromFile")->isEnabled());
+    Form.Action(TCommand::NewLink)->trigger();
+    EXPECT_TRUE(Form.Action(TCommand::Cut)->isEnabled());
+    EXPECT_TRUE(Form.PopupEntry(TCommand::Delete)->isEnabled());
+    EXPECT_FALSE(Form.ToolButton(TCommand::Scan)->isEnabled());
+    EXPECT_FALSE(Form.PopupEntry(TCommand::Scan)->isEnabled());
+    EXPECT_TRUE(Form.Action(TCommand::Scan)->isEnabled()); // the Node menu's entry is never disabled
+    EXPECT_FALSE(Form.Action(TCommand::SaveNode)->isEnabled());
+    EXPECT_FALSE(Form.PopupEntry(TCommand::ReadFromFile)->isEnabled());
 
     Tree().SetSelected(Tree().Root());
-    EXPECT_FALSE(Form.ToolButton("ActionScan")->isEnabled()); // the root has a child now
-    EXPECT_TRUE(Form.Action("ActionSaveNode")->isEnabled());
+    EXPECT_FALSE(Form.ToolButton(TCommand::Scan)->isEnabled()); // the root has a child now
+    EXPECT_TRUE(Form.Action(TCommand::SaveNode)->isEnabled());
 }
 
 TEST_F(MainWindowTest, CutArmsPasteAndASuccessfulPasteDisarmsIt)
 {
     THWTForm &Form = Start();
-    Form.Action("ActionCut")->setEnabled(true);
+    Form.Action(TCommand::Cut)->setEnabled(true);
     Form.ActionCutExecute(); // the root: nothing is cut, Paste is armed all the same
-    EXPECT_TRUE(Form.Action("ActionPaste")->isEnabled());
+    EXPECT_TRUE(Form.Action(TCommand::Paste)->isEnabled());
     EXPECT_EQ(Tree().PendingNode(), nullptr);
 
     TLinkTreeNode *Folder = FForm->mainFrame1->AddFolder("Target");
     Tree().SetSelected(Tree().Root());
     TLinkTreeNode *Link = FForm->mainFrame1->AddLink();
     Tree().SetSelected(Link);
-    Form.Action("ActionCut")->trigger();
+    Form.Action(TCommand::Cut)->trigger();
     Tree().SetSelected(Link); // a link: the paste is refused and Paste stays armed
-    Form.Action("ActionPaste")->trigger();
-    EXPECT_TRUE(Form.Action("ActionPaste")->isEnabled());
+    Form.Action(TCommand::Paste)->trigger();
+    EXPECT_TRUE(Form.Action(TCommand::Paste)->isEnabled());
     Tree().SetSelected(Folder);
-    Form.Action("ActionPaste")->trigger();
-    EXPECT_FALSE(Form.Action("ActionPaste")->isEnabled());
+    Form.Action(TCommand::Paste)->trigger();
+    EXPECT_FALSE(Form.Action(TCommand::Paste)->isEnabled());
     EXPECT_EQ(Outline(Tree()), "Folder Tree/\n  Target/\n    Folder Tree\n");
 }
 
@@ -528,7 +586,7 @@ TEST_F(MainWindowTest, TheDeleteKeyDeletesOnlyWhileTheTreeHasTheFocus)
 {
     THWTForm &Form = Start();
     QApplication::setActiveWindow(&Form);
-    Form.Action("ActionNewFolder")->trigger();
+    Form.Action(TCommand::NewFolder)->trigger();
     QPlainTextEdit *Title = Form.mainFrame1->LinkFrame->TitleMemo;
     Title->setFocus();
     Title->setPlainText("Named");
@@ -609,8 +667,8 @@ TEST_F(MainWindowTest, MenusToolbarAndPopupInTheirOrder)
                                         "Undo",
                                         "Redo",
                                         "Exit"}));
-    EXPECT_EQ(Form.Action("ActionPreview")->shortcut(), QKeySequence(Qt::Key_F8));
-    EXPECT_EQ(Form.Action("ActionSaveDef")->shortcut(), QKeySequence(Qt::Key_F2));
+    EXPECT_EQ(Form.Action(TCommand::Preview)->shortcut(), QKeySequence(Qt::Key_F8));
+    EXPECT_EQ(Form.Action(TCommand::SaveDef)->shortcut(), QKeySequence(Qt::Key_F2));
 }
 
 TEST_F(MainWindowTest, AStoredTrueFavouritesValueLeavesTheMenuOut)
@@ -629,7 +687,7 @@ TEST_F(MainWindowTest, AChosenFavoriteGoesIntoTheLinkEditorAndTheBrowser)
         std::ofstream(FDir / "favorites/Example.url") << "[InternetShortcut]\nURL=http://example.org/\n";
     }
     THWTForm &Form = Start();
-    Form.Action("ActionNewLink")->trigger();
+    Form.Action(TCommand::NewLink)->trigger();
     QMenu *Favorites = Form.Favorites1->RootItem()->menu<QMenu *>();
     QAction *Example = Favorites->actions().last();
     ASSERT_EQ(Example->text(), "Example");
@@ -662,7 +720,7 @@ TEST_F(ScanTest, CancellingTheFolderDialogEndsBeforeTheExtensionDialog)
 {
     THWTForm &Form = Start();
     FDialogs.FileAnswers = {std::nullopt};
-    Form.Action("ActionScan")->trigger();
+    Form.Action(TCommand::Scan)->trigger();
     EXPECT_EQ(FDialogs.FileQuestions.size(), 1u);
     EXPECT_EQ(FDialogs.FileQuestions[0].What, "directory");
     EXPECT_FALSE(Form.ExtsForm->isVisible());
@@ -684,7 +742,7 @@ TEST_F(ScanTest, ScanFillsTheEmptyFolderAndShowsProgress)
             EXPECT_TRUE(Form.ScanningForm->isVisible());
             Form.ScanningForm->CancelButton->click();
         }
-        NewWhileScanning = Form.Action("ActionNew")->isEnabled();
+        NewWhileScanning = Form.Action(TCommand::New)->isEnabled();
         Closed = Form.close();
     };
     FDialogs.FileAnswers = {Site()};
@@ -694,7 +752,7 @@ TEST_F(ScanTest, ScanFillsTheEmptyFolderAndShowsProgress)
             EXPECT_EQ(Dialog, Form.ExtsForm);
             Form.ExtsForm->OkBitBtn->click();
         });
-    Form.Action("ActionScan")->trigger();
+    Form.Action(TCommand::Scan)->trigger();
     // The scanner keeps the order of the directory listing.
     const std::string Scanned = Outline(Tree());
     EXPECT_TRUE(Scanned == "Folder Tree/\n  sub/\n    b.html\n  a.htm\n"
@@ -706,7 +764,7 @@ TEST_F(ScanTest, ScanFillsTheEmptyFolderAndShowsProgress)
     EXPECT_FALSE(Closed);
     EXPECT_TRUE(Form.isVisible());
     EXPECT_FALSE(Form.ScanningForm->isVisible());
-    EXPECT_TRUE(Form.Action("ActionNew")->isEnabled());
+    EXPECT_TRUE(Form.Action(TCommand::New)->isEnabled());
 }
 
 TEST_F(ScanTest, ExtensionDialogCancelOrCloseBoxStartsNoScanAfterAnEarlierOk)
@@ -715,7 +773,7 @@ TEST_F(ScanTest, ExtensionDialogCancelOrCloseBoxStartsNoScanAfterAnEarlierOk)
     FDialogs.FileAnswers = {(FDir / "empty").string()};
     fs::create_directories(FDir / "empty");
     WhenModal([&](QWidget *) { Form.ExtsForm->OkBitBtn->click(); });
-    Form.Action("ActionScan")->trigger();
+    Form.Action(TCommand::Scan)->trigger();
     EXPECT_TRUE(Form.ExtsForm->Result());
 
     for (int Round = 0; Round < 2; ++Round)
@@ -729,7 +787,7 @@ TEST_F(ScanTest, ExtensionDialogCancelOrCloseBoxStartsNoScanAfterAnEarlierOk)
                 else
                     Form.ExtsForm->close();
             });
-        Form.Action("ActionScan")->trigger();
+        Form.Action(TCommand::Scan)->trigger();
         EXPECT_EQ(Outline(Tree()), "Folder Tree/\n") << Round;
     }
 }
@@ -737,13 +795,13 @@ TEST_F(ScanTest, ExtensionDialogCancelOrCloseBoxStartsNoScanAfterAnEarlierOk)
 TEST_F(ScanTest, ScanOnALinkOrAFullFolderEndsWithTheWarning)
 {
     THWTForm &Form = Start();
-    Form.Action("ActionNewLink")->trigger();
+    Form.Action(TCommand::NewLink)->trigger();
     for (const char *Warning : {"Cannot scan on a leaf", "Scanning must be done on empty folders"})
     {
         FDialogs.Messages.clear();
         FDialogs.FileAnswers = {Site()};
         WhenModal([&](QWidget *) { Form.ExtsForm->OkBitBtn->click(); });
-        Form.Action("ActionScan")->trigger();
+        Form.Action(TCommand::Scan)->trigger();
         EXPECT_EQ(MessageTexts(), std::vector<std::string>{Warning});
         EXPECT_EQ(FDialogs.Messages.at(0).Title, "Warning");
         Tree().SetSelected(Tree().Root()); // next round: the root, which has the link
@@ -765,7 +823,7 @@ TEST_F(MainWindowTest, OptionsOkRebasesLocalLinksAndCancelLeavesThem)
             Form.OptionsDlg->DirectoryEdit->setText(QString::fromStdString((FDir / "elsewhere").string()));
             Form.OptionsDlg->CancelBtn->click();
         });
-    Form.Action("ActionChange")->trigger();
+    Form.Action(TCommand::Change)->trigger();
     EXPECT_EQ(Link->Record()->URL, "pages/p.htm");
 
     fs::create_directories(FDir / "new");
@@ -775,7 +833,7 @@ TEST_F(MainWindowTest, OptionsOkRebasesLocalLinksAndCancelLeavesThem)
             Form.OptionsDlg->DirectoryEdit->setText(QString::fromStdString((FDir / "new").string()));
             Form.OptionsDlg->OKBtn->click();
         });
-    Form.Action("ActionChange")->trigger();
+    Form.Action(TCommand::Change)->trigger();
     EXPECT_EQ(FSettings->DeployDir(), (FDir / "new").string());
     EXPECT_EQ(Link->Record()->URL, "../deploy/pages/p.htm");
     EXPECT_TRUE(FDialogs.Messages.empty());
@@ -786,7 +844,7 @@ TEST_F(MainWindowTest, OptionsOkRebasesLocalLinksAndCancelLeavesThem)
 TEST_F(MainWindowTest, PublishPreviewHelpAndAbout)
 {
     THWTForm &Form = Start();
-    Form.Action("ActionPreview")->trigger();
+    Form.Action(TCommand::Preview)->trigger();
     EXPECT_TRUE(FDialogs.Messages.empty()) << (FDialogs.Messages.empty() ? "" : FDialogs.Messages[0].Text);
     EXPECT_TRUE(fs::exists(FDir / "deploy" / FSettings->HomeFileName));
     EXPECT_TRUE(fs::exists(FDir / "deploy" / FSettings->MainHtml));
@@ -794,10 +852,10 @@ TEST_F(MainWindowTest, PublishPreviewHelpAndAbout)
     ASSERT_EQ(FOpened.size(), 1u);
     EXPECT_NE(FOpened[0].find(FSettings->MainHtml), std::string::npos);
 
-    Form.Action("ActionHelp")->trigger();
+    Form.Action(TCommand::Help)->trigger();
     EXPECT_EQ(FOpened.back(), (FDir / "program/hwt.html").string());
 
-    Form.Action("ActionAbout")->trigger();
+    Form.Action(TCommand::About)->trigger();
     EXPECT_TRUE(Form.AboutBox->isVisible());
     EXPECT_FALSE(Form.AboutBox->isModal());
 }
@@ -813,20 +871,20 @@ TEST_F(MainWindowTest, ExportAsBrowserBookmarksWritesTheTreeOrTheSelectedFolder)
     const std::string Whole = File("whole.html"), Folder = File("folder.html");
 
     FDialogs.FileAnswers = {std::nullopt};
-    Form.Action("ActionExportBookmarks")->trigger(); // cancelled: nothing written
+    Form.Action(TCommand::ExportBookmarks)->trigger(); // cancelled: nothing written
     FDialogs.FileAnswers = {Whole};
-    Form.Action("ActionExportBookmarks")->trigger();
+    Form.Action(TCommand::ExportBookmarks)->trigger();
     const std::string WholeText = ReadFileBytes(Whole);
     EXPECT_NE(WholeText.find("<H1>Folder Tree</H1>"), std::string::npos);
     EXPECT_NE(WholeText.find(">New Folder</H3>"), std::string::npos);
     EXPECT_NE(WholeText.find("<DT><A HREF=\"http://example.org/sample\""), std::string::npos);
 
     Tree().SetSelected(Tree().Root()->Item(0)->Item(0)); // a link: the folder export is off
-    EXPECT_FALSE(Form.Action("ActionExportNodeBookmarks")->isEnabled());
+    EXPECT_FALSE(Form.Action(TCommand::ExportNodeBookmarks)->isEnabled());
     Tree().SetSelected(Tree().Root()->Item(0));
-    EXPECT_TRUE(Form.Action("ActionExportNodeBookmarks")->isEnabled());
+    EXPECT_TRUE(Form.Action(TCommand::ExportNodeBookmarks)->isEnabled());
     FDialogs.FileAnswers = {Folder};
-    Form.Action("ActionExportNodeBookmarks")->trigger();
+    Form.Action(TCommand::ExportNodeBookmarks)->trigger();
     const std::string FolderText = ReadFileBytes(Folder);
     EXPECT_NE(FolderText.find("<H1>New Folder</H1>"), std::string::npos);
     EXPECT_EQ(FolderText.find("Folder Tree"), std::string::npos);
@@ -843,15 +901,15 @@ TEST_F(MainWindowTest, ImportFromBrowserReadsTheChosenProfileIntoTheSelectedFold
     ASSERT_EQ(std::system(("tar -xzf '" + Archive + "' -C '" + (FDir / "home").string() + "'").c_str()), 0);
     THWTForm &Form = Start();
     Tree().SetSelected(Tree().Root());
-    EXPECT_TRUE(Form.Action("ActionImportBrowser")->isEnabled());
+    EXPECT_TRUE(Form.Action(TCommand::ImportBrowser)->isEnabled());
 
-    Form.Action("ActionImportBrowser")->trigger(); // cancelled
+    Form.Action(TCommand::ImportBrowser)->trigger(); // cancelled
     ASSERT_EQ(FDialogs.ChoiceQuestions.size(), 1u);
     EXPECT_EQ(FDialogs.ChoiceQuestions[0], (std::vector<std::string>{"Firefox: Testing", "Chromium: Your Chromium"}));
     EXPECT_EQ(Outline(Tree()), "Folder Tree/\n");
 
     FDialogs.ChoiceAnswers = {1};
-    Form.Action("ActionImportBrowser")->trigger();
+    Form.Action(TCommand::ImportBrowser)->trigger();
     EXPECT_EQ(Outline(Tree()),
               "Folder Tree/\n  Chromium: Your Chromium/\n    Bookmarks bar/\n      Tools & Docs/\n        Docs <main>\n"
               "        \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E \xE3\x83\x9A\xE3\x83\xBC\xE3\x82\xB8\n"
@@ -861,7 +919,7 @@ TEST_F(MainWindowTest, ImportFromBrowserReadsTheChosenProfileIntoTheSelectedFold
     fs::resize_file(FDir / "home/.config/mozilla/firefox/testing.profile/places.sqlite", 100);
     const std::string Before = Outline(Tree());
     FDialogs.ChoiceAnswers = {0};
-    Form.Action("ActionImportBrowser")->trigger();
+    Form.Action(TCommand::ImportBrowser)->trigger();
     ASSERT_EQ(FDialogs.Messages.size(), 1u);
     EXPECT_EQ(FDialogs.Messages[0].Kind, TMessageKind::Error);
     EXPECT_NE(FDialogs.Messages[0].Text.find("places.sqlite"), std::string::npos);
@@ -888,7 +946,7 @@ TEST_F(MainWindowTest, CheckLinksMarksTheTreeAndListsResultsWhoseRowsSelectTheir
     AddLinkNode("Gone", "gone.htm"); // relative to the deployment directory, where it is not
     Links.SetSelected(Links.Root());
 
-    Form.Action("ActionCheckLinks")->trigger();
+    Form.Action(TCommand::CheckLinks)->trigger();
     TLinkCheckWindow *Window = Form.LinkCheckWindow;
     ASSERT_NE(Window, nullptr);
     EXPECT_TRUE(Window->isVisible());
@@ -922,7 +980,7 @@ TEST_F(MainWindowTest, CheckLinksMarksTheTreeAndListsResultsWhoseRowsSelectTheir
     // A check of links that never answer ends at once with Cancel.
     TLinkTreeNode *Silent = AddLinkNode("Silent", Server.Url("/silent"));
     Links.SetSelected(Silent);
-    Form.Action("ActionCheckLinks")->trigger();
+    Form.Action(TCommand::CheckLinks)->trigger();
     EXPECT_TRUE(Window->Checker().Running());
     EXPECT_EQ(Model->data(Model->IndexOf(Ok), Qt::ToolTipRole).toString(), ""); // a new check starts unmarked
     QTest::mouseClick(Window->CancelButton(), Qt::LeftButton);
@@ -1000,22 +1058,22 @@ protected:
 TEST_F(EditingPowerTest, UndoAndRedoNameTheirStepAndFollowTheHistory)
 {
     THWTForm &Form = StartWithTree();
-    QAction *Undo = Form.Action("ActionUndo");
-    QAction *Redo = Form.Action("ActionRedo");
+    QAction *Undo = Form.Action(TCommand::Undo);
+    QAction *Redo = Form.Action(TCommand::Redo);
     EXPECT_FALSE(Undo->isEnabled());
     EXPECT_FALSE(Redo->isEnabled());
     EXPECT_EQ(Undo->text().toStdString(), "&Undo");
     EXPECT_EQ(Undo->shortcut(), QKeySequence("Ctrl+Z"));
     EXPECT_EQ(Redo->shortcuts(), (QList<QKeySequence>{QKeySequence("Ctrl+Shift+Z"), QKeySequence("Ctrl+Y")}));
-    EXPECT_NE(Form.ToolButton("ActionUndo"), nullptr);
+    EXPECT_NE(Form.ToolButton(TCommand::Undo), nullptr);
 
     const std::string Before = Outline(Tree());
     Tree().SetSelected(News);
-    Form.Action("ActionDelete")->trigger();
+    Form.Action(TCommand::Delete)->trigger();
     EXPECT_EQ(Outline(Tree()), "Folder Tree/\n  Recipes/\n    Crème brûlée\n  Weather\n");
     EXPECT_TRUE(Undo->isEnabled());
     EXPECT_EQ(Undo->text().toStdString(), "&Undo Delete");
-    EXPECT_EQ(Form.ToolButton("ActionUndo")->toolTip().toStdString(), "Undo Delete");
+    EXPECT_EQ(Form.ToolButton(TCommand::Undo)->toolTip().toStdString(), "Undo Delete");
 
     // Ctrl+Z in the tree brings the folder back, the very node with its records.
     View().setFocus();
@@ -1028,29 +1086,29 @@ TEST_F(EditingPowerTest, UndoAndRedoNameTheirStepAndFollowTheHistory)
     EXPECT_EQ(Outline(Tree()), "Folder Tree/\n  Recipes/\n    Crème brûlée\n  Weather\n");
 
     // While a scan fills the tree nothing may change it, Undo included.
-    EXPECT_FALSE(EnablingRules({false, true, false, true, true, true}, false).Undo);
-    EXPECT_TRUE(EnablingRules({false, true, false, false, true, false}, false).Undo);
-    EXPECT_FALSE(EnablingRules({false, true, false, false, true, false}, false).Redo);
+    EXPECT_FALSE(CommandEnabled(TCommand::Undo, {false, true, false, true, true, true}));
+    EXPECT_TRUE(CommandEnabled(TCommand::Undo, {false, true, false, false, true, false}));
+    EXPECT_FALSE(CommandEnabled(TCommand::Redo, {false, true, false, false, true, false}));
 }
 
 TEST_F(EditingPowerTest, UndoingToTheSavedStateClearsTheModifiedMark)
 {
     THWTForm &Form = StartWithTree();
     Form.HTMLSaveDialog.FileName = File("saved.htm");
-    Form.Action("ActionSaveDef")->trigger();
+    Form.Action(TCommand::SaveDef)->trigger();
     EXPECT_FALSE(Form.mainFrame1->IsModified());
     Tree().SetSelected(Recipes);
-    Form.Action("ActionNewFolder")->trigger();
+    Form.Action(TCommand::NewFolder)->trigger();
     EXPECT_TRUE(Form.mainFrame1->IsModified());
     EXPECT_TRUE(Form.isWindowModified());
-    Form.Action("ActionUndo")->trigger();
+    Form.Action(TCommand::Undo)->trigger();
     EXPECT_FALSE(Form.mainFrame1->IsModified());
     EXPECT_FALSE(Form.isWindowModified());
-    Form.Action("ActionRedo")->trigger();
+    Form.Action(TCommand::Redo)->trigger();
     EXPECT_TRUE(Form.mainFrame1->IsModified());
     // New starts a fresh history.
-    Form.Action("ActionNew")->trigger();
-    EXPECT_FALSE(Form.Action("ActionUndo")->isEnabled());
+    Form.Action(TCommand::New)->trigger();
+    EXPECT_FALSE(Form.Action(TCommand::Undo)->isEnabled());
     EXPECT_FALSE(Form.mainFrame1->IsModified());
 }
 
@@ -1066,9 +1124,9 @@ TEST_F(EditingPowerTest, OneFieldVisitOfTheLinkEditorIsOneStep)
     View().setFocus(); // leaving the field ends the step
     EXPECT_EQ(Bbc->Record()->Notes, "British");
     EXPECT_EQ(Form.mainFrame1->History().Count(), 1u);
-    EXPECT_EQ(Form.Action("ActionUndo")->text().toStdString(), "&Undo Edit Notes");
+    EXPECT_EQ(Form.Action(TCommand::Undo)->text().toStdString(), "&Undo Edit Notes");
     const TZQURLLinkPtr Record = Bbc->Record();
-    Form.Action("ActionUndo")->trigger();
+    Form.Action(TCommand::Undo)->trigger();
     EXPECT_EQ(Bbc->Record(), Record);
     EXPECT_EQ(Record->Notes, "");
     EXPECT_EQ(Notes->toPlainText().toStdString(), "");
@@ -1077,8 +1135,8 @@ TEST_F(EditingPowerTest, OneFieldVisitOfTheLinkEditorIsOneStep)
     FDialogs.FileAnswers = {File("page.htm")};
     Form.mainFrame1->LinkFrame->OpenBtn->click();
     EXPECT_EQ(Record->FullPath, File("page.htm"));
-    EXPECT_EQ(Form.Action("ActionUndo")->text().toStdString(), "&Undo Choose File");
-    Form.Action("ActionUndo")->trigger();
+    EXPECT_EQ(Form.Action(TCommand::Undo)->text().toStdString(), "&Undo Choose File");
+    Form.Action(TCommand::Undo)->trigger();
     EXPECT_EQ(Record->FullPath, "");
     EXPECT_EQ(Record->URL, "https://www.bbc.co.uk/");
 }
@@ -1088,7 +1146,7 @@ TEST_F(EditingPowerTest, TypingIntoTheFindFieldNarrowsTheViewAndClearingRestores
     THWTForm &Form = StartWithTree();
     const std::string Whole = ShownRows(View());
     EXPECT_EQ(Whole, "Folder Tree\n  News\n    Le Monde\n    BBC\n  Recipes\n  Weather\n");
-    Form.Action("ActionFind")->trigger();
+    Form.Action(TCommand::Find)->trigger();
     QLineEdit *Find = Form.mainFrame1->FindEdit;
     EXPECT_TRUE(Find->hasFocus());
 
@@ -1127,7 +1185,7 @@ TEST_F(EditingPowerTest, EditsWhileFilteredWorkOnTheRealTree)
     QApplication::processEvents();
 
     // A rename in place while filtered.
-    Form.Action("ActionRename")->trigger();
+    Form.Action(TCommand::Rename)->trigger();
     QApplication::processEvents();
     auto *Editor = View().viewport()->findChild<QLineEdit *>();
     ASSERT_NE(Editor, nullptr);
@@ -1140,12 +1198,12 @@ TEST_F(EditingPowerTest, EditsWhileFilteredWorkOnTheRealTree)
 
     // A new link goes into the real folder; deleting and undoing keep the filter in step.
     Tree().SetSelected(News);
-    Form.Action("ActionDelete")->trigger();
+    Form.Action(TCommand::Delete)->trigger();
     EXPECT_EQ(ShownRows(View()), "");
-    Form.Action("ActionUndo")->trigger();
+    Form.Action(TCommand::Undo)->trigger();
     EXPECT_EQ(ShownRows(View()), "Folder Tree\n  News\n    Le Monde diplomatique\n");
     EXPECT_EQ(News->Count(), 2u);
-    Form.Action("ActionUndo")->trigger(); // the rename
+    Form.Action(TCommand::Undo)->trigger(); // the rename
     EXPECT_EQ(Monde->Caption(), "Le Monde");
 
     QTest::keyClick(Find, Qt::Key_Escape);
@@ -1163,20 +1221,20 @@ TEST_F(EditingPowerTest, SortFolderIsOneUndoStep)
     const std::string Before = Outline(Tree());
 
     Tree().SetSelected(Root);
-    Form.Action("ActionSortFolder")->trigger();
+    Form.Action(TCommand::SortFolder)->trigger();
     EXPECT_EQ(Outline(Tree()),
               "Folder Tree/\n  News/\n    Le Monde\n    BBC\n    Aardvark\n  Recipes/\n"
               "    Crème brûlée\n  Link 9\n  link 10\n  Weather\n");
-    EXPECT_EQ(Form.Action("ActionUndo")->text().toStdString(), "&Undo Sort Folder");
-    Form.Action("ActionUndo")->trigger();
+    EXPECT_EQ(Form.Action(TCommand::Undo)->text().toStdString(), "&Undo Sort Folder");
+    Form.Action(TCommand::Undo)->trigger();
     EXPECT_EQ(Outline(Tree()), Before);
 
-    Form.Action("ActionSortFolderDeep")->trigger();
+    Form.Action(TCommand::SortFolderDeep)->trigger();
     EXPECT_EQ(Outline(Tree()),
               "Folder Tree/\n  News/\n    Aardvark\n    BBC\n    Le Monde\n  Recipes/\n"
               "    Crème brûlée\n  Link 9\n  link 10\n  Weather\n");
     EXPECT_EQ(Form.mainFrame1->History().Count(), 1u);
-    Form.Action("ActionUndo")->trigger();
+    Form.Action(TCommand::Undo)->trigger();
     EXPECT_EQ(Outline(Tree()), Before);
     EXPECT_EQ(ShownRows(View()),
               "Folder Tree\n  News\n    Le Monde\n    BBC\n    Aardvark\n  Recipes\n  Weather\n"
@@ -1208,16 +1266,16 @@ TEST_F(EditingPowerTest, TheDuplicatesDialogSelectsARowsLinkAndDeletesLaterCopie
 
     // Through the command: Delete Later Copies is one step.
     WhenModal([](QWidget *Modal) { static_cast<TDuplicatesDialog *>(Modal)->DeleteButton->click(); });
-    Form.Action("ActionFindDuplicates")->trigger();
+    Form.Action(TCommand::FindDuplicates)->trigger();
     EXPECT_EQ(Outline(Tree()), "Folder Tree/\n  News/\n    Le Monde\n    BBC\n  Recipes/\n    Crème brûlée\n");
-    EXPECT_EQ(Form.Action("ActionUndo")->text().toStdString(), "&Undo Delete Later Copies");
-    Form.Action("ActionUndo")->trigger();
+    EXPECT_EQ(Form.Action(TCommand::Undo)->text().toStdString(), "&Undo Delete Later Copies");
+    Form.Action(TCommand::Undo)->trigger();
     EXPECT_EQ(Outline(Tree()), Before);
     EXPECT_EQ(Tree().Root()->Item(2), Weather);
 
     // Without duplicates the command only says so.
     Tree().Root()->Item(2)->Record()->URL = "https://weather.example/";
-    Form.Action("ActionFindDuplicates")->trigger();
+    Form.Action(TCommand::FindDuplicates)->trigger();
     EXPECT_EQ(MessageTexts(), (std::vector<std::string>{"No two links lead to the same address."}));
 }
 
@@ -1253,7 +1311,7 @@ public:
     // A link with its title, as the user makes one: New Link, then the title typed into the editor.
     TLinkTreeNode *NewLink(const std::string &Title, const std::string &URL = "x.htm")
     {
-        FForm->Action("ActionNewLink")->trigger();
+        FForm->Action(TCommand::NewLink)->trigger();
         Frame().LinkFrame->URLMemo->setPlainText(QString::fromStdString(URL));
         Frame().LinkFrame->TitleMemo->setPlainText(QString::fromStdString(Title));
         return Tree().Selected();
@@ -1261,7 +1319,7 @@ public:
 
     TLinkTreeNode *NewFolder()
     {
-        FForm->Action("ActionNewFolder")->trigger();
+        FForm->Action(TCommand::NewFolder)->trigger();
         return Tree().Selected();
     }
 
@@ -1286,14 +1344,14 @@ const TLostWorkCase LostWorkCases[] = {
          T.NewFolder();
          EXPECT_TRUE(T.Modified());
          T.FDialogs.FileAnswers = {T.File("links")};
-         Form.Action("ActionSave")->trigger();
+         Form.Action(TCommand::Save)->trigger();
          EXPECT_EQ(Form.windowTitle(), "Stravio links.htm[*]");
          EXPECT_FALSE(T.Modified());
          // An edit inside the record, which changes no node, marks the document too.
          T.Frame().LinkFrame->NotesMemo->setPlainText("notes");
          EXPECT_TRUE(T.Modified());
          // Expanding and selecting change nothing that is saved.
-         Form.Action("ActionSaveDef")->trigger();
+         Form.Action(TCommand::SaveDef)->trigger();
          T.Tree().Root()->SetExpanded(true);
          T.Tree().SetSelected(T.Tree().Root());
          EXPECT_FALSE(T.Modified());
@@ -1303,21 +1361,21 @@ const TLostWorkCase LostWorkCases[] = {
      {
          THWTForm &Form = T.Start();
          T.FDialogs.FileAnswers = {T.File("kept.htm")};
-         Form.Action("ActionSave")->trigger();
+         Form.Action(TCommand::Save)->trigger();
          T.NewLink("Mine");
          T.FDialogs.SaveAnswers = {TSaveChoice::Cancel};
-         Form.Action("ActionNew")->trigger();
+         Form.Action(TCommand::New)->trigger();
          EXPECT_EQ(Outline(T.Tree()), "Folder Tree/\n  Mine\n");
          ASSERT_EQ(T.FDialogs.Messages.size(), 1u);
          EXPECT_EQ(T.FDialogs.Messages[0].Text, "Save changes to kept.htm?");
          EXPECT_EQ(T.FDialogs.Messages[0].Buttons, TMessageButtons::SaveDiscardCancel);
          T.FDialogs.SaveAnswers = {TSaveChoice::Save};
-         Form.Action("ActionNew")->trigger();
+         Form.Action(TCommand::New)->trigger();
          EXPECT_NE(ReadFileBytes(T.File("kept.htm")).find("Mine"), std::string::npos);
          EXPECT_EQ(Outline(T.Tree()), "Folder Tree/\n");
          T.NewLink("Thrown away");
          T.FDialogs.SaveAnswers = {TSaveChoice::Discard};
-         Form.Action("ActionNew")->trigger();
+         Form.Action(TCommand::New)->trigger();
          EXPECT_EQ(Outline(T.Tree()), "Folder Tree/\n");
          EXPECT_FALSE(T.Modified());
      }},
@@ -1329,12 +1387,12 @@ const TLostWorkCase LostWorkCases[] = {
          T.NewLink("Mine");
          T.FDialogs.SaveAnswers = {TSaveChoice::Cancel};
          T.FDialogs.FileAnswers = {Sample};
-         Form.Action("ActionOpen")->trigger();
+         Form.Action(TCommand::Open)->trigger();
          EXPECT_TRUE(T.FDialogs.FileQuestions.empty()); // not even the file dialog
          EXPECT_EQ(Outline(T.Tree()), "Folder Tree/\n  Mine\n");
          EXPECT_TRUE(T.Modified());
          T.FDialogs.SaveAnswers = {TSaveChoice::Discard};
-         Form.Action("ActionOpen")->trigger();
+         Form.Action(TCommand::Open)->trigger();
          EXPECT_EQ(Outline(T.Tree()), "Folder Tree/\n  New Folder/\n    Sample link\n");
          EXPECT_FALSE(T.Modified());
      }},
@@ -1349,7 +1407,7 @@ const TLostWorkCase LostWorkCases[] = {
          EXPECT_TRUE(Form.isVisible());
          // Exit on a modified document asks only the save question.
          T.FDialogs.SaveAnswers = {TSaveChoice::Save};
-         Form.Action("ActionExit")->trigger();
+         Form.Action(TCommand::Exit)->trigger();
          EXPECT_FALSE(Form.isVisible());
          EXPECT_EQ(T.MessageTexts(),
                    (std::vector<std::string>{"Save changes to sample.htm?", "Save changes to sample.htm?"}));
@@ -1361,8 +1419,8 @@ const TLostWorkCase LostWorkCases[] = {
          const std::string Sample = T.SampleFile("sample.htm");
          const std::string Before = ReadFileBytes(Sample);
          THWTForm &Form = T.Start({Sample});
-         Form.Action("ActionNew")->trigger();
-         Form.Action("ActionSaveDef")->trigger(); // the name dialog is cancelled
+         Form.Action(TCommand::New)->trigger();
+         Form.Action(TCommand::SaveDef)->trigger(); // the name dialog is cancelled
          ASSERT_EQ(T.FDialogs.FileQuestions.size(), 1u);
          EXPECT_EQ(T.FDialogs.FileQuestions[0].What, "save");
          EXPECT_EQ(ReadFileBytes(Sample), Before);
@@ -1375,10 +1433,10 @@ const TLostWorkCase LostWorkCases[] = {
          THWTForm &Form = T.Start({Sample});
          T.Tree().SetSelected(T.Tree().Root()->Item(0));
          T.FDialogs.FileAnswers = {T.File("part.htm")};
-         Form.Action("ActionSaveNode")->trigger();
+         Form.Action(TCommand::SaveNode)->trigger();
          EXPECT_EQ(Form.windowTitle(), "Stravio sample.htm[*]");
          T.NewLink("Later");
-         Form.Action("ActionSaveDef")->trigger();
+         Form.Action(TCommand::SaveDef)->trigger();
          EXPECT_NE(ReadFileBytes(Sample).find("Later"), std::string::npos);
          EXPECT_EQ(ReadFileBytes(T.File("part.htm")).find("Later"), std::string::npos);
          Form.close();
@@ -1393,10 +1451,10 @@ const TLostWorkCase LostWorkCases[] = {
          THWTForm &Form = T.Start({Sample});
          const std::string Before = Outline(T.Tree());
          T.FDialogs.FileAnswers = {T.File("notes.txt")};
-         Form.Action("ActionOpen")->trigger();
+         Form.Action(TCommand::Open)->trigger();
          T.Tree().SetSelected(T.Tree().Root());
          T.FDialogs.FileAnswers = {T.File("image.png")};
-         Form.Action("ActionReadFromFile")->trigger();
+         Form.Action(TCommand::ReadFromFile)->trigger();
          EXPECT_EQ(T.MessageTexts(),
                    (std::vector<std::string>{T.File("notes.txt") + " holds no links or folders",
                                              T.File("image.png") + " holds no links or folders"}));
@@ -1416,10 +1474,10 @@ const TLostWorkCase LostWorkCases[] = {
          T.Tree().SetSelected(Folder); // leaving the link stores the New Window choice
          EXPECT_EQ(Link->Record()->Kind, 1);
          T.FDialogs.FileAnswers = {T.File("kept.htm")};
-         Form.Action("ActionSave")->trigger();
-         Form.Action("ActionNew")->trigger();
+         Form.Action(TCommand::Save)->trigger();
+         Form.Action(TCommand::New)->trigger();
          T.FDialogs.FileAnswers = {T.File("kept.htm")};
-         Form.Action("ActionOpen")->trigger();
+         Form.Action(TCommand::Open)->trigger();
          EXPECT_EQ(Outline(T.Tree()), "Folder Tree/\n  New Folder/\n  Caf\u00e9\u00a0bar\n");
          TLinkTreeNode *Root = T.Tree().Root();
          EXPECT_EQ(Root->Item(0)->Record()->Notes, "Folder notes");
@@ -1450,11 +1508,11 @@ const TLostWorkCase LostWorkCases[] = {
          Tree.SetSelected(Tree.Root());
          TLinkTreeNode *C = T.NewLink("C");
          Tree.SetSelected(Tree.Root()->Item(1));
-         Form.Action("ActionDelete")->trigger();
+         Form.Action(TCommand::Delete)->trigger();
          EXPECT_EQ(Tree.Selected(), C); // the next sibling
-         Form.Action("ActionDelete")->trigger();
+         Form.Action(TCommand::Delete)->trigger();
          EXPECT_EQ(Tree.Selected(), A); // else the previous one
-         Form.Action("ActionDelete")->trigger();
+         Form.Action(TCommand::Delete)->trigger();
          EXPECT_EQ(Tree.Selected(), Tree.Root()); // else the parent
          EXPECT_EQ(T.Frame().LinkFrame->Link, Tree.Root()->Record());
 
@@ -1469,16 +1527,16 @@ const TLostWorkCase LostWorkCases[] = {
          T.Frame().LinkTreeViewDragNodeEvent(T.Frame().LinkTreeView, Moved, Folder);
          EXPECT_EQ(Outline(Tree), "Folder Tree/\n  New Folder/\n    Into the root\n");
          EXPECT_EQ(Tree.Selected(), Tree.Root()->Item(0)->Item(0));
-         Form.Action("ActionCut")->trigger();
+         Form.Action(TCommand::Cut)->trigger();
          Tree.SetSelected(Tree.Root());
-         Form.Action("ActionPaste")->trigger();
+         Form.Action(TCommand::Paste)->trigger();
          EXPECT_EQ(Outline(Tree), "Folder Tree/\n  New Folder/\n  Into the root\n");
          EXPECT_EQ(Tree.Selected(), Tree.Root()->Item(1));
          EXPECT_EQ(T.Frame().LinkFrame->Link, Tree.Root()->Item(1)->Record());
 
          T.FDialogs.SaveAnswers = {TSaveChoice::Discard};
          T.FDialogs.FileAnswers = {Sample};
-         Form.Action("ActionOpen")->trigger();
+         Form.Action(TCommand::Open)->trigger();
          EXPECT_EQ(Tree.Selected(), Tree.Root());
          EXPECT_EQ(T.Frame().LinkFrame->Link, Tree.Root()->Record());
      }},
@@ -1490,21 +1548,21 @@ const TLostWorkCase LostWorkCases[] = {
          TLinkTreeNode *Outer = T.NewFolder();
          TLinkTreeNode *Inner = T.NewFolder();
          Tree.SetSelected(Outer);
-         Form.Action("ActionCut")->trigger();
+         Form.Action(TCommand::Cut)->trigger();
          Tree.SetSelected(Inner);
          const std::string Before = Outline(Tree);
-         Form.Action("ActionPaste")->trigger();
+         Form.Action(TCommand::Paste)->trigger();
          EXPECT_EQ(Outline(Tree), Before);
          EXPECT_EQ(Tree.PendingList(), std::vector<TLinkTreeNode *>{Outer});
          EXPECT_TRUE(Outer->CutMark());
-         EXPECT_TRUE(Form.Action("ActionPaste")->isEnabled());
+         EXPECT_TRUE(Form.Action(TCommand::Paste)->isEnabled());
          ASSERT_EQ(T.FDialogs.Messages.size(), 1u);
          EXPECT_EQ(T.FDialogs.Messages[0].Title, "Warning");
 
          // A refused drag leaves the user's cut as it was.
          TLinkTreeNode *Link = T.NewLink("Link");
          Tree.SetSelected(Link);
-         Form.Action("ActionCut")->trigger();
+         Form.Action(TCommand::Cut)->trigger();
          T.Frame().LinkTreeViewDragNodeEvent(T.Frame().LinkTreeView, Outer, Inner);
          EXPECT_EQ(T.FDialogs.Messages.size(), 2u);
          EXPECT_EQ(Tree.PendingList(), std::vector<TLinkTreeNode *>{Link});
@@ -1550,7 +1608,7 @@ const TLostWorkCase LostWorkCases[] = {
          EXPECT_EQ(Link->Caption(), "Caption");
          // F7 while the rename is open: the caption typed is kept, then the command runs.
          Rename("Typed");
-         Form.Action("ActionNewFolder")->trigger();
+         Form.Action(TCommand::NewFolder)->trigger();
          EXPECT_EQ(Link->Caption(), "Typed");
          EXPECT_EQ(Outline(T.Tree()), "Folder Tree/\n  Typed\n  New Folder/\n");
      }},
@@ -1558,16 +1616,16 @@ const TLostWorkCase LostWorkCases[] = {
      [](LostWorkTest &T)
      {
          THWTForm &Form = T.Start();
-         EXPECT_FALSE(Form.PopupEntry("ActionPaste")->isEnabled());
+         EXPECT_FALSE(Form.PopupEntry(TCommand::Paste)->isEnabled());
          EXPECT_TRUE(Form.MainPopupMenu->toolTipsVisible());
-         EXPECT_EQ(Form.PopupEntry("ActionNewLink")->toolTip(), "New Link");
+         EXPECT_EQ(Form.PopupEntry(TCommand::NewLink)->toolTip(), "New Link");
      }},
     {"DefaultExtensionIsHtm",
      [](LostWorkTest &T)
      {
          THWTForm &Form = T.Start();
          T.FDialogs.FileAnswers = {T.File("links")};
-         Form.Action("ActionSave")->trigger();
+         Form.Action(TCommand::Save)->trigger();
          EXPECT_TRUE(fs::is_regular_file(T.File("links.htm")));
          EXPECT_TRUE(T.FDialogs.Messages.empty());
      }},
@@ -1592,7 +1650,7 @@ const TLostWorkCase LostWorkCases[] = {
          };
          T.FDialogs.FileAnswers = {(T.FDir / "site").string()};
          WhenModal([&](QWidget *) { Form.ExtsForm->OkBitBtn->click(); });
-         Form.Action("ActionScan")->trigger();
+         Form.Action(TCommand::Scan)->trigger();
          EXPECT_FALSE(Closed);
          ASSERT_FALSE(T.FDialogs.Messages.empty());
          EXPECT_NE(T.FDialogs.Messages.back().Text.find("scanned"), std::string::npos);
@@ -1630,22 +1688,22 @@ const TLostWorkCase LostWorkCases[] = {
      [](LostWorkTest &T)
      {
          THWTForm &Form = T.Start();
-         const std::pair<const char *, QKeySequence::StandardKey> Keys[] = {
-             {"ActionNew", QKeySequence::New},
-             {"ActionOpen", QKeySequence::Open},
-             {"ActionSaveDef", QKeySequence::Save},
-             {"ActionSave", QKeySequence::SaveAs},
-             {"ActionCut", QKeySequence::Cut},
-             {"ActionPaste", QKeySequence::Paste},
-             {"ActionDelete", QKeySequence::Delete},
-             {"ActionExit", QKeySequence::Quit},
+         const std::pair<TCommand, QKeySequence::StandardKey> Keys[] = {
+             {TCommand::New, QKeySequence::New},
+             {TCommand::Open, QKeySequence::Open},
+             {TCommand::SaveDef, QKeySequence::Save},
+             {TCommand::Save, QKeySequence::SaveAs},
+             {TCommand::Cut, QKeySequence::Cut},
+             {TCommand::Paste, QKeySequence::Paste},
+             {TCommand::Delete, QKeySequence::Delete},
+             {TCommand::Exit, QKeySequence::Quit},
          };
-         for (const auto &[Name, Key] : Keys)
+         for (const auto &[Command, Key] : Keys)
          {
              for (const QKeySequence &Sequence : QKeySequence::keyBindings(Key))
-                 EXPECT_TRUE(Form.Action(Name)->shortcuts().contains(Sequence)) << Name;
+                 EXPECT_TRUE(Form.Action(Command)->shortcuts().contains(Sequence)) << CommandRow(Command).Name;
          }
-         EXPECT_TRUE(Form.Action("ActionNew")->shortcuts().contains(QKeySequence(Qt::Key_F4)));
+         EXPECT_TRUE(Form.Action(TCommand::New)->shortcuts().contains(QKeySequence(Qt::Key_F4)));
      }},
 };
 
