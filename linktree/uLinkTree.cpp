@@ -539,8 +539,8 @@ void TLinkTree::ForEach(const std::function<void(TLinkTreeNode *)> &Visit) const
 bool TLinkTree::AskChanging(TLinkTreeNode *Node)
 {
     bool allow = true;
-    if (OnChanging)
-        OnChanging(Node, allow);
+    for (std::size_t i = 0; allow && i < FObservers.size(); ++i)
+        FObservers[i]->FocusChanging(Node, allow);
     return allow;
 }
 
@@ -558,8 +558,8 @@ bool TLinkTree::SetSelected(TLinkTreeNode *Node)
         FSelection.push_back(Node);
         FSelectionLive = 1;
     }
-    if (moves && OnChange)
-        OnChange(Node);
+    if (moves)
+        NotifyFocus(Node);
     NotifySelection(Node);
     return true;
 }
@@ -571,8 +571,7 @@ bool TLinkTree::SetFocused(TLinkTreeNode *Node)
     if (!AskChanging(Node))
         return false;
     FFocused = Node;
-    if (OnChange)
-        OnChange(Node);
+    NotifyFocus(Node);
     NotifySelection(Node);
     return true;
 }
@@ -671,6 +670,18 @@ void TLinkTree::NotifyChanged(TLinkTreeNode *Node)
         observer->NodeChanged(Node);
 }
 
+void TLinkTree::NotifyFocus(TLinkTreeNode *Node)
+{
+    for (auto *observer : FObservers)
+        observer->FocusChanged(Node);
+}
+
+void TLinkTree::NotifyDeleting(TLinkTreeNode *Node)
+{
+    for (auto *observer : FObservers)
+        observer->NodeDeleting(Node);
+}
+
 void TLinkTree::NotifySelection(TLinkTreeNode *Node)
 {
     for (auto *observer : FObservers)
@@ -702,8 +713,7 @@ void TLinkTree::DeleteNode(TLinkTreeNode *Node)
             current = current->Item(current->Count() - 1);
         TLinkTreeNode *parent = current->FParent;
         bool last = current == Node;
-        if (OnDeleteNode)
-            OnDeleteNode(current);
+        NotifyDeleting(current);
         if (!current->FRemoved)
             Detach(current);
         if (last || parent == nullptr || parent->FRemoved)
@@ -756,8 +766,7 @@ void TLinkTree::ClearNodes()
         TLinkTreeNode *node = order[i];
         if (node->FRemoved)
             continue;
-        if (OnDeleteNode)
-            OnDeleteNode(node);
+        NotifyDeleting(node);
         if (node->FRemoved)
             continue;
         auto &siblings = SiblingsOf(node->FParent);

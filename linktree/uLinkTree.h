@@ -151,25 +151,34 @@ private:
     bool FFresh = false;   // added since the journal's step began: its own later changes need no record
 };
 
-// What a view learns of the tree: every structural change as a before/after pair, and every change of a
-// node's shown state.
+// What an observer learns of the tree: every structural change as a before/after pair, every change of a
+// node's shown state, the moves of the focus and each node that is about to be deleted. The tree keeps a list of
+// observers and tells each of them in the order they were added; an observer overrides what it follows.
 class ILinkTreeObserver
 {
 public:
     virtual ~ILinkTreeObserver() = default;
+
     // A node is about to become child Row of Parent (none: top level).
-    virtual void BeforeInsert(TLinkTreeNode *Parent, std::size_t Row) = 0;
-    virtual void AfterInsert(TLinkTreeNode *Node) = 0;
+    virtual void BeforeInsert(TLinkTreeNode * /*Parent*/, std::size_t /*Row*/) {}
+
+    virtual void AfterInsert(TLinkTreeNode * /*Node*/) {}
+
     // Node, still in place, is about to be removed with its subtree.
-    virtual void BeforeRemove(TLinkTreeNode *Node) = 0;
-    virtual void AfterRemove(TLinkTreeNode *Parent, std::size_t Row) = 0;
+    virtual void BeforeRemove(TLinkTreeNode * /*Node*/) {}
+
+    virtual void AfterRemove(TLinkTreeNode * /*Parent*/, std::size_t /*Row*/) {}
+
     // Every node is about to go, or has gone.
-    virtual void BeforeReset() = 0;
-    virtual void AfterReset() = 0;
+    virtual void BeforeReset() {}
+
+    virtual void AfterReset() {}
+
     // Caption, record, images, marks or expanded state of Node changed.
-    virtual void NodeChanged(TLinkTreeNode *Node) = 0;
+    virtual void NodeChanged(TLinkTreeNode * /*Node*/) {}
+
     // The focused node or the multi-selection changed.
-    virtual void SelectionChanged(TLinkTreeNode *Node) = 0;
+    virtual void SelectionChanged(TLinkTreeNode * /*Node*/) {}
 
     virtual void UpdateBegun() {}
 
@@ -185,6 +194,16 @@ public:
     // The caption, record, images or has-children mark of Node is about to change (not its expanded state,
     // selection or cut mark).
     virtual void ContentChanging(TLinkTreeNode *) {}
+
+    // The focus is about to move to Node; the tree's Selected() is still the node being left. Clearing Allow
+    // refuses the move, and the observers after this one are not asked.
+    virtual void FocusChanging(TLinkTreeNode * /*Node*/, bool & /*Allow*/) {}
+
+    // The focus has moved to Node (before the SelectionChanged of the same move).
+    virtual void FocusChanged(TLinkTreeNode * /*Node*/) {}
+
+    // DeleteNode, DeleteNodes or ClearNodes is about to take Node away; Node is still in place.
+    virtual void NodeDeleting(TLinkTreeNode * /*Node*/) {}
 };
 
 // What can be changed about a node and taken back.
@@ -297,10 +316,10 @@ public:
         return FFocused;
     }
 
-    // As a plain click: asks OnChanging, then makes Node the focused and only selected node and raises
-    // OnChange. Returns false when the change was refused.
+    // As a plain click: asks the observers' FocusChanging, then makes Node the focused and only selected node and
+    // tells their FocusChanged. Returns false when the change was refused.
     bool SetSelected(TLinkTreeNode *Node);
-    // Moves the focus alone (as the keyboard and Ctrl+click do), with OnChanging and OnChange.
+    // Moves the focus alone (as the keyboard and Ctrl+click do), with FocusChanging and FocusChanged.
     bool SetFocused(TLinkTreeNode *Node);
     // Adds a node to the multi-selection or takes it out.
     void SetNodeSelected(TLinkTreeNode *Node, bool Selected);
@@ -324,13 +343,13 @@ public:
 
     // --- Deletion, cut and paste -------------------------------------------------------------------------
 
-    // Removes Node and its subtree, raising OnDeleteNode for every node just before it goes: post-order,
+    // Removes Node and its subtree, telling NodeDeleting of every node just before it goes: post-order,
     // children from the last to the first.
     void DeleteNode(TLinkTreeNode *Node);
     // DeleteNode of each listed node, from the last to the first, skipping the root and nodes that an
     // earlier deletion took away.
     void DeleteNodes(const std::vector<TLinkTreeNode *> &Nodes);
-    // Removes every node, raising OnDeleteNode once for each in reverse pre-order.
+    // Removes every node, telling NodeDeleting once for each in reverse pre-order.
     void ClearNodes();
     // Makes Node the pending node of a single move, in place of the previous one.
     void CutNode(TLinkTreeNode *Node);
@@ -349,12 +368,10 @@ public:
 
     std::vector<TLinkTreeNode *> PendingList() const;
 
-    // --- Events and observers ----------------------------------------------------------------------------
+    // --- Observers ---------------------------------------------------------------------------------------
 
-    std::function<void(TLinkTreeNode *Node)> OnDeleteNode;
-    std::function<void(TLinkTreeNode *Node, bool &AllowChange)> OnChanging;
-    std::function<void(TLinkTreeNode *Node)> OnChange;
-
+    // Observer is told of every change from now on, after those added before it. It must be removed before it
+    // goes, and no observer is added or removed while the tree is telling them of a change.
     void AddObserver(ILinkTreeObserver *Observer);
     void RemoveObserver(ILinkTreeObserver *Observer);
 
@@ -382,6 +399,9 @@ private:
     void ResetJournal();
     std::unique_ptr<TLinkTreeNode> TakeOut(TLinkTreeNode *Node);
     void NotifySelection(TLinkTreeNode *Node);
+    void NotifyFocus(TLinkTreeNode *Node);
+    // Before each node that a deletion takes away, while it is still in place.
+    void NotifyDeleting(TLinkTreeNode *Node);
     bool AskChanging(TLinkTreeNode *Node);
     // Empties the multi-selection without telling anyone.
     void DropSelection();

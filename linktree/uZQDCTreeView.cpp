@@ -473,21 +473,7 @@ TZQDCTreeView::TZQDCTreeView(TLinkTree &Tree, QWidget *Parent)
     setIconSize(QSize(16, 16));
     connect(FModel, &TLinkTreeModel::MarksChanged, viewport(), qOverload<>(&QWidget::update));
 
-    FTree.OnChanging = [this](TLinkTreeNode *Node, bool &AllowChange)
-    {
-        if (OnChanging)
-            OnChanging(this, Node, AllowChange);
-    };
-    FTree.OnChange = [this](TLinkTreeNode *Node)
-    {
-        if (OnChange)
-            OnChange(this, Node);
-    };
-    FTree.OnDeleteNode = [this](TLinkTreeNode *Node)
-    {
-        if (OnDeleteNode)
-            OnDeleteNode(this, Node);
-    };
+    FTree.AddObserver(this);
 
     FSelectTimer.setSingleShot(true);
     connect(&FSelectTimer, &QTimer::timeout, this, &TZQDCTreeView::SelectDelayElapsed);
@@ -534,9 +520,25 @@ TZQDCTreeView::TZQDCTreeView(TLinkTree &Tree, QWidget *Parent)
 
 TZQDCTreeView::~TZQDCTreeView()
 {
-    FTree.OnChanging = nullptr;
-    FTree.OnChange = nullptr;
-    FTree.OnDeleteNode = nullptr;
+    FTree.RemoveObserver(this);
+}
+
+void TZQDCTreeView::FocusChanging(TLinkTreeNode *Node, bool &Allow)
+{
+    if (OnChanging)
+        OnChanging(this, Node, Allow);
+}
+
+void TZQDCTreeView::FocusChanged(TLinkTreeNode *Node)
+{
+    if (OnChange)
+        OnChange(this, Node);
+}
+
+void TZQDCTreeView::NodeDeleting(TLinkTreeNode *Node)
+{
+    if (OnDeleteNode)
+        OnDeleteNode(this, Node);
 }
 
 // --- Operations ----------------------------------------------------------------------------------------

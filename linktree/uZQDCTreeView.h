@@ -121,7 +121,8 @@ private:
     std::vector<TLinkTreeNode *> FReorderNodes;
 };
 
-class TZQDCTreeView : public QTreeView
+// The view follows the tree as one of its observers: the focus moves and deletions reach the view's own events.
+class TZQDCTreeView : public QTreeView, private ILinkTreeObserver
 {
     Q_OBJECT
 public:
@@ -239,6 +240,9 @@ protected:
 
 private:
     friend class TLinkTreeDelegate;
+    void FocusChanging(TLinkTreeNode *Node, bool &Allow) override;
+    void FocusChanged(TLinkTreeNode *Node) override;
+    void NodeDeleting(TLinkTreeNode *Node) override;
     void ClickNode(TLinkTreeNode *Node, Qt::KeyboardModifiers Modifiers);
     void SelectRun(TLinkTreeNode *From, TLinkTreeNode *To);
     void SelectBand(const QRect &Band, Qt::KeyboardModifiers Modifiers);

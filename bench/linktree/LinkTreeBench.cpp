@@ -74,12 +74,22 @@ TFigures Measure(std::size_t Nodes)
                     sum += tree.NodeAt(i)->Caption().size();
             });
         Sink = sum;
-        std::size_t events = 0;
-        tree.OnDeleteNode = [&](TLinkTreeNode *)
+
+        // One observer that hears of every deletion, as a view does.
+        struct TCounter : ILinkTreeObserver
         {
-            ++events;
-        };
+            std::size_t Events = 0;
+
+            void NodeDeleting(TLinkTreeNode *) override
+            {
+                ++Events;
+            }
+        } counter;
+
+        tree.AddObserver(&counter);
         figures.Clear = Millis([&] { tree.ClearNodes(); });
+        tree.RemoveObserver(&counter);
+        Sink = counter.Events;
     }
     {
         TLinkTree tree;

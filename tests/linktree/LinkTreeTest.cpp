@@ -1,4 +1,6 @@
 // Tests of the link tree: structure, absolute index, selection, deletion events, cut and paste.
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "common/Disposer.h"
@@ -23,6 +25,32 @@ TZQURLLinkPtr Record(const std::string &Title)
     return record;
 }
 
+// Hands the deletions and the focus moves that the tree tells its observers to plain functions.
+struct TEvents : ILinkTreeObserver
+{
+    std::function<void(TLinkTreeNode *)> Deleting;
+    std::function<void(TLinkTreeNode *, bool &)> Changing;
+    std::function<void(TLinkTreeNode *)> Changed;
+
+    void NodeDeleting(TLinkTreeNode *Node) override
+    {
+        if (Deleting)
+            Deleting(Node);
+    }
+
+    void FocusChanging(TLinkTreeNode *Node, bool &Allow) override
+    {
+        if (Changing)
+            Changing(Node, Allow);
+    }
+
+    void FocusChanged(TLinkTreeNode *Node) override
+    {
+        if (Changed)
+            Changed(Node);
+    }
+};
+
 // A tree of the shape:
 // Root
 //   A
@@ -41,12 +69,19 @@ protected:
         A2 = Tree.AddChild(A, "A2", Record("A2"));
         B = Tree.AddChild(Root, "B", Record("B"));
         F = Tree.AddChild(Root, "F", Record("F"));
-        Tree.OnDeleteNode = [this](TLinkTreeNode *node)
+        Events.Deleting = [this](TLinkTreeNode *node)
         {
             Deleted.push_back(node->Caption());
         };
+        Tree.AddObserver(&Events);
     }
 
+    void TearDown() override
+    {
+        Tree.RemoveObserver(&Events);
+    }
+
+    TEvents Events;
     TLinkTree Tree;
     TLinkTreeNode *Root, *A, *A1, *A2, *B, *F;
     std::vector<std::string> Deleted;
@@ -155,12 +190,12 @@ TEST_F(LinkTreeTest, ChangingSeesLeftNodeAndCanRefuse)
     TLinkTreeNode *leftNode = nullptr;
     std::vector<TLinkTreeNode *> changed;
     bool allow = true;
-    Tree.OnChanging = [&](TLinkTreeNode *, bool &allowChange)
+    Events.Changing = [&](TLinkTreeNode *, bool &allowChange)
     {
         leftNode = Tree.Selected();
         allowChange = allow;
     };
-    Tree.OnChange = [&](TLinkTreeNode *node)
+    Events.Changed = [&](TLinkTreeNode *node)
     {
         changed.push_back(node);
     };
@@ -170,6 +205,53 @@ TEST_F(LinkTreeTest, ChangingSeesLeftNodeAndCanRefuse)
     EXPECT_FALSE(Tree.SetSelected(F));
     EXPECT_EQ(Tree.Selected(), B);
     EXPECT_EQ(changed, (std::vector<TLinkTreeNode *>{B}));
+}
+
+// Every observer hears of each move and deletion, in the order they were added; the first that refuses a move
+// ends the asking, and the move is not made.
+TEST_F(LinkTreeTest, EveryObserverIsToldAndTheFirstRefusalStopsTheMove)
+{
+    std::vector<std::string> log;
+    bool secondAllows = true;
+    TEvents second, third;
+    second.Changing = [&](TLinkTreeNode *node, bool &allowChange)
+    {
+        log.push_back("second asked " + node->Caption());
+        allowChange = secondAllows;
+    };
+    third.Changing = [&](TLinkTreeNode *node, bool &)
+    {
+        log.push_back("third asked " + node->Caption());
+    };
+    second.Changed = [&](TLinkTreeNode *node)
+    {
+        log.push_back("second moved " + node->Caption());
+    };
+    third.Changed = [&](TLinkTreeNode *node)
+    {
+        log.push_back("third moved " + node->Caption());
+    };
+    third.Deleting = [&](TLinkTreeNode *node)
+    {
+        log.push_back("third deleting " + node->Caption());
+    };
+    Tree.AddObserver(&second);
+    Tree.AddObserver(&third);
+    EXPECT_TRUE(Tree.SetFocused(B));
+    secondAllows = false;
+    EXPECT_FALSE(Tree.SetSelected(F));
+    Tree.DeleteNode(A2);
+    Tree.RemoveObserver(&second);
+    Tree.RemoveObserver(&third);
+    EXPECT_EQ(Tree.Selected(), B);
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"second asked B",
+                                        "third asked B",
+                                        "second moved B",
+                                        "third moved B",
+                                        "second asked F",
+                                        "third deleting A2"}));
+    EXPECT_EQ(Deleted, (std::vector<std::string>{"A2"}));
 }
 
 TEST_F(LinkTreeTest, DeleteNodeRaisesEventsInPostOrder)
@@ -363,11 +445,14 @@ TEST(LinkTreeDeepTest, MillionNestedFoldersDoNotOverflowTheStack)
     EXPECT_EQ(tree.Count(), depth + 2);
     EXPECT_EQ(tree.NodeAt(depth + 1)->Level(), static_cast<int>(depth + 1));
     std::size_t deletions = 0;
-    tree.OnDeleteNode = [&](TLinkTreeNode *)
+    TEvents events;
+    events.Deleting = [&](TLinkTreeNode *)
     {
         ++deletions;
     };
+    tree.AddObserver(&events);
     tree.ClearNodes();
+    tree.RemoveObserver(&events);
     EXPECT_EQ(deletions, depth + 2);
     for (std::size_t i = 0; i < depth; ++i)
         node = tree.AddChild(i == 0 ? nullptr : node, "n");
@@ -402,10 +487,12 @@ TEST(LinkTreeDiscardTest, LargeTreesGoWholeAndTheirRecordsAreReleased)
         }
         TZQURLLinkPtr kept = records[7].lock(); // still held elsewhere, as the link editor would
         std::size_t deletions = 0;
-        tree->OnDeleteNode = [&](TLinkTreeNode *)
+        TEvents events;
+        events.Deleting = [&](TLinkTreeNode *)
         {
             ++deletions;
         };
+        tree->AddObserver(&events);
         if (way == Clear)
             tree->Clear();
         else if (way == ClearNodes)
@@ -415,6 +502,7 @@ TEST(LinkTreeDiscardTest, LargeTreesGoWholeAndTheirRecordsAreReleased)
         EXPECT_EQ(deletions, way == ClearNodes ? 20201u : 0u);
         if (tree)
         {
+            tree->RemoveObserver(&events);
             EXPECT_EQ(tree->Count(), 0u);
             TLinkTreeNode *again = tree->AddChild(nullptr, "Again", kept);
             EXPECT_EQ(tree->Root(), again);
