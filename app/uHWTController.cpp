@@ -4,9 +4,10 @@
 #include <filesystem>
 #include <system_error>
 
+#include <unistd.h>
+
 #include "common/FileIO.h"
 #include "platform/uProgramPath.h"
-#include <unistd.h>
 
 namespace
 {

@@ -9,13 +9,13 @@
 #include <set>
 #include <unordered_map>
 
+#include <nlohmann/json.hpp>
 #include <sqlite3.h>
+#include <stdlib.h>
 
 #include "common/Errors.h"
 #include "common/FileIO.h"
 #include "linktree/uLinkTree.h"
-#include <nlohmann/json.hpp>
-#include <stdlib.h>
 
 namespace fs = std::filesystem;
 

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <unistd.h>
+
 #include "app/uHWTController.h"
 #include "common/Errors.h"
 #include "common/FileIO.h"
@@ -13,7 +15,6 @@
 #include "htmlwrite/uHtmlContainerFromDCTreeView.h"
 #include "linktree/uLinkTree.h"
 #include "platform/uProgramPath.h"
-#include <unistd.h>
 
 std::string TParsed::Value(const std::string &Name, const std::string &Default) const
 {

@@ -4,8 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "linktree/uLinkTree.h"
 #include <nlohmann/json.hpp>
+
+#include "linktree/uLinkTree.h"
 
 namespace
 {

@@ -10,13 +10,14 @@
 #include <filesystem>
 #include <new>
 
-#include "common/Errors.h"
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "common/Errors.h"
 
 namespace
 {

@@ -6,8 +6,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "common/StringFns.h"
 #include <iconv.h>
+
+#include "common/StringFns.h"
 
 namespace
 {

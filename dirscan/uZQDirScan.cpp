@@ -4,10 +4,11 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "common/StringFns.h"
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+
+#include "common/StringFns.h"
 
 namespace
 {

@@ -10,8 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "linktree/uLinkTree.h"
 #include <sys/types.h>
+
+#include "linktree/uLinkTree.h"
 
 class TZQDirScan;
 

@@ -6,6 +6,8 @@
 #include <system_error>
 #include <vector>
 
+#include <unistd.h>
+
 #include "common/Errors.h"
 #include "common/StringFns.h"
 #include "common/TextCodec.h"
@@ -13,7 +15,6 @@
 #include "htmlread/URLDCMSTreeViewFiller.h"
 #include "htmlwrite/uHtmlContainerFromDCTreeView.h"
 #include "linktree/uLinkTree.h"
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 

@@ -8,15 +8,16 @@
 #include <memory>
 #include <set>
 
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+
 #include "common/Errors.h"
 #include "common/FileIO.h"
 #include "common/StringFns.h"
 #include "common/TextCodec.h"
 #include "htmlread/HTMLParser.h"
 #include "htmlread/URLDCMSTreeViewFiller.h"
-#include <dirent.h>
-#include <sys/stat.h>
-#include <sys/types.h>
 
 namespace
 {

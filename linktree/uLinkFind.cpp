@@ -5,9 +5,10 @@
 #include <functional>
 #include <thread>
 
+#include <string.h>
+
 #include "linktree/uLinkTree.h"
 #include "linktree/uTextFold.h"
-#include <string.h>
 
 namespace
 {

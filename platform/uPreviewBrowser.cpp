@@ -1,14 +1,14 @@
 // The preview browser over Qt WebEngine.
 #include "platform/uPreviewBrowser.h"
 
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QPointer>
 #include <QUrl>
 #include <QWebEngineHistory>
 #include <QWebEnginePage>
 #include <QWebEngineView>
-
-#include <unistd.h>
 
 namespace
 {

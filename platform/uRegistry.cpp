@@ -10,10 +10,10 @@
 #include <system_error>
 
 #include <sqlite3.h>
-
-#include "platform/uProgramPath.h"
 #include <strings.h>
 #include <unistd.h>
+
+#include "platform/uProgramPath.h"
 
 namespace fs = std::filesystem;
 

@@ -5,7 +5,6 @@
 #include <string>
 
 #include <sqlite3.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
 

@@ -6,8 +6,9 @@
 #include <memory>
 #include <typeinfo>
 
-#include "uninstall/uProcess.h"
 #include <cxxabi.h>
+
+#include "uninstall/uProcess.h"
 
 namespace
 {

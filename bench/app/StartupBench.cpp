@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QTimer>
 #include <QWindow>
 
@@ -18,9 +22,6 @@
 #include "app/uHWTStartup.h"
 #include "linktree/uLinkTree.h"
 #include "linktree/umainFrame.h"
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 extern char **environ;
 

@@ -12,16 +12,17 @@
 #include <string>
 #include <vector>
 
-#include "document/uLinkDocument.h"
-#include "htmlwrite/uHtmlContainerFromDCTreeView.h"
-#include "linktree/uLinkTree.h"
-#include "platform/uProgramPath.h"
 #include <fcntl.h>
 #include <gumbo.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "document/uLinkDocument.h"
+#include "htmlwrite/uHtmlContainerFromDCTreeView.h"
+#include "linktree/uLinkTree.h"
+#include "platform/uProgramPath.h"
 
 extern char **environ;
 

@@ -12,10 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "dirscan/uZQDirScanDreamTreeView.h"
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
+
+#include "dirscan/uZQDirScanDreamTreeView.h"
 
 namespace fs = std::filesystem;
 

@@ -13,11 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "common/FileIO.h"
-#include "htmlread/URLDCMSTreeViewFiller.h"
 #include <gumbo.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "common/FileIO.h"
+#include "htmlread/URLDCMSTreeViewFiller.h"
 
 namespace
 {

@@ -11,12 +11,13 @@
 #include <fstream>
 #include <string>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "document/uLinkDocument.h"
 #include "htmlwrite/Win1252File.h"
 #include "htmlwrite/uHtmlContainerFromDCTreeView.h"
 #include "linktree/uLinkTree.h"
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace
 {

@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
+#include <malloc.h>
+
 #include "linktree/uLinkHistory.h"
 #include "linktree/uLinkTree.h"
-#include <malloc.h>
 
 namespace
 {

@@ -5,10 +5,10 @@
 #include <fstream>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "app/uHWTController.h"
 #include "tests/support/TempDir.h"
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 

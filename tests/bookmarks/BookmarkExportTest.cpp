@@ -4,6 +4,7 @@
 #include <map>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "bookmarks/uBookmarkExport.h"
 #include "document/uLinkDocument.h"
@@ -13,7 +14,6 @@
 #include "tests/support/RowName.h"
 #include "tests/support/TempDir.h"
 #include "tests/uninstall/ProgramRun.h"
-#include <nlohmann/json.hpp>
 
 namespace
 {

@@ -4,7 +4,10 @@
 #include <fstream>
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "bookmarks/uBrowserProfiles.h"
 #include "document/uLinkDocument.h"
@@ -13,9 +16,6 @@
 #include "tests/support/RowName.h"
 #include "tests/support/TempDir.h"
 #include "tests/uninstall/ProgramRun.h"
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 

@@ -5,16 +5,16 @@
 #include <map>
 #include <sstream>
 
-#include <gtest/gtest.h>
-
-#include "tests/support/RowName.h"
-#include "tests/support/TempDir.h"
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "tests/support/RowName.h"
+#include "tests/support/TempDir.h"
 
 extern char **environ;
 

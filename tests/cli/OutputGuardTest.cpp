@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include "tests/support/RowName.h"
 #include "tests/support/TempDir.h"
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 extern char **environ;
 

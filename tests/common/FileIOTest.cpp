@@ -8,15 +8,15 @@
 #include <functional>
 
 #include <gtest/gtest.h>
-
-#include "common/Errors.h"
-#include "tests/support/TempDir.h"
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "common/Errors.h"
+#include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
 

@@ -4,12 +4,12 @@
 #include <fstream>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "dirscan/uZQDirScan.h"
 #include "tests/dirscan/ScanFixture.h"
 #include "tests/support/RowName.h"
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 

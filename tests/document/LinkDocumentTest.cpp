@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "common/Errors.h"
 #include "common/FileIO.h"
@@ -13,7 +14,6 @@
 #include "htmlwrite/uHtmlContainerFromDCTreeView.h"
 #include "linktree/uLinkTree.h"
 #include "tests/support/RowName.h"
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 

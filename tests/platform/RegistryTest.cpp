@@ -6,13 +6,13 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/uRegistry.h"
 #include "tests/KilledWriter.h"
 #include "tests/support/RowName.h"
 #include "tests/support/TempDir.h"
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 

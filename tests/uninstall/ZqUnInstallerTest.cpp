@@ -2,11 +2,12 @@
 #include <csignal>
 #include <functional>
 
+#include <sys/stat.h>
+
 #include "ProgramRun.h"
 #include "platform/uRegistry.h"
 #include "tests/support/RowName.h"
 #include "uninstall/uProcess.h"
-#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
