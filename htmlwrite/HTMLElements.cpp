@@ -195,7 +195,13 @@ void RejectDeprecated(bool Used, const char *Tag)
 
 } // namespace
 
-void AppendEncodedText(std::string &Out, std::string_view Text)
+namespace
+{
+
+// Win1252: the characters that a Windows-1252 file stores as bytes are written as those bytes, for a piece that
+// goes to such a file as it is; otherwise as the program's UTF-8.
+template <bool Win1252>
+void EncodeText(std::string &Out, std::string_view Text)
 {
     std::size_t pos = 0;
     while (pos < Text.size())
@@ -222,22 +228,17 @@ void AppendEncodedText(std::string &Out, std::string_view Text)
             AppendNamed(Out, "oelig");
         else if (cp == 0x178)
             AppendNamed(Out, "Yuml");
-        else if (CodePointToWin1252(cp) < 0)
+        else if (const int byte = CodePointToWin1252(cp); byte < 0)
             AppendNumericReference(Out, cp);
+        else if constexpr (Win1252)
+            Out += static_cast<char>(byte);
         else
             Out.append(Text.substr(start, pos - start));
     }
 }
 
-std::string EncodeEntities(std::string_view Text)
-{
-    std::string out;
-    out.reserve(Text.size());
-    AppendEncodedText(out, Text);
-    return out;
-}
-
-void AppendEncodedAttribute(std::string &Out, std::string_view Value)
+template <bool Win1252>
+void EncodeAttribute(std::string &Out, std::string_view Value)
 {
     std::size_t pos = 0;
     while (pos < Value.size())
@@ -271,9 +272,41 @@ void AppendEncodedAttribute(std::string &Out, std::string_view Value)
         }
         if (byte < 0 || readsAsUtf8)
             AppendNumericReference(Out, cp);
+        else if constexpr (Win1252)
+            Out += static_cast<char>(byte);
         else
             Out.append(Value.substr(start, pos - start));
     }
+}
+
+} // namespace
+
+void AppendEncodedText(std::string &Out, std::string_view Text)
+{
+    EncodeText<false>(Out, Text);
+}
+
+void AppendEncodedTextWin1252(std::string &Out, std::string_view Text)
+{
+    EncodeText<true>(Out, Text);
+}
+
+std::string EncodeEntities(std::string_view Text)
+{
+    std::string out;
+    out.reserve(Text.size());
+    AppendEncodedText(out, Text);
+    return out;
+}
+
+void AppendEncodedAttribute(std::string &Out, std::string_view Value)
+{
+    EncodeAttribute<false>(Out, Value);
+}
+
+void AppendEncodedAttributeWin1252(std::string &Out, std::string_view Value)
+{
+    EncodeAttribute<true>(Out, Value);
 }
 
 // --- THTMLBase ---------------------------------------------------------------------------------------------

@@ -37,6 +37,11 @@ void AppendEncodedText(std::string &Out, std::string_view Text);
 // Windows-1252 lacks as a decimal reference; all else, high letters included, as it stands.
 void AppendEncodedAttribute(std::string &Out, std::string_view Value);
 
+// The same two, for a piece that goes to a Windows-1252 file as it is: the characters such a file stores as
+// bytes are written as those bytes instead of the program's UTF-8.
+void AppendEncodedTextWin1252(std::string &Out, std::string_view Text);
+void AppendEncodedAttributeWin1252(std::string &Out, std::string_view Value);
+
 class IHTMLProducing
 {
 public:

@@ -94,6 +94,16 @@ void TWin1252FileWriter::Append(std::string_view Utf8)
     }
 }
 
+void TWin1252FileWriter::AppendBytes(std::string_view Win1252)
+{
+    FChunk.append(Win1252);
+    if (FChunk.size() >= ChunkSize)
+    {
+        FFile.Write(FChunk);
+        FChunk.clear();
+    }
+}
+
 void TWin1252FileWriter::Commit()
 {
     FFile.Write(FChunk);

@@ -29,6 +29,8 @@ public:
 
     // Utf8 holds whole characters.
     void Append(std::string_view Utf8);
+    // Bytes that are Windows-1252 already, written as they are.
+    void AppendBytes(std::string_view Win1252);
     void Commit();
 
 private:

@@ -191,6 +191,16 @@ void THtmlContainerFromDCTreeView::Write(TLinkTree *Tree, TLinkTreeNode *Root)
             HTMLLines.AddText(piece);
         piece.clear();
     };
+    // A link, the bulk of every file, is encoded straight into the file's bytes, sparing a second pass.
+    const bool linksAsWin1252 = file.has_value();
+    auto emitLink = [&]
+    {
+        if (linksAsWin1252)
+            file->AppendBytes(piece);
+        else
+            HTMLLines.AddText(piece);
+        piece.clear();
+    };
     // The walk follows the nodes' own parent and position, so it holds nothing that grows with the depth.
     const std::size_t topCount = Tree ? (Root ? Root->Count() : Tree->TopCount()) : 0;
     const TLinkTreeNode *node = topCount == 0 ? nullptr : Root ? Root->Item(0) : Tree->Top(0);
@@ -212,8 +222,8 @@ void THtmlContainerFromDCTreeView::Write(TLinkTree *Tree, TLinkTreeNode *Root)
         }
         else if (node->Record())
         {
-            WriteLink(*node->Record(), level, piece);
-            emit();
+            WriteLink(*node->Record(), level, linksAsWin1252, piece);
+            emitLink();
         }
         // On to the next sibling, closing every folder whose last child this was.
         for (;;)
@@ -314,7 +324,7 @@ void THtmlContainerFromDCTreeView::CloseFolder(const TLinkTreeNode &Node, std::s
         THTMLParagraph(record->Notes).AppendHTML(Out);
 }
 
-void THtmlContainerFromDCTreeView::WriteLink(TZQURLLink &Record, int Level, std::string &Out)
+void THtmlContainerFromDCTreeView::WriteLink(TZQURLLink &Record, int Level, bool AsWin1252, std::string &Out)
 {
     AdjustKind(Record);
     const TAddressScheme scheme = AddressScheme(Record.URL);
@@ -337,22 +347,24 @@ void THtmlContainerFromDCTreeView::WriteLink(TZQURLLink &Record, int Level, std:
     // The term, anchor and paragraph as the element model renders them without attributes, written straight
     // into the piece: the href is written even when empty, and the new-window choice is the standard target
     // that browsers and the reader understand.
+    const auto text = AsWin1252 ? AppendEncodedTextWin1252 : AppendEncodedText;
+    const auto attribute = AsWin1252 ? AppendEncodedAttributeWin1252 : AppendEncodedAttribute;
     if (Publishing && scheme == TAddressScheme::Script)
     {
         Out += "<dt>";
-        AppendEncodedText(Out, Record.Title);
+        text(Out, Record.Title);
         Out += "<p>";
     }
     else
     {
         Out += "<dt><a href=\"";
-        AppendEncodedAttribute(Out, Record.URL);
+        attribute(Out, Record.URL);
         const bool newWindow = Record.Kind == 1 || (Publishing && scheme == TAddressScheme::Data);
         Out += newWindow ? "\" target=\"_blank\">" : "\">";
-        AppendEncodedText(Out, Record.Title);
+        text(Out, Record.Title);
         Out += "</a><p>";
     }
-    AppendEncodedText(Out, Record.Notes);
+    text(Out, Record.Notes);
     Out += "</p>\r\n</dt>\r\n";
 }
 

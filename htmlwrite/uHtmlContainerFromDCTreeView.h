@@ -59,7 +59,8 @@ public:
 
 private:
     void WriteFolder(const TLinkTreeNode &Node, int Level, std::string &Out);
-    void WriteLink(TZQURLLink &Record, int Level, std::string &Out);
+    // AsWin1252: Out goes to the file as it is (see AppendEncodedTextWin1252).
+    void WriteLink(TZQURLLink &Record, int Level, bool AsWin1252, std::string &Out);
     void CloseFolder(const TLinkTreeNode &Node, std::string &Out);
     void AddFolderLine(const TLinkTreeNode &Node, int Level, const std::string &URL);
     void AddLinkLine(const TZQURLLink &Record, int Level, TAddressScheme Scheme, std::string_view URL);
