@@ -11,7 +11,7 @@ PACKAGES=(
     buku
     python3-jsonschema
     dpkg-dev file binutils lintian desktop-file-utils appstream man-db mmdebstrap
-    clang libclang-rt-14-dev libgumbo-dev
+    clang libclang-rt-14-dev clang-format libgumbo-dev
     python3-html5lib postgresql-doc-15 git-doc
 )
 

@@ -1,10 +1,19 @@
 #!/usr/bin/env bash
-# Sets up a Debian machine and runs every test: the full build (unit, GUI, end-to-end and browser tests),
-# the core again under AddressSanitizer and UndefinedBehaviorSanitizer, and bounded fuzzing runs.
+# Sets up a Debian machine and runs every test: the formatting of the sources, the full build (unit, GUI,
+# end-to-end and browser tests), the core again under AddressSanitizer and UndefinedBehaviorSanitizer, and
+# bounded fuzzing runs.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
 "$root/scripts/setup-deps.sh"
+
+# Formatting first, so that a file the project's .clang-format would change fails the run at once instead of
+# after the builds.
+echo "=== clang-format"
+if ! git -C "$root" ls-files -z '*.c' '*.cpp' '*.h' | (cd "$root" && xargs -0 clang-format --dry-run --Werror); then
+    echo "Some files are not formatted as .clang-format says: run clang-format -i on them."
+    exit 1
+fi
 
 status=0
 run_ctest() {
