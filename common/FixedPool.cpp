@@ -18,12 +18,18 @@
 
 namespace
 {
-constexpr std::size_t Alignment = alignof(std::max_align_t);
 constexpr std::size_t FirstBlock = 16 * 1024;
+
+// Size rounded up to a multiple of Alignment, with room for the link of the free list at least.
+std::size_t SlotSize(std::size_t Size, std::size_t Alignment)
+{
+    const std::size_t align = std::max(Alignment, alignof(void *));
+    return (std::max(Size, sizeof(void *)) + align - 1) / align * align;
+}
 } // namespace
 
-TFixedPool::TFixedPool(std::size_t Size)
-    : FSize((std::max(Size, sizeof(void *)) + Alignment - 1) / Alignment * Alignment)
+TFixedPool::TFixedPool(std::size_t Size, std::size_t Alignment)
+    : FSize(SlotSize(Size, Alignment))
     , FBlockSize(std::max(FirstBlock, FSize))
 {
 }

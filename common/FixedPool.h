@@ -8,8 +8,9 @@
 class TFixedPool
 {
 public:
-    // Size: the size of one object; rounded up to keep every object aligned for any fundamental type.
-    explicit TFixedPool(std::size_t Size);
+    // Size: the size of one object; rounded up to keep every object aligned to Alignment (a power of two, at
+    // most that of any fundamental type).
+    explicit TFixedPool(std::size_t Size, std::size_t Alignment = alignof(std::max_align_t));
     ~TFixedPool();
     TFixedPool(const TFixedPool &) = delete;
     TFixedPool &operator=(const TFixedPool &) = delete;

@@ -186,7 +186,7 @@ bool TLinkTreeNode::Contains(const TLinkTreeNode *Node) const
 // --- TLinkTree: structure ----------------------------------------------------------------------------------
 
 TLinkTree::TLinkTree()
-    : FNodePool(std::make_unique<TFixedPool>(sizeof(TLinkTreeNode)))
+    : FNodePool(std::make_unique<TFixedPool>(sizeof(TLinkTreeNode), alignof(TLinkTreeNode)))
 {
 }
 
@@ -406,7 +406,7 @@ void TLinkTree::DiscardAll(std::vector<std::unique_ptr<TLinkTreeNode>> Nodes)
     if (count != FNodePool->Live())
         return;
     auto dead = std::make_unique<TDeadNodes>(std::move(Nodes), std::move(FNodePool));
-    FNodePool = std::make_unique<TFixedPool>(sizeof(TLinkTreeNode));
+    FNodePool = std::make_unique<TFixedPool>(sizeof(TLinkTreeNode), alignof(TLinkTreeNode));
     DisposeLater(std::move(dead));
 }
 

@@ -39,6 +39,24 @@ TEST(FixedPool, ObjectsAreDistinctAlignedAndWritableAcrossManyBlocks)
     EXPECT_EQ(pool.Live(), 0u);
 }
 
+TEST(FixedPool, ObjectsOfASmallerAlignmentArePackedToIt)
+{
+    // 120 bytes aligned to 8 take 120 bytes each, not the 128 that the strictest alignment would give them.
+    TFixedPool pool(ObjectSize, 8);
+    auto *first = static_cast<std::byte *>(pool.Allocate());
+    auto *second = static_cast<std::byte *>(pool.Allocate());
+    EXPECT_EQ(second - first, static_cast<std::ptrdiff_t>(ObjectSize));
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(second) % 8, 0u);
+    TFixedPool tiny(1, 1);
+    auto *a = static_cast<std::byte *>(tiny.Allocate());
+    auto *b = static_cast<std::byte *>(tiny.Allocate());
+    EXPECT_EQ(b - a, static_cast<std::ptrdiff_t>(sizeof(void *))); // room for the free list's link
+    pool.Free(first);
+    pool.Free(second);
+    tiny.Free(a);
+    tiny.Free(b);
+}
+
 TEST(FixedPool, FreedRoomIsHandedOutAgainWhileOthersLive)
 {
     TFixedPool pool(ObjectSize);
