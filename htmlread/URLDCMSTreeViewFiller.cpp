@@ -403,7 +403,7 @@ void TWalk::LeaveList()
 
 void TWalk::MakeFolder(const std::string &Title)
 {
-    auto record = std::make_shared<TZQURLLink>();
+    auto record = MakeBulkLinkRecord();
     record->Title = Title;
     FCurrent = record;
     TLinkTreeNode *node = FTree.AddChild(FParents[FLevel], Title, std::move(record));
@@ -424,7 +424,7 @@ void TWalk::MakeLink(std::size_t Anchor)
     std::string title = TextOf(Anchor, true);
     if (title.empty())
         return;
-    auto record = std::make_shared<TZQURLLink>();
+    auto record = MakeBulkLinkRecord();
     // Pages write "&amp;" in their links; the address is what that stands for.
     record->URL = FindEither(href, 0, '&', '&') == href.size() ? std::string(href) : DecodeEntities(href, true);
     record->Title = std::move(title);

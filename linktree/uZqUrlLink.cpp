@@ -1,6 +1,8 @@
 // The three web-address tests of the link record.
 #include "linktree/uZqUrlLink.h"
 
+#include "common/BulkBlocks.h"
+
 namespace
 {
 bool Holds(const std::string &Text, const char *Marker)
@@ -22,4 +24,9 @@ bool IsEditorWebAddress(const std::string &URL)
 bool IsReaderWebAddress(const std::string &URL)
 {
     return Holds(URL, "http");
+}
+
+TZQURLLinkPtr MakeBulkLinkRecord()
+{
+    return std::allocate_shared<TZQURLLink>(TBulkAllocator<TZQURLLink>());
 }

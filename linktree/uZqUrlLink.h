@@ -18,6 +18,10 @@ public:
 
 using TZQURLLinkPtr = std::shared_ptr<TZQURLLink>;
 
+// An empty record for a reader making them by the thousand: it and its counts lie in blocks shared with the
+// records made around it, without an allocation of their own. Otherwise as std::make_shared<TZQURLLink>().
+TZQURLLinkPtr MakeBulkLinkRecord();
+
 // "http", "www" or "web" anywhere, case-sensitive: the test of most of the editor.
 bool IsWebAddress(const std::string &URL);
 

@@ -137,7 +137,8 @@ TResult LinkTreeAlone(std::string &Text)
     std::size_t links = 0;
     for (std::size_t at = Text.find("<dt>"); at != std::string::npos; at = Text.find("<dt>", at + 1))
         ++links;
-    TLinkTreeNode *top = tree->AddChild(nullptr, "Links", std::make_shared<TZQURLLink>());
+    // Records as the reader makes them.
+    TLinkTreeNode *top = tree->AddChild(nullptr, "Links", MakeBulkLinkRecord());
     TLinkTreeNode *folder = nullptr;
     for (std::size_t i = 0; i < links; ++i)
     {
@@ -148,8 +149,8 @@ TResult LinkTreeAlone(std::string &Text)
         };
         std::string n = std::to_string(i);
         if (i % 100 == 0)
-            folder = tree->AddChild(top, exact("Folder " + n), std::make_shared<TZQURLLink>());
-        auto record = std::make_shared<TZQURLLink>();
+            folder = tree->AddChild(top, exact("Folder " + n), MakeBulkLinkRecord());
+        auto record = MakeBulkLinkRecord();
         record->URL = exact("http://www.example.com/section/page-" + n + ".html");
         record->Title = exact("Example page " + n + " about caf\u00e9s");
         record->Notes = exact("Notes for link " + n + ": a short description of the page.");
