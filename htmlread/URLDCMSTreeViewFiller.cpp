@@ -213,6 +213,45 @@ private:
     std::string FScratch;
 };
 
+// An anchor's href (and whether it has one, empty or not) and target, as AttributeValue finds them, in one
+// look at its attribute lines: a tag with a great many of them is gone through once.
+struct TAnchorAttributes
+{
+    std::string_view Href;
+    bool HasHref = false;
+    std::string_view Target;
+};
+
+TAnchorAttributes AnchorAttributes(const TParsedDocument &Document, std::size_t Anchor)
+{
+    static constexpr std::string_view href = "href";
+    static constexpr std::string_view target = "target";
+    TAnchorAttributes found;
+    bool hasTarget = false;
+    const std::size_t count = Document.Count();
+    for (std::size_t at = Anchor + 1; at < count && Document.Kind(at) == ikAttribute && !(found.HasHref && hasTarget);
+         ++at)
+    {
+        const std::string_view line = Document.Chars(at);
+        auto named = [&](std::string_view Name)
+        {
+            return line.size() > Name.size() && line[Name.size()] == '='
+                   && EqualsNoCase(line.substr(0, Name.size()), Name);
+        };
+        if (!found.HasHref && named(href))
+        {
+            found.Href = line.substr(href.size() + 1);
+            found.HasHref = true;
+        }
+        else if (!hasTarget && named(target))
+        {
+            found.Target = line.substr(target.size() + 1);
+            hasTarget = true;
+        }
+    }
+    return found;
+}
+
 class TWalk
 {
 public:
@@ -417,10 +456,11 @@ void TWalk::MakeFolder(const std::string &Title)
 void TWalk::MakeLink(std::size_t Anchor)
 {
     FPending = false;
-    const std::string_view href = FDocument.AttributeValue(Anchor, "href");
+    const TAnchorAttributes attributes = AnchorAttributes(FDocument, Anchor);
     // An empty href that is there is a link the user has not given an address yet.
-    if (href.empty() && !FDocument.HasAttribute(Anchor, "href"))
+    if (!attributes.HasHref)
         return;
+    const std::string_view href = attributes.Href;
     std::string title = TextOf(Anchor, true);
     if (title.empty())
         return;
@@ -428,9 +468,7 @@ void TWalk::MakeLink(std::size_t Anchor)
     // Pages write "&amp;" in their links; the address is what that stands for.
     record->URL = FindEither(href, 0, '&', '&') == href.size() ? std::string(href) : DecodeEntities(href, true);
     record->Title = std::move(title);
-    record->Kind = EqualsNoCase(FDocument.AttributeValue(Anchor, "target"), "_blank") ? 1
-                   : IsReaderWebAddress(record->URL)                                  ? 2
-                                                                                      : 0;
+    record->Kind = EqualsNoCase(attributes.Target, "_blank") ? 1 : IsReaderWebAddress(record->URL) ? 2 : 0;
     if (FReader.OnLinkRead)
         FReader.OnLinkRead(FReader, record->Title, record->URL);
     FCurrent = std::move(record);
