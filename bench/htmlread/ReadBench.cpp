@@ -160,30 +160,30 @@ TResult LinkTreeAlone(std::string &Text)
     return tree;
 }
 
-// Work on a file, the best of Runs, each in a fresh process: a fresh process's first touch of memory varies
-// from run to run. Repeated in one process instead, a small input would find the memory its previous run
-// gave back still at hand while a large one maps fresh memory every time, and the two would not be measured
-// alike.
-TFigures Best(const std::string &File, const std::function<TResult(std::string &)> &Work, int Runs)
+// Works on files, each the best of Runs, each run in a fresh process: a fresh process's first touch of memory
+// varies from run to run. Repeated in one process instead, a small input would find the memory its previous
+// run gave back still at hand while a large one maps fresh memory every time, and the two would not be
+// measured alike. The works take turns, run by run, so that a spell of load on a shared machine falls on
+// all of them alike rather than on whichever happened to run then.
+struct TJob
 {
-    TFigures best = InChild(File, Work);
-    for (int run = 1; run < Runs; ++run)
+    std::string File;
+    std::function<TResult(std::string &)> Work;
+};
+
+std::vector<TFigures> BestInTurn(const std::vector<TJob> &Jobs, int Runs)
+{
+    std::vector<TFigures> best(Jobs.size());
+    for (int run = 0; run < Runs; ++run)
     {
-        TFigures again = InChild(File, Work);
-        if (again.Seconds < best.Seconds)
-            best = again;
+        for (std::size_t job = 0; job < Jobs.size(); ++job)
+        {
+            TFigures again = InChild(Jobs[job].File, Jobs[job].Work);
+            if (run == 0 || again.Seconds < best[job].Seconds)
+                best[job] = again;
+        }
     }
     return best;
-}
-
-// The same for a text, written to a file in Dir first.
-double TimeRead(const std::filesystem::path &Dir, const std::string &Text, int Runs)
-{
-    const std::string file = (Dir / "kind.html").string();
-    WriteFileAtomically(file, Text);
-    const double seconds = Best(file, ReadIntoTree, Runs).Seconds;
-    std::filesystem::remove(file);
-    return seconds;
 }
 
 std::string Repeat(std::string_view Piece, std::size_t Bytes)
@@ -231,9 +231,10 @@ int main(int argc, char **argv)
         std::string file = (dir / ("links-" + std::to_string(links) + ".html")).string();
         WriteFileAtomically(file, LinkFile(links));
         double mb = std::filesystem::file_size(file) / 1e6;
-        // Both readers alike, the best of three.
-        TFigures ours = Best(file, ReadIntoTree, 3);
-        TFigures ref = Best(file, GumboParse, 3);
+        // Both readers alike, the best of three, in turn.
+        const std::vector<TFigures> best = BestInTurn({{file, ReadIntoTree}, {file, GumboParse}}, 3);
+        const TFigures &ours = best[0];
+        const TFigures &ref = best[1];
         TFigures tree = InChild(file, LinkTreeAlone);
         auto peakMB = [](const TFigures &F)
         {
@@ -354,19 +355,30 @@ int main(int argc, char **argv)
              return "<script>" + Repeat("if (a<b) s = \"<a href='x'>y</a></scrip\" + '</b>';\n", B) + "</script>";
          }},
     };
-    std::printf("\nInputs that could be slow by construction (parse plus walk, best of 3 fresh processes; goal: 8 MiB "
-                "at most 10x 1 MiB):\n");
+    // Runs of a few hundredths of a second at 1 MiB: more of them, so that the best is a quiet one at both sizes.
+    constexpr int KindRuns = 5;
+    std::printf(
+        "\nInputs that could be slow by construction (parse plus walk, best of %d fresh processes taking turns; "
+        "goal: 8 MiB at most 10x 1 MiB):\n",
+        KindRuns);
     std::printf("%-26s %10s %10s %8s\n", "kind", "1 MiB s", "8 MiB s", "ratio");
     for (const TKind &kind : kinds)
     {
-        double small = TimeRead(dir, kind.Make(1 << 20), 3);
-        double large = TimeRead(dir, kind.Make(8 << 20), 3);
+        const std::string small = (dir / "kind-1MiB.html").string();
+        const std::string large = (dir / "kind-8MiB.html").string();
+        WriteFileAtomically(small, kind.Make(1 << 20));
+        WriteFileAtomically(large, kind.Make(8 << 20));
+        const std::vector<TFigures> best = BestInTurn({{small, ReadIntoTree}, {large, ReadIntoTree}}, KindRuns);
+        std::filesystem::remove(small);
+        std::filesystem::remove(large);
+        const double smallSeconds = best[0].Seconds;
+        const double largeSeconds = best[1].Seconds;
         std::printf("%-26s %10.4f %10.4f %8.2f  %s\n",
                     kind.Name,
-                    small,
-                    large,
-                    large / small,
-                    large / small <= 10 ? "met" : "NOT met");
+                    smallSeconds,
+                    largeSeconds,
+                    largeSeconds / smallSeconds,
+                    largeSeconds / smallSeconds <= 10 ? "met" : "NOT met");
     }
     return 0;
 }
