@@ -1,5 +1,6 @@
-# The Qt views over the link tree: the tree view, the link editor and the main frame.
+# The Qt views over the link tree: the item model, the tree view, the link editor and the main frame.
 add_library(stravio_linktree_gui STATIC
+    LinkTreeModel.cpp
     uZQDCTreeView.cpp
     uLinkFrame.cpp
     umainFrame.cpp
