@@ -152,14 +152,13 @@ void SaveTree(THtmlContainerFromDCTreeView &Writer, TLinkTree &Tree, const std::
 
 void SetImagesFromStructure(TLinkTree &Tree)
 {
-    Tree.BeginUpdate();
+    TTreeUpdate update(Tree);
     Tree.ForEach(
         [](TLinkTreeNode *node)
         {
             if (node->HasChildren())
                 node->SetImages(true);
         });
-    Tree.EndUpdate();
 }
 
 std::size_t RebaseLocalLinks(TLinkTree &Tree, const std::string &NewBase, const std::string &OldDir)
