@@ -1,6 +1,7 @@
 // The tolerant HTML parser.
 #include "htmlread/HTMLParser.h"
 
+#include <algorithm>
 #include <array>
 
 #include "common/StringFns.h"
@@ -44,42 +45,28 @@ bool OpensMarkup(char c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '/' || c == '!' || c == '?';
 }
 
-enum TState : unsigned char
-{
-    sText,
-    sTag,
-    sEndTag,
-    sComment,
-    sDeclaration,
-    sDeclarationDashes,
-    sDeclarationBracket,
-    StateCount,
-};
+// A set of characters, as a table for runs that skip everything outside it.
+using TCharSet = std::array<bool, 256>;
 
-// For each state, the characters that have a rule of their own there; every other character is simply
-// counted into the token, so runs of them are skipped in one go.
-using TSpecials = std::array<std::array<bool, 256>, StateCount>;
-
-constexpr TSpecials MakeSpecials()
+constexpr TCharSet CharSet(std::string_view Chars)
 {
-    TSpecials t{};
-    auto mark = [&t](TState State, std::string_view Chars)
-    {
-        for (char c : Chars)
-            t[State][static_cast<unsigned char>(c)] = true;
-    };
-    mark(sText, "<>");
-    // "!", "/" and "?" count only right after a "<", which is where Go looks for them.
-    mark(sTag, "<>");
-    mark(sEndTag, "<>");
-    mark(sComment, ">");
-    mark(sDeclaration, "-<>[");
-    mark(sDeclarationDashes, "->");
-    mark(sDeclarationBracket, "]");
+    TCharSet t{};
+    for (char c : Chars)
+        t[static_cast<unsigned char>(c)] = true;
     return t;
 }
 
-constexpr TSpecials Specials = MakeSpecials();
+// The characters with a rule of their own inside a declaration, and between a pair of its "--".
+constexpr TCharSet DeclarationChars = CharSet("-<>[");
+constexpr TCharSet DashesChars = CharSet("->");
+
+// The first position from From on that holds a character of Set, or the size of S.
+std::size_t FindIn(std::string_view S, std::size_t From, const TCharSet &Set)
+{
+    while (From < S.size() && !Set[static_cast<unsigned char>(S[From])])
+        ++From;
+    return From;
+}
 
 } // namespace
 
@@ -129,6 +116,10 @@ bool TStack::Contains(std::string_view Name) const
 
 // Records the document item by item; the open elements are items on the stack, and an element's end is set
 // when it leaves the stack (or when the parse ends).
+//
+// The reading goes from state to state, each with a member of its own: In... reads on from a position to
+// the next character that has a rule in that state, applies the rule and returns where reading goes on.
+// Every other character is simply counted into the token at hand, so runs of them are skipped in one go.
 class THTMLParser::TRun
 {
 public:
@@ -141,6 +132,214 @@ public:
     void Go();
 
 private:
+    enum TState : unsigned char
+    {
+        sData,               // text between markup
+        sTag,                // a start tag's name and attributes, after its "<"
+        sEndTag,             // an end tag, after its "</"
+        sRawText,            // right after the start tag of an element whose content is raw text
+        sComment,            // after "<!--"
+        sDeclaration,        // after "<!" or "<?"
+        sDeclarationDashes,  // inside a "--" pair of a declaration
+        sDeclarationBracket, // inside a "[" of a declaration
+    };
+
+    [[gnu::always_inline]] std::size_t Step(std::size_t From)
+    {
+        switch (FState)
+        {
+        case sData:
+            return InData(From);
+        case sTag:
+            return InTag(From);
+        case sEndTag:
+            return InEndTag(From);
+        case sRawText:
+            return InRawText(From);
+        case sComment:
+            return InComment(From);
+        case sDeclaration:
+            return InDeclaration(From);
+        case sDeclarationDashes:
+            return InDeclarationDashes(From);
+        case sDeclarationBracket:
+            break;
+        }
+        return InDeclarationBracket(From);
+    }
+
+    // "<" opens a tag, unless nothing markup-like follows it (a < b). "<" and ">" alone have rules here.
+    [[gnu::always_inline]] std::size_t InData(std::size_t From)
+    {
+        const std::size_t i = FindEither(FText, From, '<', '>');
+        if (i == FText.size())
+            return i;
+        if (FText[i] == '<')
+            return TagOpen(i);
+        Warn("Unexpected \">\" encountered", i);
+        return i + 1;
+    }
+
+    // A quoted attribute value is skipped whole, so that no "<" or ">" inside it counts.
+    [[gnu::always_inline]] std::size_t InTag(std::size_t From)
+    {
+        const std::size_t i = FindAny(FText, From, '<', '>', '=');
+        if (i == FText.size())
+            return i;
+        if (FText[i] == '=')
+            return AfterValue(i);
+        if (FText[i] == '>')
+            return TagClose(i);
+        Warn("Unexpected \"<\" encountered", i);
+        return MarkupOpen(i);
+    }
+
+    [[gnu::always_inline]] std::size_t InEndTag(std::size_t From)
+    {
+        const std::size_t i = FindEither(FText, From, '<', '>');
+        if (i == FText.size())
+            return i;
+        if (FText[i] == '<')
+            return TagOpen(i);
+        EndTag(i);
+        return MarkupClose(i);
+    }
+
+    // Nothing up to the element's own end tag is markup.
+    std::size_t InRawText(std::size_t From)
+    {
+        FState = sData;
+        return RawTextEnd(From);
+    }
+
+    // The comment ends at the first ">" after a "--" (blanks may lie between).
+    std::size_t InComment(std::size_t From)
+    {
+        const std::size_t i = std::min(FText.find('>', From), FText.size());
+        if (i == FText.size())
+            return i;
+        std::string_view token = Token(i);
+        while (!token.empty() && static_cast<unsigned char>(token.back()) <= ' ')
+            token.remove_suffix(1);
+        if (!token.ends_with("--"))
+            return i + 1;
+        Comment(i);
+        return MarkupClose(i);
+    }
+
+    // A "--" after a blank opens a pair within which ">" does not end the declaration; so does a "[".
+    std::size_t InDeclaration(std::size_t From)
+    {
+        const std::size_t i = FindIn(FText, From, DeclarationChars);
+        if (i == FText.size())
+            return i;
+        switch (FText[i])
+        {
+        case '<':
+            return TagOpen(i);
+        case '>':
+            Declaration(i);
+            return MarkupClose(i);
+        case '-':
+            if (IsBlank(FText[i - 1]) && At(i + 1) == '-')
+                FState = sDeclarationDashes;
+            return i + 1;
+        default:
+            FState = sDeclarationBracket;
+            return i + 1;
+        }
+    }
+
+    // Up to the next "--"; a ">" here is reported.
+    std::size_t InDeclarationDashes(std::size_t From)
+    {
+        const std::size_t i = FindIn(FText, From, DashesChars);
+        if (i == FText.size())
+            return i;
+        if (FText[i] == '>')
+            Warn("Unexpected \">\" encountered", i);
+        else if (At(i + 1) == '-')
+            FState = sDeclaration;
+        return i + 1;
+    }
+
+    // Up to a "]" right before a ">".
+    std::size_t InDeclarationBracket(std::size_t From)
+    {
+        const std::size_t i = std::min(FText.find(']', From), FText.size());
+        if (i == FText.size())
+            return i;
+        if (At(i + 1) == '>')
+            FState = sDeclaration;
+        return i + 1;
+    }
+
+    // A "<" in text, an end tag or a declaration: the text so far becomes a node and a tag begins.
+    [[gnu::always_inline]] std::size_t TagOpen(std::size_t Less)
+    {
+        if (!OpensMarkup(At(Less + 1)))
+            return Less + 1;
+        TextNode(Less);
+        FTokenStart = Less + 1;
+        FState = sTag;
+        return MarkupOpen(Less);
+    }
+
+    // A "<" has opened a tag at Less (or come inside one): "!", "/" or "?" right after it open a comment or
+    // declaration, an end tag, or a processing instruction instead, whose token begins after them.
+    [[gnu::always_inline]] std::size_t MarkupOpen(std::size_t Less)
+    {
+        const char next = At(Less + 1);
+        if (next == '!')
+            FState = (At(Less + 2) == '-' && At(Less + 3) == '-') ? sComment : sDeclaration;
+        else if (next == '/')
+            FState = sEndTag;
+        else if (next == '?')
+            FState = sDeclaration;
+        else
+            return Less + 1;
+        FTokenStart = Less + 2;
+        return Less + 2;
+    }
+
+    // The ">" at Greater has ended an end tag, a comment or a declaration.
+    [[gnu::always_inline]] std::size_t MarkupClose(std::size_t Greater)
+    {
+        FTokenStart = Greater + 1;
+        FState = sData;
+        return Greater + 1;
+    }
+
+    // The ">" at Greater ends a start tag. A "/" right before it marks the element empty, unless it ends an
+    // unquoted attribute value that ran up to the ">"; StartTag leaves it out of the token.
+    [[gnu::always_inline]] std::size_t TagClose(std::size_t Greater)
+    {
+        const bool rawText = StartTag(Greater, Greater != FValueEnd);
+        FTokenStart = Greater + 1;
+        FState = rawText ? sRawText : sData;
+        return Greater + 1;
+    }
+
+    // Where reading goes on after the value that follows the "=" at Equals. A quoted value runs to its closing
+    // quote, whatever it holds; a tag whose value never closes is left unterminated. An unquoted one runs to
+    // a blank or the tag's end.
+    [[gnu::always_inline]] std::size_t AfterValue(std::size_t Equals)
+    {
+        const std::size_t n = FText.size();
+        std::size_t v = Equals + 1;
+        while (v < n && IsTagBlank(FText[v]))
+            ++v;
+        if (v < n && (FText[v] == '"' || FText[v] == '\''))
+        {
+            const std::size_t close = FText.find(FText[v], v + 1);
+            return close == std::string_view::npos ? n : close + 1;
+        }
+        while (v < n && !IsTagBlank(FText[v]) && FText[v] != '>')
+            ++v;
+        FValueEnd = v;
+        return v;
+    }
+
     std::string_view Token(std::size_t End) const
     {
         return FText.substr(FTokenStart, End - FTokenStart);
@@ -214,13 +413,6 @@ private:
     void CountRows(std::size_t Pos);
     void Completed(std::size_t Item);
 
-    void TextNode(std::size_t End);
-    // Returns whether the element's content is raw text. SlashEnds: a "/" before the ">" may mark it empty.
-    bool StartTag(std::size_t Pos, bool SlashEnds);
-    void EndTag(std::size_t Pos);
-    void Comment(std::size_t Pos);
-    void Declaration(std::size_t Pos);
-
     // What the parse knows of a tag name as written: its slot in the stack and its element sets.
     struct TName
     {
@@ -230,9 +422,21 @@ private:
 
     const TName &NameOf(std::string_view Written);
 
+    void TextNode(std::size_t End);
+    // Returns whether the element's content is raw text. SlashEnds: a "/" before the ">" may mark it empty.
+    bool StartTag(std::size_t Pos, bool SlashEnds);
+    // Records the tag whose token ends at TokenEnd as its item and attribute lines; returns the item.
+    [[gnu::always_inline]] std::size_t RecordTag(std::size_t TokenEnd, std::size_t Pos);
+    // The ends that the start tag of item Item implies, without events.
+    [[gnu::always_inline]] void ImpliedEnds(std::size_t Item, const TName &Name);
+    void EndTag(std::size_t Pos);
+    void Comment(std::size_t Pos);
+    void Declaration(std::size_t Pos);
+
     THTMLParser &FParser;
     TParsedDocument &FDocument = FParser.FDocument;
-    std::string_view FText;
+    std::string_view FText; // the text, rewritten as the parse goes
+    TState FState = sData;
     TStack FStack;
     std::array<std::vector<std::size_t>, OpenKinds> FOpen;
     std::string FKey; // the lower-cased name of the tag at hand
@@ -248,6 +452,9 @@ private:
 
     std::array<TRecent, 64> FRecent{};
     std::size_t FTokenStart = 0;
+    // Where the last unquoted attribute value ran up to a blank or the ">" of its tag: a "/" there is the
+    // value's own.
+    std::size_t FValueEnd = FText.size();
     // Rows and columns are worked out only when a warning needs them, moving forward from the last one.
     std::size_t FRowPos = 0;
     std::size_t FRow = 1;
@@ -256,150 +463,8 @@ private:
 
 void THTMLParser::TRun::Go()
 {
-    const std::size_t n = FText.size();
-    TState state = sText;
-    // A "<" has opened a tag at Less (or come inside one): "!", "/" or "?" right after it open a comment or
-    // declaration, an end tag, or a processing instruction instead. A "/" right before ">" marks the element
-    // empty; StartTag leaves it out of the token.
-    std::size_t i = 0;
-    auto afterLess = [&](std::size_t Less) __attribute__((always_inline))
-    {
-        const char next = At(Less + 1);
-        if (next == '!')
-            state = (At(Less + 2) == '-' && At(Less + 3) == '-') ? sComment : sDeclaration;
-        else if (next == '/')
-            state = sEndTag;
-        else if (next == '?')
-            state = sDeclaration;
-        else
-            return;
-        FTokenStart = Less + 2;
-        i = Less + 1;
-    };
-    // A "<" in text, an end tag or a declaration: the text so far becomes a node and a tag begins. A "<"
-    // that nothing markup-like follows (a < b) is text.
-    auto openTag = [&](std::size_t Less) __attribute__((always_inline))
-    {
-        if (!OpensMarkup(At(Less + 1)))
-            return;
-        TextNode(Less);
-        FTokenStart = Less + 1;
-        state = sTag;
-        afterLess(Less);
-    };
-    // Where an unquoted attribute value ran up to the ">" of its tag: a "/" there is the value's own.
-    std::size_t valueEnd = n;
-    for (; i < n; ++i)
-    {
-        if (state == sTag)
-            i = FindAny(FText, i, '<', '>', '=');
-        else if (state == sText || state == sEndTag)
-            i = FindEither(FText, i, '<', '>');
-        else
-        {
-            const auto &special = Specials[state];
-            while (i < n && !special[static_cast<unsigned char>(FText[i])])
-                ++i;
-        }
-        if (i == n)
-            break;
-        const char c = FText[i];
-        const char previous = i > 0 ? FText[i - 1] : '\0';
-        switch (state)
-        {
-        case sText:
-            if (c == '<')
-                openTag(i);
-            else
-                Warn("Unexpected \">\" encountered", i);
-            break;
-        case sTag:
-            if (c == '=')
-            {
-                // A quoted value runs to its closing quote, whatever it holds; a tag whose value never
-                // closes is left unterminated. An unquoted one runs to a blank or the tag's end.
-                std::size_t v = i + 1;
-                while (v < n && IsTagBlank(FText[v]))
-                    ++v;
-                if (v < n && (FText[v] == '"' || FText[v] == '\''))
-                {
-                    const std::size_t close = FText.find(FText[v], v + 1);
-                    i = close == std::string_view::npos ? n - 1 : close;
-                }
-                else
-                {
-                    while (v < n && !IsTagBlank(FText[v]) && FText[v] != '>')
-                        ++v;
-                    valueEnd = v;
-                    i = v - 1;
-                }
-            }
-            else if (c == '<')
-            {
-                Warn("Unexpected \"<\" encountered", i);
-                afterLess(i);
-            }
-            else
-            {
-                const bool rawText = StartTag(i, i != valueEnd);
-                FTokenStart = i + 1;
-                state = sText;
-                // Raw text: nothing up to the element's own end tag is markup.
-                if (rawText)
-                    i = RawTextEnd(i + 1) - 1;
-            }
-            break;
-        case sEndTag:
-        case sDeclaration:
-            if (c == '<')
-                openTag(i);
-            else if (c == '>')
-            {
-                if (state == sEndTag)
-                    EndTag(i);
-                else
-                    Declaration(i);
-                FTokenStart = i + 1;
-                state = sText;
-            }
-            else if (c == '-')
-            {
-                if (IsBlank(previous) && At(i + 1) == '-')
-                    state = sDeclarationDashes;
-            }
-            else if (c == '[')
-                state = sDeclarationBracket;
-            break;
-        case sComment:
-        {
-            std::string_view token = Token(i);
-            while (!token.empty() && static_cast<unsigned char>(token.back()) <= ' ')
-                token.remove_suffix(1);
-            if (token.ends_with("--"))
-            {
-                Comment(i);
-                FTokenStart = i + 1;
-                state = sText;
-            }
-            break;
-        }
-        case sDeclarationDashes:
-            if (c == '-')
-            {
-                if (At(i + 1) == '-')
-                    state = sDeclaration;
-            }
-            else
-                Warn("Unexpected \">\" encountered", i);
-            break;
-        case sDeclarationBracket:
-            if (At(i + 1) == '>')
-                state = sDeclaration;
-            break;
-        case StateCount:
-            break;
-        }
-    }
+    for (std::size_t at = 0; at < FText.size();)
+        at = Step(at);
     // Whatever token is left (text after the last markup, an unterminated tag) makes no node; elements still
     // open end with the document.
     while (!FStack.Empty())
@@ -488,10 +553,9 @@ void THTMLParser::TRun::TextNode(std::size_t End)
         Add(nkText, Token(End));
 }
 
-bool THTMLParser::TRun::StartTag(std::size_t Pos, bool SlashEnds)
+inline std::size_t THTMLParser::TRun::RecordTag(std::size_t TokenEnd, std::size_t Pos)
 {
-    const bool slashEnd = SlashEnds && Pos > FTokenStart && FText[Pos - 1] == '/';
-    const std::string_view token = Token(slashEnd ? Pos - 1 : Pos);
+    const std::string_view token = Token(TokenEnd);
     // The name and attribute lines are written over the tag itself, which they never outgrow.
     if (FParser.OnSyntaxWarning)
         CountRows(Pos);
@@ -507,27 +571,39 @@ bool THTMLParser::TRun::StartTag(std::size_t Pos, bool SlashEnds)
                          FDocument.Item(item) = TParseItem(nkTag, Line.data() - FText.data(), Line.size(), item + 1);
                      named = true;
                  });
-    const std::size_t end = FDocument.Count();
-    const TName &name = NameOf(FDocument.Chars(item));
-    const unsigned flags = name.Flags;
+    return item;
+}
 
-    // Implied ends, without events; the new tag is past their ends. An anchor, a list item or a description
-    // closes one of its kind still open, with everything above it, unless an element that holds a part of
-    // the page of its own lies between; a heading closes a heading right above it.
+inline void THTMLParser::TRun::ImpliedEnds(std::size_t Item, const TName &Name)
+{
+    // The new tag is past their ends. An anchor, a list item or a description closes one of its kind still
+    // open, with everything above it, unless an element that holds a part of the page of its own lies
+    // between; a heading closes a heading right above it.
+    const unsigned flags = Name.Flags;
     if (flags & (efAnchor | efDescribed | efListItem))
     {
         const std::vector<std::size_t> &open = FOpen[KindOf(flags)];
         if (!open.empty() && Reaches(open.back(), flags & efAnchor ? efScope | efScopeWeak : efScope))
-            CloseDownTo(open.back(), item);
+            CloseDownTo(open.back(), Item);
     }
     else if ((flags & efHeading) && (FStack.TopFlags() & efHeading))
-        Close(item);
+        Close(Item);
     // The implied end of the element on top closes at most that one.
     if (const TStack::TSlot *top = FStack.TopSlot())
     {
-        if ((top == name.Slot && (FStack.TopFlags() & efSiblingClosing)) || (top == FParagraph && (flags & efBlock)))
-            Close(item);
+        if ((top == Name.Slot && (FStack.TopFlags() & efSiblingClosing)) || (top == FParagraph && (flags & efBlock)))
+            Close(Item);
     }
+}
+
+bool THTMLParser::TRun::StartTag(std::size_t Pos, bool SlashEnds)
+{
+    const bool slashEnd = SlashEnds && Pos > FTokenStart && FText[Pos - 1] == '/';
+    const std::size_t item = RecordTag(slashEnd ? Pos - 1 : Pos, Pos);
+    const std::size_t end = FDocument.Count();
+    const TName &name = NameOf(FDocument.Chars(item));
+    const unsigned flags = name.Flags;
+    ImpliedEnds(item, name);
     // Raw text goes on to the end tag, even after a "/" that would make another element empty.
     if ((flags & efEmpty) || (slashEnd && !(flags & efRawText)))
     {
@@ -681,28 +757,9 @@ void THTMLParser::ClearTree()
 void THTMLParser::BuildNodes() const
 {
     const TParsedDocument &doc = FDocument;
-    const std::size_t count = doc.Count();
-    // Lists grow in the store, which takes back what they outgrow for the lists that come after. One that a
-    // handler has grown on the heap stays there.
-    auto attach = [this](THierarchyNode *Parent, TTagNode *Node)
+    for (std::size_t i = FNodes.size(); i < doc.Count(); ++i)
     {
-        auto &children = Parent->FChildren;
-        if (children.size() == children.Capacity() && (children.Lent() || children.Capacity() == 0))
-        {
-            const std::size_t capacity = children.Capacity() == 0 ? 1 : 2 * std::size_t(children.Capacity());
-            void **old = reinterpret_cast<void **>(children.data());
-            const std::size_t oldCapacity = children.Capacity();
-            children.MoveToLent(reinterpret_cast<THierarchyNode **>(FStore.PointerArray(capacity)), capacity);
-            if (old != nullptr)
-                FStore.Recycle(old, oldCapacity);
-        }
-        Node->FParent = Parent;
-        children.push_back(Node);
-    };
-    for (std::size_t i = FNodes.size(); i < count; ++i)
-    {
-        const std::int32_t kind = doc.Kind(i);
-        if (kind == ikAttribute)
+        if (doc.Kind(i) == ikAttribute)
         {
             FNodes.push_back(nullptr);
             continue;
@@ -710,32 +767,57 @@ void THTMLParser::BuildNodes() const
         while (!FBuilding.empty() && doc.End(FBuilding.back()) <= i)
             FBuilding.pop_back();
         THierarchyNode *parent = FBuilding.empty() ? FRoot.get() : FNodes[FBuilding.back()];
-        auto *node = FStore.Make<TTagNode>();
-        node->FInStore = true;
-        node->NodeKind = kind;
-        node->Empty = doc[i].Empty();
-        if (const std::string_view name = doc.Name(i); !name.empty())
-            node->Name = TNodeText::Borrow(name);
-        if (const std::string_view text = doc.Text(i); !text.empty())
-            node->Text = TNodeText::Borrow(text);
-        if (kind == nkTag)
-        {
-            // A tag's attribute lines are recorded with it, before anyone can ask for its node.
-            std::size_t last = i + 1;
-            while (last < count && doc.Kind(last) == ikAttribute)
-                ++last;
-            if (const std::size_t lines = last - i - 1; lines > 0)
-            {
-                auto *room = static_cast<TNodeText *>(FStore.Allocate(lines * sizeof(TNodeText), alignof(TNodeText)));
-                node->Attributes.MoveToLent(room, lines);
-                for (std::size_t line = i + 1; line < last; ++line)
-                    node->Attributes.AppendInPlace(TNodeText::Borrow(doc.Chars(line)));
-            }
+        TTagNode *node = MakeNode(i);
+        if (node->NodeKind == nkTag)
             FBuilding.push_back(i);
-        }
-        attach(parent, node);
+        Attach(parent, node);
         FNodes.push_back(node);
     }
+}
+
+TTagNode *THTMLParser::MakeNode(std::size_t Item) const
+{
+    const TParsedDocument &doc = FDocument;
+    auto *node = FStore.Make<TTagNode>();
+    node->FInStore = true;
+    node->NodeKind = doc.Kind(Item);
+    node->Empty = doc[Item].Empty();
+    if (const std::string_view name = doc.Name(Item); !name.empty())
+        node->Name = TNodeText::Borrow(name);
+    if (const std::string_view text = doc.Text(Item); !text.empty())
+        node->Text = TNodeText::Borrow(text);
+    if (node->NodeKind != nkTag)
+        return node;
+    // A tag's attribute lines are recorded with it, before anyone can ask for its node.
+    std::size_t last = Item + 1;
+    while (last < doc.Count() && doc.Kind(last) == ikAttribute)
+        ++last;
+    if (const std::size_t lines = last - Item - 1; lines > 0)
+    {
+        auto *room = static_cast<TNodeText *>(FStore.Allocate(lines * sizeof(TNodeText), alignof(TNodeText)));
+        node->Attributes.MoveToLent(room, lines);
+        for (std::size_t line = Item + 1; line < last; ++line)
+            node->Attributes.AppendInPlace(TNodeText::Borrow(doc.Chars(line)));
+    }
+    return node;
+}
+
+void THTMLParser::Attach(THierarchyNode *Parent, TTagNode *Node) const
+{
+    // Lists grow in the store, which takes back what they outgrow for the lists that come after. One that a
+    // handler has grown on the heap stays there.
+    auto &children = Parent->FChildren;
+    if (children.size() == children.Capacity() && (children.Lent() || children.Capacity() == 0))
+    {
+        const std::size_t capacity = children.Capacity() == 0 ? 1 : 2 * std::size_t(children.Capacity());
+        void **old = reinterpret_cast<void **>(children.data());
+        const std::size_t oldCapacity = children.Capacity();
+        children.MoveToLent(reinterpret_cast<THierarchyNode **>(FStore.PointerArray(capacity)), capacity);
+        if (old != nullptr)
+            FStore.Recycle(old, oldCapacity);
+    }
+    Node->FParent = Parent;
+    children.push_back(Node);
 }
 
 void THTMLParser::Parse(std::string Text)

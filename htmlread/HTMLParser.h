@@ -131,7 +131,8 @@ public:
     void Clear();
 
     // The top-level nodes of the last parse are its children; its own Name is empty and its kind nkNone.
-    // During a parse, the tree built so far.
+    // During a parse, the tree built so far. The nodes are the parser's until its next parse or Clear: one
+    // that must outlive them is taken out with RemoveChild, which hands back a copy of its own.
     const TTagNode &Root() const
     {
         BuildNodes();
@@ -163,6 +164,10 @@ private:
     // Makes the nodes of every item recorded so far that has none yet. Elements still open get the items
     // that follow; those that have ended do not.
     void BuildNodes() const;
+    // The node of Item, in the store, with its attribute lines.
+    TTagNode *MakeNode(std::size_t Item) const;
+    // Node becomes the last child of Parent, whose list grows in the store.
+    void Attach(THierarchyNode *Parent, TTagNode *Node) const;
 
     bool FBusy = false;
     TParsedDocument FDocument;

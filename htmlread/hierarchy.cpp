@@ -124,6 +124,59 @@ bool IsRefEnder(char c)
 {
     return c == ' ' || c == '%' || c == '&' || c == '+' || c == '<' || c == '>';
 }
+
+// The numeric reference whose "#" is at Hash, appended, or its "&" alone; returns where reading goes on.
+std::size_t AppendNumericReference(std::string &Out, std::string_view S, std::size_t Hash)
+{
+    // A numeric reference ends at ";" or at one of the characters that may follow a name.
+    std::size_t end = Hash;
+    while (end < S.size() && IsRefNameChar(static_cast<unsigned char>(S[end])))
+        ++end;
+    if (end < S.size() && (S[end] == ';' || IsRefEnder(S[end])))
+    {
+        AppendEntity(Out, S.substr(Hash, end - Hash));
+        return S[end] == ';' ? end + 1 : end;
+    }
+    Out += '&';
+    return Hash;
+}
+
+// The named reference that begins at Name, right after its "&", appended, or the "&" alone; returns where
+// reading goes on.
+std::size_t AppendNamedReference(std::string &Out, std::string_view S, std::size_t Name, bool InAttribute)
+{
+    // A name: the whole run of letters and digits before ";", or else the longest old name it begins with,
+    // which in an attribute counts only when no letter, digit or "=" follows it (a=1&copy=2 is a query, not
+    // a sign). Anything else stays as written.
+    std::size_t end = Name;
+    while (end < S.size() && end - Name < NamedReferenceLimit && IsAsciiAlnum(S[end]))
+        ++end;
+    const std::string_view name = S.substr(Name, end - Name);
+    if (end < S.size() && S[end] == ';' && !name.empty())
+    {
+        if (const TNamedReference *reference = NamedReference(name))
+        {
+            AppendReference(Out, *reference);
+            return end + 1;
+        }
+    }
+    const TNamedReference *legacy = LongestLegacyName(name);
+    if (legacy != nullptr)
+        legacy = NamedReference(legacy->Name);
+    if (legacy != nullptr && InAttribute)
+    {
+        const std::size_t after = Name + legacy->Name.size();
+        if (after < S.size() && (IsAsciiAlnum(S[after]) || S[after] == '='))
+            legacy = nullptr;
+    }
+    if (legacy == nullptr)
+    {
+        Out += '&';
+        return Name;
+    }
+    AppendReference(Out, *legacy);
+    return Name + legacy->Name.size();
+}
 } // namespace
 
 // --- THierarchyNode ----------------------------------------------------------------------------------------
@@ -437,51 +490,8 @@ void AppendDecodedEntities(std::string &Out, std::string_view S, bool InAttribut
         Out.append(S.substr(i, amp - i));
         i = amp + 1;
         if (i < S.size() && S[i] == '#')
-        {
-            // A numeric reference ends at ";" or at one of the characters that may follow a name.
-            std::size_t end = i;
-            while (end < S.size() && IsRefNameChar(static_cast<unsigned char>(S[end])))
-                ++end;
-            if (end < S.size() && (S[end] == ';' || IsRefEnder(S[end])))
-            {
-                AppendEntity(Out, S.substr(i, end - i));
-                i = S[end] == ';' ? end + 1 : end;
-            }
-            else
-                Out += '&';
-            continue;
-        }
-        // A name: the whole run of letters and digits before ";", or else the longest old name it begins
-        // with, which in an attribute counts only when no letter, digit or "=" follows it (a=1&copy=2 is a
-        // query, not a sign). Anything else stays as written.
-        std::size_t end = i;
-        while (end < S.size() && end - i < NamedReferenceLimit && IsAsciiAlnum(S[end]))
-            ++end;
-        const std::string_view name = S.substr(i, end - i);
-        if (end < S.size() && S[end] == ';' && !name.empty())
-        {
-            if (const TNamedReference *reference = NamedReference(name))
-            {
-                AppendReference(Out, *reference);
-                i = end + 1;
-                continue;
-            }
-        }
-        const TNamedReference *legacy = LongestLegacyName(name);
-        if (legacy != nullptr)
-            legacy = NamedReference(legacy->Name);
-        if (legacy != nullptr && InAttribute)
-        {
-            const std::size_t after = i + legacy->Name.size();
-            if (after < S.size() && (IsAsciiAlnum(S[after]) || S[after] == '='))
-                legacy = nullptr;
-        }
-        if (legacy != nullptr)
-        {
-            AppendReference(Out, *legacy);
-            i += legacy->Name.size();
-        }
+            i = AppendNumericReference(Out, S, i);
         else
-            Out += '&';
+            i = AppendNamedReference(Out, S, i, InAttribute);
     }
 }

@@ -241,6 +241,9 @@ const TSplitCase SplitCases[] = {
     {"QuotedBlanksStay", "img alt=\"a  b\" src=c.png", "img", {"alt=a  b", "src=c.png"}},
     {"UnclosedQuoteRunsToEnd", "a href=\"x y", "a", {"href=x y"}},
     {"Duplicates", "a x=1 x=2", "a", {"x=1", "x=2"}},
+    {"QuotesInsideAWordJoinIt", "a x\"b c\"d='e'f= g", "a", {"xb cd=ef=g"}},
+    {"EqualsInTheNameSkipsBlanks", "a= b\tc", "a=b", {"c"}},
+    {"EmptyQuotesMakeNoItem", "a '' \"\" b", "a", {"b"}},
 };
 INSTANTIATE_TEST_SUITE_P(Hierarchy, SplitTagTest, testing::ValuesIn(SplitCases), TRowName());
 
