@@ -125,7 +125,7 @@ class THTMLParser::TRun
 public:
     explicit TRun(THTMLParser &Parser)
         : FParser(Parser)
-        , FText(Parser.FDocument.Source())
+        , FText(Parser.FDocument.RewrittenText())
     {
     }
 

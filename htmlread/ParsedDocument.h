@@ -1,6 +1,25 @@
 // The compact record of one parse: the parsed text and, in document order, one 16-byte item per node (and
 // per attribute line), each knowing where its subtree ends. The parser fills it; the link-file walk reads it
 // directly, and the node tree under the parser's root is made from it only when someone asks for it.
+//
+// Items. Each is two 64-bit words: the position of its characters in the text (40 bits) with the low 24 bits
+// of their length, and its end (40 bits) with the length's high 16 bits, its kind (3 bits: a TNodeKind or
+// ikAttribute) and the empty mark of an element that can have no content. Items stand in pre-order, so a
+// node's subtree is the items from its own up to, not including, its end; an element still open during a
+// parse has the end Open until it is closed, and every element has its end once the parse is over.
+//
+// Attribute items follow their start tag's item directly, one per attribute line (normally name=value, as
+// SplitTag makes it); they count within the tag's subtree but are not nodes, and FirstChild skips them.
+//
+// The rewritten text. The record owns the text it was given and rewrites parts of it in place: each start
+// tag's name and attribute lines are written over the tag itself, which they never outgrow, and a
+// declaration's "!" over the character before its first word, so that every item's characters are one
+// piece of the text. Text, comments and CDATA stay as they were written; the rest of a rewritten tag, after
+// its pieces, is left over and belongs to no item.
+//
+// Who borrows what. Every view the record hands out (Chars, Name, Text, AttributeValue, RewrittenText) lies
+// in its text and holds until the next Reset or Release. The parser's nodes borrow their names, texts and
+// attribute lines from it and die with it; a node taken out of the parsed tree copies them (RemoveChild).
 #pragma once
 
 #include <cstddef>
@@ -144,8 +163,9 @@ public:
         return FText.data();
     }
 
-    // The whole text, as the items view it.
-    std::string_view Source() const
+    // The whole text as the items view it: the text given to Reset, with its start tags and declarations
+    // rewritten by the parse (see above), not the text as written.
+    std::string_view RewrittenText() const
     {
         return FText;
     }
