@@ -3,7 +3,6 @@
 #include <fstream>
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "common/Errors.h"
 #include "common/FileIO.h"
@@ -14,6 +13,7 @@
 #include "htmlwrite/uHtmlContainerFromDCTreeView.h"
 #include "linktree/uLinkTree.h"
 #include "tests/support/RowName.h"
+#include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
 
@@ -67,7 +67,8 @@ TEST(SetImagesFromStructureTest, ParentsBecomeFoldersAndChildlessNodesKeepTheirI
 
 TEST(LoadTreeTest, EmptyFolderComesBackAsFolderAndMissingFileChangesNothing)
 {
-    fs::path file = fs::temp_directory_path() / ("stravio-load-" + std::to_string(::getpid()) + ".html");
+    const TTempDir dir{"stravio-load"};
+    const fs::path file = dir / "links.html";
     std::ofstream(file) << "<html><body><h1>Root</h1><dl><dt><h2>Empty</h2><dl></dl>"
                            "<dt><a href=\"x.htm\">Link</a></dl></body></html>\r\n";
     TLinkTree tree;
@@ -83,7 +84,6 @@ TEST(LoadTreeTest, EmptyFolderComesBackAsFolderAndMissingFileChangesNothing)
     std::size_t before = tree.Count();
     EXPECT_THROW(LoadTree(reader, tree, file.string() + ".missing", nullptr), EFOpenError);
     EXPECT_EQ(tree.Count(), before);
-    fs::remove(file);
 }
 
 struct TRefusedCase
@@ -112,7 +112,8 @@ class RefusedLoadTest : public testing::TestWithParam<TRefusedCase>
 // tree is as it was, selection and pending cut included.
 TEST_P(RefusedLoadTest, LeavesTheTreeAsItWas)
 {
-    fs::path file = fs::temp_directory_path() / ("stravio-refused-" + std::to_string(::getpid()) + ".txt");
+    const TTempDir dir{"stravio-refused"};
+    const fs::path file = dir / "refused.txt";
     std::ofstream(file, std::ios::binary) << GetParam().Bytes;
     TLinkTree tree;
     TLinkTreeNode *root = NewRootFolder(tree);
@@ -136,7 +137,6 @@ TEST_P(RefusedLoadTest, LeavesTheTreeAsItWas)
         EXPECT_EQ(tree.Selected(), link);
         EXPECT_EQ(tree.PendingNode(), link);
     }
-    fs::remove(file);
 }
 
 INSTANTIATE_TEST_SUITE_P(LoadTree, RefusedLoadTest, testing::ValuesIn(RefusedCases), TRowName());
@@ -144,7 +144,8 @@ INSTANTIATE_TEST_SUITE_P(LoadTree, RefusedLoadTest, testing::ValuesIn(RefusedCas
 // Save needs no tree script, so it makes none; Publish, which deploys one, does, with the same writer.
 TEST(SaveTreeTest, SaveMakesNoScriptAndPublishDoes)
 {
-    fs::path dir = fs::temp_directory_path() / ("stravio-save-" + std::to_string(::getpid()));
+    const TTempDir temp{"stravio-save"};
+    const fs::path dir = temp.Path();
     fs::create_directories(dir / "site");
     TLinkTree tree;
     TLinkTreeNode *root = NewRootFolder(tree);
@@ -163,7 +164,6 @@ TEST(SaveTreeTest, SaveMakesNoScriptAndPublishDoes)
     EXPECT_EQ(ReadFileBytes((dir / "site/home.html").string()), ReadFileBytes((dir / "saved.html").string()));
     SaveTree(writer, tree, (dir / "saved.html").string(), nullptr);
     EXPECT_TRUE(writer.ScriptLines.Empty());
-    fs::remove_all(dir);
 }
 
 // The address part before the name is worked out once per directory: every file still gets exactly the
@@ -171,7 +171,8 @@ TEST(SaveTreeTest, SaveMakesNoScriptAndPublishDoes)
 // and however the deployment directory changes between scans.
 TEST(ScanDirectoryTest, EveryFileGetsItsOwnRelativeAddress)
 {
-    fs::path dir = fs::temp_directory_path() / ("stravio-docscan2-" + std::to_string(::getpid()));
+    const TTempDir temp{"stravio-docscan2"};
+    const fs::path dir = temp.Path();
     for (const char *sub : {"Sites/a", "Sites/a/deeper", "Sites/b", "Deploy/inner"})
         fs::create_directories(dir / sub);
     for (const char *file : {"Sites/top.htm",
@@ -206,7 +207,6 @@ TEST(ScanDirectoryTest, EveryFileGetsItsOwnRelativeAddress)
             });
         EXPECT_EQ(files, 6u) << base;
     }
-    fs::remove_all(dir);
 }
 
 class RebaseTest : public testing::Test
@@ -214,16 +214,10 @@ class RebaseTest : public testing::Test
 protected:
     void SetUp() override
     {
-        FDir = fs::temp_directory_path() / ("stravio-rebase-" + std::to_string(::getpid()));
         fs::create_directories(FDir / "A");
         fs::create_directories(FDir / "B");
         std::ofstream(FDir / "A" / "x.htm") << "x";
         Root = Tree.AddChild(nullptr, "Root", std::make_shared<TZQURLLink>());
-    }
-
-    void TearDown() override
-    {
-        fs::remove_all(FDir);
     }
 
     TZQURLLinkPtr Add(const std::string &URL, std::uint8_t Kind, const std::string &FullPath = {})
@@ -236,7 +230,8 @@ protected:
         return record;
     }
 
-    fs::path FDir;
+    TTempDir FTemp{"stravio-rebase"};
+    fs::path FDir = FTemp.Path();
     TLinkTree Tree;
     TLinkTreeNode *Root;
 };
@@ -281,7 +276,8 @@ TEST(ScanTargetTest, RefusesLeavesAndFullFolders)
 
 TEST(ScanDirectoryTest, FilesGetRecordsRelativeToDeployment)
 {
-    fs::path dir = fs::temp_directory_path() / ("stravio-docscan-" + std::to_string(::getpid()));
+    const TTempDir temp{"stravio-docscan"};
+    const fs::path dir = temp.Path();
     fs::create_directories(dir / "Sites" / "a");
     fs::create_directories(dir / "Sites" / "empty");
     fs::create_directories(dir / "Deploy");
@@ -308,6 +304,5 @@ TEST(ScanDirectoryTest, FilesGetRecordsRelativeToDeployment)
     EXPECT_EQ(b->Record()->Title, "b.htm");
     EXPECT_EQ(b->Record()->FullPath, (dir / "Sites" / "a" / "b.htm").string());
     EXPECT_EQ(b->Record()->Kind, 0);
-    fs::remove_all(dir);
 }
 } // namespace
