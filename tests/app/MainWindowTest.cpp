@@ -48,6 +48,7 @@
 #include "platform/uDialogs.h"
 #include "platform/uFakePreviewBrowser.h"
 #include "tests/bookmarks/LoopbackHttpServer.h"
+#include "tests/support/LinkTreeText.h"
 #include "tests/support/RowName.h"
 #include "tests/support/TempDir.h"
 
@@ -56,13 +57,10 @@ namespace fs = std::filesystem;
 namespace
 {
 
+// The tree as indented captions, a "/" after a folder.
 std::string Outline(const TLinkTree &Tree)
 {
-    std::string Out;
-    Tree.ForEach(
-        [&Out](TLinkTreeNode *Node)
-        { Out += std::string(2 * Node->Level(), ' ') + Node->Caption() + (IsFolder(Node) ? "/" : "") + "\n"; });
-    return Out;
+    return TreeText(Tree, {.Folders = true});
 }
 
 // Answers the next modal dialog once it is up.

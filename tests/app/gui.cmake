@@ -5,7 +5,7 @@ stravio_add_test(stravio_app_gui_tests
     GUI)
 stravio_add_test(stravio_app_mainwindow_tests
     SOURCES ${CMAKE_SOURCE_DIR}/tests/GuiTestMain.cpp MainWindowTest.cpp
-    LIBS stravio_app_mainwindow stravio_platform_fake Qt6::Test
+    LIBS stravio_app_mainwindow stravio_platform_fake stravio_test_linktree Qt6::Test
     GUI)
 # Each case runs the editor in a child process of its own, so the binary keeps no QApplication itself.
 stravio_add_test(stravio_app_run_tests SOURCES EditorRunTest.cpp LIBS stravio_app_mainwindow GUI)

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "linktree/uLinkTree.h"
+#include "tests/support/LinkTreeText.h"
 
 inline TLinkTreeNode *
 AddFolder(TLinkTree &Tree, TLinkTreeNode *Parent, const std::string &Caption, const std::string &Notes = "")
@@ -40,19 +41,17 @@ inline TLinkTreeNode *AddLink(TLinkTree &Tree,
 // One line per node: "+" for a folder, "-" for a link, the caption, then url= and notes= when not empty.
 inline std::string BookmarkTreeText(const TLinkTree &Tree)
 {
-    std::string out;
-    Tree.ForEach(
-        [&out](TLinkTreeNode *node)
-        {
-            out += std::string(2 * node->Level(), ' ') + (IsFolder(node) ? "+ " : "- ") + node->Caption();
-            if (const auto &r = node->Record())
-            {
-                if (!r->URL.empty())
-                    out += " url=" + r->URL;
-                if (!r->Notes.empty())
-                    out += " notes=" + r->Notes;
-            }
-            out += "\n";
-        });
-    return out;
+    return IndentedTree(Tree,
+                        [](const TLinkTreeNode &Node)
+                        {
+                            std::string line = (IsFolder(&Node) ? "+ " : "- ") + Node.Caption();
+                            if (const auto &r = Node.Record())
+                            {
+                                if (!r->URL.empty())
+                                    line += " url=" + r->URL;
+                                if (!r->Notes.empty())
+                                    line += " notes=" + r->Notes;
+                            }
+                            return line;
+                        });
 }

@@ -7,6 +7,7 @@
 
 #include "dirscan/uZQDirScanDreamTreeView.h"
 #include "tests/dirscan/ScanFixture.h"
+#include "tests/support/LinkTreeText.h"
 
 namespace fs = std::filesystem;
 
@@ -14,27 +15,13 @@ namespace
 {
 // Node's subtree as indented captions, siblings sorted since the file system decides their order; a "+"
 // follows a caption whose has-children mark is set without children under it.
-void DumpInto(const TLinkTreeNode *Node, int Indent, std::string &Out)
-{
-    std::vector<const TLinkTreeNode *> children;
-    for (std::size_t i = 0; i < Node->Count(); ++i)
-        children.push_back(Node->Item(i));
-    std::sort(children.begin(), children.end(), [](auto *a, auto *b) { return a->Caption() < b->Caption(); });
-    for (const TLinkTreeNode *child : children)
-    {
-        Out += std::string(static_cast<std::size_t>(Indent) * 2, ' ') + child->Caption();
-        if (child->Count() == 0 && child->HasChildren())
-            Out += " +";
-        Out += "\n";
-        DumpInto(child, Indent + 1, Out);
-    }
-}
-
 std::string Dump(const TLinkTreeNode *Node)
 {
-    std::string out;
-    DumpInto(Node, 0, out);
-    return out;
+    return IndentedSubtree(
+        *Node,
+        [](const TLinkTreeNode &Child)
+        { return Child.Caption() + (Child.Count() == 0 && Child.HasChildren() ? " +" : ""); },
+        true);
 }
 
 // The scanner as the main frame sets it up, with handlers that do what the main frame's do: folder images

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/htmlread/TreeDump.h"
+#include "tests/support/ParseTreeText.h"
 #include "tests/support/RowName.h"
 
 namespace

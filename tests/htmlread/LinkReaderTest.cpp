@@ -6,7 +6,7 @@
 
 #include "common/Errors.h"
 #include "htmlread/URLDCMSTreeViewFiller.h"
-#include "tests/htmlread/TreeDump.h"
+#include "tests/support/LinkTreeText.h"
 #include "tests/support/RowName.h"
 #include "tests/support/TempDir.h"
 

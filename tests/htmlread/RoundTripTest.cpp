@@ -3,7 +3,7 @@
 
 #include "htmlread/URLDCMSTreeViewFiller.h"
 #include "htmlwrite/uHtmlContainerFromDCTreeView.h"
-#include "tests/htmlread/TreeDump.h"
+#include "tests/support/LinkTreeText.h"
 #include "tests/support/TempDir.h"
 
 TEST(RoundTrip, BookmarkExportThroughALinkFile)

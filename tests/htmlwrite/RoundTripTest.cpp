@@ -3,8 +3,8 @@
 
 #include "htmlread/URLDCMSTreeViewFiller.h"
 #include "htmlwrite/uHtmlContainerFromDCTreeView.h"
-#include "tests/htmlread/TreeDump.h"
 #include "tests/htmlwrite/WriterFixture.h"
+#include "tests/support/LinkTreeText.h"
 
 namespace
 {
@@ -13,20 +13,18 @@ namespace
 // file keeps: a folder's notes; a link's title, address, notes and whether it opens a new window.
 std::string Dump(const TLinkTree &Tree)
 {
-    std::string out;
-    Tree.ForEach(
-        [&out](TLinkTreeNode *Node)
-        {
-            out += std::string(2 * Node->Level(), ' ') + "[" + Escaped(Node->Caption()) + "]";
-            const TZQURLLinkPtr &r = Node->Record();
-            if (IsFolder(Node))
-                out += "/ notes=[" + (r ? Escaped(r->Notes) : std::string()) + "]";
-            else if (r)
-                out += " title=[" + Escaped(r->Title) + "] url=[" + Escaped(r->URL) + "] notes=[" + Escaped(r->Notes)
-                       + "]" + (r->Kind == 1 ? " new window" : "");
-            out += "\n";
-        });
-    return out;
+    return IndentedTree(Tree,
+                        [](const TLinkTreeNode &Node)
+                        {
+                            std::string line = "[" + Escaped(Node.Caption()) + "]";
+                            const TZQURLLinkPtr &r = Node.Record();
+                            if (IsFolder(&Node))
+                                line += "/ notes=[" + (r ? Escaped(r->Notes) : std::string()) + "]";
+                            else if (r)
+                                line += " title=[" + Escaped(r->Title) + "] url=[" + Escaped(r->URL) + "] notes=["
+                                        + Escaped(r->Notes) + "]" + (r->Kind == 1 ? " new window" : "");
+                            return line;
+                        });
 }
 
 // Writes Tree as the link file FileName, reads the file back and dumps what came back.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "linktree/uLinkTree.h"
+#include "tests/support/LinkTreeText.h"
 
 // Adds the outline under Parent (none: the top level). Every node gets a record titled as its caption.
 inline void BuildTree(TLinkTree &Tree, const std::string &Outline, TLinkTreeNode *Parent = nullptr)
@@ -36,18 +37,7 @@ inline void BuildTree(TLinkTree &Tree, const std::string &Outline, TLinkTreeNode
 // The tree as indented text, folders marked with "/" and cut nodes with "~".
 inline std::string DumpTree(const TLinkTree &Tree)
 {
-    std::string out;
-    Tree.ForEach(
-        [&out](TLinkTreeNode *Node)
-        {
-            out += std::string(static_cast<std::size_t>(Node->Level()) * 2, ' ') + Node->Caption();
-            if (IsFolder(Node))
-                out += "/";
-            if (Node->CutMark())
-                out += "~";
-            out += "\n";
-        });
-    return out;
+    return TreeText(Tree, {.Folders = true, .Cut = true});
 }
 
 // The first node in pre-order with this caption, or none.

@@ -6,6 +6,7 @@
 #include "linktree/uLinkSort.h"
 #include "linktree/uLinkTree.h"
 #include "linktree/uTextFold.h"
+#include "tests/support/LinkTreeText.h"
 #include "tests/support/RowName.h"
 
 namespace
@@ -31,14 +32,6 @@ std::string Captions(const std::vector<TLinkTreeNode *> &Nodes)
     std::string out;
     for (TLinkTreeNode *node : Nodes)
         out += (out.empty() ? "" : ", ") + node->Caption();
-    return out;
-}
-
-std::string Dump(const TLinkTree &Tree)
-{
-    std::string out;
-    Tree.ForEach([&](TLinkTreeNode *node)
-                 { out += std::string(static_cast<std::size_t>(node->Level()) * 2, ' ') + node->Caption() + "\n"; });
     return out;
 }
 
@@ -182,7 +175,7 @@ TEST_P(SortTest, Orders)
     for (const auto &[caption, folder] : GetParam().Children)
         Add(tree, nullptr, caption, folder);
     SortFolder(tree, nullptr, false);
-    EXPECT_EQ(Dump(tree), GetParam().Expected);
+    EXPECT_EQ(TreeText(tree), GetParam().Expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SortTest, testing::ValuesIn(SortCases), TRowName());
@@ -197,9 +190,9 @@ TEST(SortFolderTest, SubfoldersOnlyWhenAsked)
     Add(tree, sub, "x", false);
     Add(tree, root, "a", false);
     EXPECT_EQ(SortFolder(tree, root, false), 1u);
-    EXPECT_EQ(Dump(tree), "Root\n  sub\n    y\n    x\n  a\n  b\n");
+    EXPECT_EQ(TreeText(tree), "Root\n  sub\n    y\n    x\n  a\n  b\n");
     EXPECT_EQ(SortFolder(tree, root, true), 1u);
-    EXPECT_EQ(Dump(tree), "Root\n  sub\n    x\n    y\n  a\n  b\n");
+    EXPECT_EQ(TreeText(tree), "Root\n  sub\n    x\n    y\n  a\n  b\n");
     EXPECT_EQ(SortFolder(tree, root, true), 0u);
 }
 
@@ -220,7 +213,7 @@ TEST(SortFolderTest, TakesTheDesktopsOrder)
                    std::sort(order.begin(), order.end(), [&](auto X, auto Y) { return Captions[X] > Captions[Y]; });
                    return order;
                });
-    EXPECT_EQ(Dump(tree), "c\nb\na\n");
+    EXPECT_EQ(TreeText(tree), "c\nb\na\n");
 }
 
 // --- Duplicates ------------------------------------------------------------------------------------------------
@@ -277,7 +270,7 @@ TEST(DuplicatesTest, GroupsInTreeOrderAndDeletesLaterCopies)
     EXPECT_EQ(Captions(groups[0]), "one, one again, one thrice");
     EXPECT_EQ(Captions(groups[1]), "two, two again");
     EXPECT_EQ(DeleteLaterCopies(tree, groups), 3u);
-    EXPECT_EQ(Dump(tree), "Root\n  A\n    one\n    two\n    two with fragment\n  empty\n  empty too\n");
+    EXPECT_EQ(TreeText(tree), "Root\n  A\n    one\n    two\n    two with fragment\n  empty\n  empty too\n");
     EXPECT_TRUE(FindDuplicates(tree).empty());
 }
 } // namespace

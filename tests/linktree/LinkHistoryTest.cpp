@@ -14,6 +14,7 @@
 #include "linktree/uLinkHistory.h"
 #include "linktree/uLinkSort.h"
 #include "linktree/uLinkTree.h"
+#include "tests/support/LinkTreeText.h"
 #include "tests/support/RowName.h"
 #include "tests/support/TempDir.h"
 
@@ -23,21 +24,18 @@ namespace
 // the record's fields. Equal snapshots mean equal trees made of the same objects.
 std::string Snapshot(const TLinkTree &Tree)
 {
-    std::string out;
-    Tree.ForEach(
-        [&](TLinkTreeNode *node)
-        {
-            out += std::string(static_cast<std::size_t>(node->Level()) * 2, ' ') + node->Caption() + " ["
-                   + std::to_string(node->ImageIndex()) + std::to_string(node->SelectedIndex())
-                   + (node->HasChildren() ? "+" : "-") + "] node "
-                   + std::to_string(reinterpret_cast<std::uintptr_t>(node));
-            if (const TZQURLLinkPtr &record = node->Record())
-                out += " record " + std::to_string(reinterpret_cast<std::uintptr_t>(record.get())) + " {"
-                       + record->Title + "|" + record->URL + "|" + record->Notes + "|" + std::to_string(record->Kind)
-                       + "|" + record->FullPath + "}";
-            out += "\n";
-        });
-    return out;
+    return IndentedTree(Tree,
+                        [](const TLinkTreeNode &Node)
+                        {
+                            std::string line = Node.Caption() + " [" + std::to_string(Node.ImageIndex())
+                                               + std::to_string(Node.SelectedIndex()) + (Node.HasChildren() ? "+" : "-")
+                                               + "] node " + std::to_string(reinterpret_cast<std::uintptr_t>(&Node));
+                            if (const TZQURLLinkPtr &record = Node.Record())
+                                line += " record " + std::to_string(reinterpret_cast<std::uintptr_t>(record.get()))
+                                        + " {" + record->Title + "|" + record->URL + "|" + record->Notes + "|"
+                                        + std::to_string(record->Kind) + "|" + record->FullPath + "}";
+                            return line;
+                        });
 }
 
 TZQURLLinkPtr Record(const std::string &Title, const std::string &URL = "")
@@ -104,14 +102,6 @@ struct TOperationCase
     const char *ExpectedAfter; // captions of the tree after the operation, indented
     std::function<void(LinkHistoryTest &)> Run;
 };
-
-std::string Captions(const TLinkTree &Tree)
-{
-    std::string out;
-    Tree.ForEach([&](TLinkTreeNode *node)
-                 { out += std::string(static_cast<std::size_t>(node->Level()) * 2, ' ') + node->Caption() + "\n"; });
-    return out;
-}
 
 void WriteFile(const std::filesystem::path &Path, const std::string &Text)
 {
@@ -258,7 +248,7 @@ TEST_P(LinkHistoryOperationTest, UndoneAndRedoneWhole)
     GetParam().Run(*this);
     History->EndStep();
     std::string after = Snapshot(Tree);
-    ASSERT_EQ(Captions(Tree), GetParam().ExpectedAfter);
+    ASSERT_EQ(TreeText(Tree), GetParam().ExpectedAfter);
     ASSERT_NE(after, before);
     ASSERT_TRUE(History->CanUndo());
     EXPECT_EQ(History->UndoCaption(), GetParam().Name);

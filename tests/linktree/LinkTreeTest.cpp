@@ -5,19 +5,11 @@
 
 #include "common/Disposer.h"
 #include "linktree/uLinkTree.h"
+#include "tests/support/LinkTreeText.h"
 #include "tests/support/RowName.h"
 
 namespace
 {
-// The tree as indented captions, one line per node.
-std::string Dump(const TLinkTree &Tree)
-{
-    std::string out;
-    Tree.ForEach([&](TLinkTreeNode *node)
-                 { out += std::string(static_cast<std::size_t>(node->Level()) * 2, ' ') + node->Caption() + "\n"; });
-    return out;
-}
-
 TZQURLLinkPtr Record(const std::string &Title)
 {
     auto record = std::make_shared<TZQURLLink>();
@@ -258,7 +250,7 @@ TEST_F(LinkTreeTest, DeleteNodeRaisesEventsInPostOrder)
 {
     Tree.DeleteNode(A);
     EXPECT_EQ(Deleted, (std::vector<std::string>{"A2", "A1", "A"}));
-    EXPECT_EQ(Dump(Tree), "Root\n  B\n  F\n");
+    EXPECT_EQ(TreeText(Tree), "Root\n  B\n  F\n");
 }
 
 TEST_F(LinkTreeTest, ClearNodesRaisesEventsInReversePreOrder)
@@ -278,7 +270,7 @@ TEST_F(LinkTreeTest, DeleteNodesSkipsRootAndRemovedNodes)
     TLinkTreeNode *c = Tree.AddChild(B, "C");
     Tree.DeleteNodes({B, c});
     EXPECT_EQ(Deleted, (std::vector<std::string>{"C", "B"}));
-    EXPECT_EQ(Dump(Tree), "Root\n");
+    EXPECT_EQ(TreeText(Tree), "Root\n");
 }
 
 TEST_F(LinkTreeTest, CutNodesThenPasteMovesInListOrderWithSameRecords)
@@ -287,7 +279,7 @@ TEST_F(LinkTreeTest, CutNodesThenPasteMovesInListOrderWithSameRecords)
     Tree.CutNodes({B, A});
     EXPECT_TRUE(A->CutMark() && B->CutMark());
     EXPECT_TRUE(Tree.PasteTo(F));
-    EXPECT_EQ(Dump(Tree), "Root\n  F\n    B\n    A\n      A1\n      A2\n");
+    EXPECT_EQ(TreeText(Tree), "Root\n  F\n    B\n    A\n      A1\n      A2\n");
     EXPECT_TRUE(Tree.PendingList().empty());
     TLinkTreeNode *copyA = F->Item(1);
     EXPECT_EQ(copyA->Record(), recordA);
@@ -299,14 +291,14 @@ TEST_F(LinkTreeTest, AncestorAndChildInOneCut)
 {
     Tree.CutNodes({A, A1});
     Tree.PasteTo(F);
-    EXPECT_EQ(Dump(Tree), "Root\n  B\n  F\n    A\n      A1\n      A2\n");
+    EXPECT_EQ(TreeText(Tree), "Root\n  B\n  F\n    A\n      A1\n      A2\n");
 }
 
 TEST_F(LinkTreeTest, ChildBeforeAncestorInOneCut)
 {
     Tree.CutNodes({A1, A});
     Tree.PasteTo(F);
-    EXPECT_EQ(Dump(Tree), "Root\n  B\n  F\n    A1\n    A\n      A2\n");
+    EXPECT_EQ(TreeText(Tree), "Root\n  B\n  F\n    A1\n    A\n      A2\n");
 }
 
 TEST_F(LinkTreeTest, LaterCutReplacesEarlierCut)
@@ -316,21 +308,21 @@ TEST_F(LinkTreeTest, LaterCutReplacesEarlierCut)
     EXPECT_FALSE(A->CutMark());
     EXPECT_TRUE(B->CutMark());
     Tree.PasteTo(F);
-    EXPECT_EQ(Dump(Tree), "Root\n  A\n    A1\n    A2\n  F\n    B\n");
+    EXPECT_EQ(TreeText(Tree), "Root\n  A\n    A1\n    A2\n  F\n    B\n");
     EXPECT_EQ(Tree.PendingNode(), nullptr);
 }
 
 TEST_F(LinkTreeTest, PasteIntoOwnSubtreeIsRefused)
 {
-    const std::string before = Dump(Tree);
+    const std::string before = TreeText(Tree);
     Tree.CutNode(A);
     EXPECT_FALSE(Tree.PasteTo(A1));
-    EXPECT_EQ(Dump(Tree), before);
+    EXPECT_EQ(TreeText(Tree), before);
     EXPECT_EQ(Tree.PendingNode(), A);
     Tree.CutNode(nullptr);
     Tree.CutNodes({B, A});
     EXPECT_FALSE(Tree.PasteTo(A2));
-    EXPECT_EQ(Dump(Tree), before);
+    EXPECT_EQ(TreeText(Tree), before);
     EXPECT_TRUE(Deleted.empty());
 }
 
@@ -340,7 +332,7 @@ TEST_F(LinkTreeTest, PasteOfNodeOnItselfUsesPendingList)
     Tree.CutNodes({B});
     Tree.CutNode(F);
     Tree.PasteTo(F);
-    EXPECT_EQ(Dump(Tree), "Root\n  A\n    A1\n    A2\n  F\n    B\n");
+    EXPECT_EQ(TreeText(Tree), "Root\n  A\n    A1\n    A2\n  F\n    B\n");
     EXPECT_EQ(Tree.PendingNode(), F);
     EXPECT_TRUE(F->CutMark());
 }
@@ -353,7 +345,7 @@ TEST_F(LinkTreeTest, RemovedNodesLeavePendingCut)
     EXPECT_EQ(Tree.PendingNode(), nullptr);
     EXPECT_EQ(Tree.PendingList(), (std::vector<TLinkTreeNode *>{B}));
     Tree.PasteTo(F);
-    EXPECT_EQ(Dump(Tree), "Root\n  F\n    B\n");
+    EXPECT_EQ(TreeText(Tree), "Root\n  F\n    B\n");
 }
 
 TEST_F(LinkTreeTest, SharedRecordEditShowsThroughBothNodes)

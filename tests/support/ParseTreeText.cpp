@@ -1,22 +1,9 @@
-// Indented text forms of parsed HTML and link trees for the reading tests.
-#include "tests/htmlread/TreeDump.h"
+// The indented text form of parsed HTML trees.
+#include "tests/support/ParseTreeText.h"
 
 #include <vector>
 
-std::string Escaped(std::string_view S)
-{
-    std::string out;
-    for (char c : S)
-    {
-        if (c == '\r')
-            out += "\\r";
-        else if (c == '\n')
-            out += "\\n";
-        else
-            out += c;
-    }
-    return out;
-}
+#include "tests/support/Escaped.h"
 
 namespace
 {
@@ -61,30 +48,5 @@ std::string DumpParse(const THierarchyNode &Root)
         for (auto it = node->Children().rbegin(); it != node->Children().rend(); ++it)
             stack.emplace_back(*it, depth + 1);
     }
-    return out;
-}
-
-std::string DumpLinks(const TLinkTree &Tree)
-{
-    std::string out;
-    Tree.ForEach(
-        [&out](TLinkTreeNode *node)
-        {
-            out += std::string(2 * node->Level(), ' ') + node->Caption();
-            if (const auto &r = node->Record())
-            {
-                if (r->Title != node->Caption())
-                    out += " title=" + r->Title;
-                if (!r->URL.empty())
-                    out += " url=" + r->URL;
-                if (!r->Notes.empty())
-                    out += " notes=" + r->Notes;
-                if (r->Kind != 0)
-                    out += " kind=" + std::to_string(r->Kind);
-            }
-            else
-                out += " (no record)";
-            out += "\n";
-        });
     return out;
 }
