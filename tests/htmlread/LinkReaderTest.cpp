@@ -7,6 +7,7 @@
 #include "common/Errors.h"
 #include "htmlread/URLDCMSTreeViewFiller.h"
 #include "tests/support/LinkTreeText.h"
+#include "tests/support/RecordingObserver.h"
 #include "tests/support/RowName.h"
 #include "tests/support/TempDir.h"
 
@@ -242,48 +243,7 @@ TEST(Reader, ReadsIntoASelectedFolder)
 
 TEST(Reader, RaisesFolderAndLinkEventsAndBatchesTheFill)
 {
-    struct TObserver : ILinkTreeObserver
-    {
-        std::string Log;
-        int Depth = 0;
-
-        void BeforeInsert(TLinkTreeNode *, std::size_t) override
-        {
-            Log += Depth > 0 ? "i" : "!";
-        }
-
-        void AfterInsert(TLinkTreeNode *) override {}
-
-        void BeforeRemove(TLinkTreeNode *) override
-        {
-            Log += "r";
-        }
-
-        void AfterRemove(TLinkTreeNode *, std::size_t) override {}
-
-        void BeforeReset() override
-        {
-            Log += Depth > 0 ? "c" : "!";
-        }
-
-        void AfterReset() override {}
-
-        void NodeChanged(TLinkTreeNode *) override {}
-
-        void SelectionChanged(TLinkTreeNode *) override {}
-
-        void UpdateBegun() override
-        {
-            ++Depth;
-            Log += "[";
-        }
-
-        void UpdateEnded() override
-        {
-            --Depth;
-            Log += "]";
-        }
-    } observer;
+    TRecordingObserver observer(true);
 
     TLinkTree tree;
     tree.AddChild(nullptr, "old");
@@ -301,7 +261,9 @@ TEST(Reader, RaisesFolderAndLinkEventsAndBatchesTheFill)
     };
     reader.FillTree("<h1>F</h1><dl><h2>G</h2><dl><dt><a href=u>T</a><p></p></dl></dl>", nullptr);
     EXPECT_EQ(events, "F(F,0)F(G,1)L(T,u)");
-    EXPECT_EQ(observer.Log, "[ciii]");
+    // The old tree is cleared and the new nodes are added within one update.
+    EXPECT_EQ(observer.Log,
+              (std::vector<std::string>{"[", "reset", "reset done", "+top@0", "+F", "+F@0", "+G", "+G@0", "+T", "]"}));
     tree.RemoveObserver(&observer);
 }
 

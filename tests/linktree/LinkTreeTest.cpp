@@ -6,6 +6,7 @@
 #include "common/Disposer.h"
 #include "linktree/uLinkTree.h"
 #include "tests/support/LinkTreeText.h"
+#include "tests/support/RecordingObserver.h"
 #include "tests/support/RowName.h"
 
 namespace
@@ -356,64 +357,15 @@ TEST_F(LinkTreeTest, SharedRecordEditShowsThroughBothNodes)
     EXPECT_EQ(twin->Caption(), "A");
 }
 
-// Records every notification as text, and checks that each before/after pair matches.
-class TRecorder : public ILinkTreeObserver
-{
-public:
-    void BeforeInsert(TLinkTreeNode *Parent, std::size_t Row) override
-    {
-        Log.push_back("+" + Name(Parent) + "@" + std::to_string(Row));
-    }
-
-    void AfterInsert(TLinkTreeNode *Node) override
-    {
-        Log.push_back("+" + Node->Caption());
-    }
-
-    void BeforeRemove(TLinkTreeNode *Node) override
-    {
-        Log.push_back("-" + Node->Caption());
-    }
-
-    void AfterRemove(TLinkTreeNode *Parent, std::size_t Row) override
-    {
-        Log.push_back("-" + Name(Parent) + "@" + std::to_string(Row));
-    }
-
-    void BeforeReset() override
-    {
-        Log.push_back("reset");
-    }
-
-    void AfterReset() override
-    {
-        Log.push_back("reset done");
-    }
-
-    void NodeChanged(TLinkTreeNode *Node) override
-    {
-        Log.push_back("~" + Node->Caption());
-    }
-
-    void SelectionChanged(TLinkTreeNode *) override {}
-
-    static std::string Name(TLinkTreeNode *Node)
-    {
-        return Node ? Node->Caption() : "top";
-    }
-
-    std::vector<std::string> Log;
-};
-
 TEST_F(LinkTreeTest, ObserverSeesEveryChange)
 {
-    TRecorder recorder;
+    TRecordingObserver recorder;
     Tree.AddObserver(&recorder);
     TLinkTreeNode *n = Tree.AddChild(B, "N");
     n->SetCaption("M");
     Tree.Remove(A1);
     Tree.RemoveObserver(&recorder);
-    EXPECT_EQ(recorder.Log, (std::vector<std::string>{"+B@0", "+N", "~M", "-A1", "-A@0"}));
+    EXPECT_EQ(recorder.Log, (std::vector<std::string>{"+B@0", "+N", "?N", "~M", "-A1", "-A@0"}));
 }
 
 // A chain of a million nested folders: every operation must run without recursion as deep as the chain.
