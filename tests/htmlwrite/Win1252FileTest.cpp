@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/RowName.h"
+
 namespace
 {
 
@@ -44,9 +46,6 @@ TEST_P(ConversionTest, MapsEveryCharacterAsTheFileStoresIt)
     EXPECT_EQ(script, GetParam().AsScript);
 }
 
-INSTANTIATE_TEST_SUITE_P(Win1252File,
-                         ConversionTest,
-                         testing::ValuesIn(ConversionCases),
-                         [](const testing::TestParamInfo<TConversionCase> &Info) { return Info.param.Name; });
+INSTANTIATE_TEST_SUITE_P(Win1252File, ConversionTest, testing::ValuesIn(ConversionCases), TRowName());
 
 } // namespace
