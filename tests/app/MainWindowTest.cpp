@@ -1590,6 +1590,7 @@ const TLostWorkCase LostWorkCases[] = {
          THWTForm &Form = T.Start();
          TLinkTreeNode *Link = T.NewLink("Caption");
          TZQDCTreeView *View = T.Frame().LinkTreeView;
+         QAbstractItemModelTester Tester(View->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
          QApplication::processEvents();
          auto Rename = [&](const QString &Text)
          {
