@@ -446,7 +446,7 @@ TLinkTreeNode *AddBookmarkEntries(const std::vector<TBookmarkEntry> &Entries,
         auto record = std::make_shared<TZQURLLink>();
         record->Title = entry.Title;
         record->URL = entry.URL;
-        record->Kind = !entry.Folder && IsReaderWebAddress(entry.URL) ? 2 : 0;
+        record->Kind = !entry.Folder && IsReaderWebAddress(entry.URL) ? lkSameWindow : lkLocalFile;
         TLinkTreeNode *node = Tree.AddChild(entry.Parent < 0 ? folder : nodes[entry.Parent], entry.Title, record);
         node->SetImages(entry.Folder);
         nodes.push_back(node);

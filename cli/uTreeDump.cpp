@@ -44,11 +44,11 @@ const char *KindName(int Kind)
 {
     switch (Kind)
     {
-    case 0:
+    case lkLocalFile:
         return "local-file";
-    case 1:
+    case lkNewWindow:
         return "new-window";
-    case 2:
+    case lkSameWindow:
         return "same-window";
     default:
         return "unknown";

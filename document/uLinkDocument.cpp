@@ -176,7 +176,7 @@ std::size_t RebaseLocalLinks(TLinkTree &Tree, const std::string &NewBase, const 
         [&](TLinkTreeNode *node)
         {
             const TZQURLLinkPtr &record = node->Record();
-            if (!record || record->Kind != 0 || HasScheme(record->URL))
+            if (!record || record->Kind != lkLocalFile || HasScheme(record->URL))
                 return;
             if (record->FullPath.empty() && record->URL.empty())
                 return;
@@ -243,7 +243,7 @@ void BindScanHandlers(TZQDirScanDreamTreeView &Scanner, std::function<std::strin
         auto record = std::make_shared<TZQURLLink>();
         record->FullPath = FileName;
         record->Title = FileName.substr(nameStart);
-        record->Kind = 0;
+        record->Kind = lkLocalFile;
         std::string address;
         address.reserve(last.Prefix.size() + record->Title.size());
         address.append(last.Prefix).append(record->Title);

@@ -66,7 +66,7 @@ void ConfigureScanner(TZQDirScanDreamTreeView &Scanner, TLinkTree &Tree);
 
 // Binds the handlers that give the scanned nodes their images and records: a directory node gets the folder
 // images and no record; a file node the link images and a new record (FullPath the file, Title its name, Kind
-// 0, URL relative to the deployment directory that DeployDir returns when the file is found); a directory
+// lkLocalFile, URL relative to the deployment directory that DeployDir returns when the file is found); a directory
 // that ends up as a link loses its has-children mark. The directory-found event stays free for a progress
 // display.
 void BindScanHandlers(TZQDirScanDreamTreeView &Scanner, std::function<std::string()> DeployDir);

@@ -149,8 +149,8 @@ TAddressScheme AddressScheme(std::string_view URL)
 
 void AdjustKind(TZQURLLink &Record)
 {
-    if (Record.Kind == 0 && IsWebAddress(Record.URL))
-        Record.Kind = 1;
+    if (Record.Kind == lkLocalFile && IsWebAddress(Record.URL))
+        Record.Kind = lkNewWindow;
 }
 
 void THtmlContainerFromDCTreeView::AppendOpening(std::string &Out) const
@@ -359,7 +359,7 @@ void THtmlContainerFromDCTreeView::WriteLink(TZQURLLink &Record, int Level, bool
     {
         Out += "<dt><a href=\"";
         attribute(Out, Record.URL);
-        const bool newWindow = Record.Kind == 1 || (Publishing && scheme == TAddressScheme::Data);
+        const bool newWindow = Record.Kind == lkNewWindow || (Publishing && scheme == TAddressScheme::Data);
         Out += newWindow ? "\" target=\"_blank\">" : "\">";
         text(Out, Record.Title);
         Out += "</a><p>";
@@ -379,7 +379,7 @@ void THtmlContainerFromDCTreeView::AddLinkLine(const TZQURLLink &Record,
     AppendVariable(line, Level - 1);
     line += ",gLnk(";
     // In the site a data: document opens only in a window of its own, and a script address is no link.
-    const unsigned kind = Scheme == TAddressScheme::Data ? 1 : Record.Kind;
+    const unsigned kind = Scheme == TAddressScheme::Data ? unsigned{lkNewWindow} : Record.Kind;
     if (kind < 10)
         line += static_cast<char>('0' + kind);
     else

@@ -156,7 +156,7 @@ void TLinkFrame::SetFieldText(QPlainTextEdit *Field, const std::string &Text)
 void TLinkFrame::CheckLocalLink()
 {
     if (Link && !IsEditorWebAddress(Link->URL))
-        Link->Kind = 0;
+        Link->Kind = lkLocalFile;
 }
 
 void TLinkFrame::ShowLink(const TZQURLLinkPtr &Record)
@@ -172,7 +172,7 @@ void TLinkFrame::ShowLink(const TZQURLLinkPtr &Record)
     SetFieldText(URLMemo, shown.URL);
     SetFieldText(TitleMemo, shown.Title);
     SetFieldText(NotesMemo, shown.Notes);
-    NewWindowCheckBox->setChecked(shown.Kind == 1);
+    NewWindowCheckBox->setChecked(shown.Kind == lkNewWindow);
 }
 
 void TLinkFrame::ClearLink()
@@ -208,7 +208,7 @@ void TLinkFrame::SetLocalFile(const std::string &FileName)
         return;
     Link->FullPath = FileName;
     std::string relative = RelativePath(FileName, WithTrailingSlash(FDeployDir ? FDeployDir() : std::string()));
-    Link->Kind = 0;
+    Link->Kind = lkLocalFile;
     SetFieldText(URLMemo, relative);
     // When the field already showed that name, its change handler did not run.
     Link->URL = TrimBlanks(relative);

@@ -5,6 +5,14 @@
 #include <memory>
 #include <string>
 
+// How a link opens. The record keeps the number itself, since link files, the registry and dumps store it.
+enum TLinkKind : std::uint8_t
+{
+    lkLocalFile = 0,  // a local file
+    lkNewWindow = 1,  // a web address opened in a new window
+    lkSameWindow = 2, // a web address opened in the same window
+};
+
 // A plain record, shared by every node, frame and editor that refers to it; it lives as long as one does.
 class TZQURLLink
 {
@@ -12,7 +20,7 @@ public:
     std::string URL;
     std::string Title;
     std::string Notes;
-    std::uint8_t Kind = 0; // 0 local file, 1 web address in a new window, 2 web address in the same window
+    std::uint8_t Kind = lkLocalFile; // a TLinkKind
     std::string FullPath;
 };
 

@@ -369,7 +369,7 @@ void TmainFrame::PreviewLink(const TZQURLLinkPtr &Record)
     const bool asItIs = HasScheme(TrimBlanks(Record->URL)) || TrimBlanks(Record->URL).starts_with('/');
     if (IsWebAddress(Record->URL))
     {
-        LinkFrame->NewWindowCheckBox->setChecked(Record->Kind == 1);
+        LinkFrame->NewWindowCheckBox->setChecked(Record->Kind == lkNewWindow);
         if (!asItIs && Record->URL.find("http") == std::string::npos)
         {
             Record->URL = "http://" + Record->URL;
@@ -384,7 +384,7 @@ void TmainFrame::PreviewLink(const TZQURLLinkPtr &Record)
 std::string TmainFrame::PreviewAddress(const TZQURLLink &Record) const
 {
     const std::string url = TrimBlanks(Record.URL);
-    if (Record.Kind != 0 || HasScheme(url) || url.starts_with('/'))
+    if (Record.Kind != lkLocalFile || HasScheme(url) || url.starts_with('/'))
         return url;
     return WithTrailingSlash(FSettings.DeployDir()) + url;
 }
@@ -425,7 +425,7 @@ void TmainFrame::LinkTreeViewChanging(TZQDCTreeView *, TLinkTreeNode *, bool &)
     FCurrentLink = left->Record();
     if (FCurrentLink && IsWebAddress(FCurrentLink->URL))
     {
-        const std::uint8_t kind = LinkFrame->NewWindowCheckBox->isChecked() ? 1 : 2;
+        const std::uint8_t kind = LinkFrame->NewWindowCheckBox->isChecked() ? lkNewWindow : lkSameWindow;
         if (kind != FCurrentLink->Kind)
             FDocument->SetModified(true);
         FCurrentLink->Kind = kind;

@@ -171,7 +171,7 @@ void MakeLinkFile(const fs::path &File, std::size_t Links)
                 record->URL = "http://www.example.org/pages/" + std::to_string(i) + ".html";
                 record->Title = "Example page number " + std::to_string(i);
                 record->Notes = "Notes for page " + std::to_string(i);
-                record->Kind = 2;
+                record->Kind = lkSameWindow;
                 tree.AddChild(folder, record->Title, record)->SetImages(false);
             }
             THtmlContainerFromDCTreeView writer;

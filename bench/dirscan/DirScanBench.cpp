@@ -138,7 +138,7 @@ void SetMainFrameHandlers(TZQDirScanDreamTreeView &Scanner, const std::string &D
         auto record = std::make_shared<TZQURLLink>();
         record->FullPath = File;
         record->Title = node->Caption();
-        record->Kind = 0;
+        record->Kind = lkLocalFile;
         record->URL = RelativeTo(Deploy, File);
         node->SetRecord(std::move(record));
     };

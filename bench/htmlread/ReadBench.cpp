@@ -154,7 +154,7 @@ TResult LinkTreeAlone(std::string &Text)
         record->URL = exact("http://www.example.com/section/page-" + n + ".html");
         record->Title = exact("Example page " + n + " about caf\u00e9s");
         record->Notes = exact("Notes for link " + n + ": a short description of the page.");
-        record->Kind = 2;
+        record->Kind = lkSameWindow;
         tree->AddChild(folder, record->Title, record);
     }
     return tree;

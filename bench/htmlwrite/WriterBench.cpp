@@ -60,7 +60,7 @@ void BuildTree(TLinkTree &Tree, std::size_t Links)
         record->URL = i % 3 == 0 ? "http://www.example.com/section/page" + std::to_string(i) + ".html"
                                  : "docs\\section\\page" + std::to_string(i) + ".htm";
         record->Notes = i % 4 == 0 ? "Notes on page " + std::to_string(i) : std::string();
-        record->Kind = 0;
+        record->Kind = lkLocalFile;
         Tree.AddChild(folder, record->Title, record)->SetImages(false);
     }
 }

@@ -79,7 +79,8 @@ void CheckLinks(const TLinkTree &Tree)
             Check(node->Caption() == r->Title, "caption is the title");
             Check(Trimmed(r->Title) && Trimmed(r->Notes), "titles and notes trimmed");
             Check(IsValidUtf8(r->Title) && IsValidUtf8(r->Notes) && IsValidUtf8(r->URL), "text stays UTF-8");
-            Check(r->Kind == 0 || (r->Kind == 2 && IsReaderWebAddress(r->URL)), "kind 2 only for http addresses");
+            Check(r->Kind == lkLocalFile || (r->Kind == lkSameWindow && IsReaderWebAddress(r->URL)),
+                  "kind 2 only for http addresses");
         });
 }
 

@@ -229,7 +229,7 @@ std::vector<TExpected> Expected(const TLinkTree &Tree)
             if (WrittenAsFolder(*Node))
                 nodes.push_back({Node->Level(), true, Node->Caption(), {}, r ? r->Notes : "", false});
             else if (r && !r->Title.empty())
-                nodes.push_back({Node->Level(), false, r->Title, r->URL, r->Notes, r->Kind == 1});
+                nodes.push_back({Node->Level(), false, r->Title, r->URL, r->Notes, r->Kind == lkNewWindow});
         });
     return nodes;
 }
@@ -272,7 +272,7 @@ void CheckReadBack(const TLinkTree &Written, const TLinkTree &Read)
                             Node->Caption(),
                             r ? r->URL : "",
                             r ? r->Notes : "",
-                            r && r->Kind == 1});
+                            r && r->Kind == lkNewWindow});
         });
     const std::size_t count = std::min(expected.size(), read.size());
     std::size_t i = 0;

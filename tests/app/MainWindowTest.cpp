@@ -813,7 +813,7 @@ TEST_F(MainWindowTest, OptionsOkRebasesLocalLinksAndCancelLeavesThem)
     THWTForm &Form = Start();
     TLinkTreeNode *Link = Form.mainFrame1->AddLink();
     Link->Record()->URL = "pages/p.htm";
-    Link->Record()->Kind = 0;
+    Link->Record()->Kind = lkLocalFile;
 
     WhenModal(
         [&](QWidget *)
@@ -1470,7 +1470,7 @@ const TLostWorkCase LostWorkCases[] = {
          TLinkTreeNode *Link = T.NewLink("Caf\u00e9\u00a0bar", "http://example.org/");
          T.Frame().LinkFrame->NewWindowCheckBox->setChecked(true);
          T.Tree().SetSelected(Folder); // leaving the link stores the New Window choice
-         EXPECT_EQ(Link->Record()->Kind, 1);
+         EXPECT_EQ(Link->Record()->Kind, lkNewWindow);
          T.FDialogs.FileAnswers = {T.File("kept.htm")};
          Form.Action(TCommand::Save)->trigger();
          Form.Action(TCommand::New)->trigger();
@@ -1479,7 +1479,7 @@ const TLostWorkCase LostWorkCases[] = {
          EXPECT_EQ(Outline(T.Tree()), "Folder Tree/\n  New Folder/\n  Caf\u00e9\u00a0bar\n");
          TLinkTreeNode *Root = T.Tree().Root();
          EXPECT_EQ(Root->Item(0)->Record()->Notes, "Folder notes");
-         EXPECT_EQ(Root->Item(1)->Record()->Kind, 1);
+         EXPECT_EQ(Root->Item(1)->Record()->Kind, lkNewWindow);
          EXPECT_EQ(Root->Item(1)->Record()->Title, "Caf\u00e9\u00a0bar");
      }},
     {"Item7TypedTitleAndTypedAddressAreNotRenamed",

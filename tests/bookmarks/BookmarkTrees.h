@@ -30,7 +30,7 @@ inline TLinkTreeNode *AddLink(TLinkTree &Tree,
     record->Title = Title;
     record->URL = URL;
     record->Notes = Notes;
-    record->Kind = IsReaderWebAddress(URL) ? 2 : 0;
+    record->Kind = IsReaderWebAddress(URL) ? lkSameWindow : lkLocalFile;
     TLinkTreeNode *node = Tree.AddChild(Parent, Title, record);
     node->SetImages(false);
     if (Parent)

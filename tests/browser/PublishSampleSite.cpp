@@ -15,7 +15,7 @@ TLinkTreeNode *Add(TLinkTree &Tree,
                    TLinkTreeNode *Parent,
                    const std::string &Title,
                    const std::string &URL,
-                   std::uint8_t Kind = 0,
+                   std::uint8_t Kind = lkLocalFile,
                    const std::string &Notes = {})
 {
     auto record = std::make_shared<TZQURLLink>();
@@ -45,13 +45,13 @@ int main(int argc, char **argv)
         WriteFileAtomically(site + "/pages/inside.html", "<title>Inside</title><p id=marker>inside page</p>");
 
         TLinkTree tree;
-        TLinkTreeNode *root = Add(tree, nullptr, "Sample links", "", 0, "Links of the browser test");
+        TLinkTreeNode *root = Add(tree, nullptr, "Sample links", "", lkLocalFile, "Links of the browser test");
         Add(tree, root, "Local page", "pages\\local.html");
         TLinkTreeNode *closed = Add(tree, root, "Closed folder", "");
         Add(tree, closed, "Inside page", "pages/inside.html");
         // Written without "http://" in the tree script; the folder tree puts it back.
-        Add(tree, root, "Web in a new window", "http://www.example.com/new.html", 1);
-        Add(tree, root, "Web in the content frame", "https://secure.example.com/same.html", 2);
+        Add(tree, root, "Web in a new window", "http://www.example.com/new.html", lkNewWindow);
+        Add(tree, root, "Web in the content frame", "https://secure.example.com/same.html", lkSameWindow);
         Add(tree,
             root,
             "<img src=x onerror=\"top.pwned=1\"><script>top.pwned=2</script>",
@@ -65,11 +65,11 @@ int main(int argc, char **argv)
         Add(tree, open, "Shown at start", "pages/inside.html");
         // Addresses that would run a script in the site, in the forms browsers still read as such.
         TLinkTreeNode *scripts = Add(tree, root, "Script addresses", "");
-        Add(tree, scripts, "Script link", "javascript:top.pwned=4;alert(4)", 2);
-        Add(tree, scripts, "Spaced script", " \tJaVa\tScRiPt:top.pwned=5;alert(5)", 2);
-        Add(tree, scripts, "VB script", "VBScript:top.pwned=6", 2);
-        Add(tree, scripts, "Disguised script", "http://javascript:top.pwned=7;alert(7)", 2);
-        Add(tree, scripts, "Data page", "data:text/html,<script>top.pwned=8;alert(8)</script>", 2);
+        Add(tree, scripts, "Script link", "javascript:top.pwned=4;alert(4)", lkSameWindow);
+        Add(tree, scripts, "Spaced script", " \tJaVa\tScRiPt:top.pwned=5;alert(5)", lkSameWindow);
+        Add(tree, scripts, "VB script", "VBScript:top.pwned=6", lkSameWindow);
+        Add(tree, scripts, "Disguised script", "http://javascript:top.pwned=7;alert(7)", lkSameWindow);
+        Add(tree, scripts, "Data page", "data:text/html,<script>top.pwned=8;alert(8)</script>", lkSameWindow);
         TLinkTreeNode *scriptFolder = Add(tree, scripts, "Script folder", "javascript:top.pwned=9;alert(9)");
         Add(tree, scriptFolder, "In the script folder", "pages/inside.html");
         root->SetExpanded(true);

@@ -238,11 +238,11 @@ protected:
 
 TEST_F(RebaseTest, LocalLinksFollowTheNewDirectory)
 {
-    auto plain = Add("x.htm", 0);
-    auto withFullPath = Add("whatever.htm", 0, (FDir / "A" / "x.htm").string());
-    auto web = Add("http://example.org/", 2);
-    auto webKindZero = Add("https://example.org/", 0);
-    auto missing = Add("gone.htm", 0);
+    auto plain = Add("x.htm", lkLocalFile);
+    auto withFullPath = Add("whatever.htm", lkLocalFile, (FDir / "A" / "x.htm").string());
+    auto web = Add("http://example.org/", lkSameWindow);
+    auto webKindZero = Add("https://example.org/", lkLocalFile);
+    auto missing = Add("gone.htm", lkLocalFile);
     std::size_t notFound = RebaseLocalLinks(Tree, (FDir / "B").string() + "/", (FDir / "A").string());
     EXPECT_EQ(plain->URL, "../A/x.htm");
     EXPECT_EQ(withFullPath->URL, "../A/x.htm");
@@ -256,7 +256,7 @@ TEST_F(RebaseTest, LocalLinksFollowTheNewDirectory)
 
 TEST_F(RebaseTest, MissingOldDirectoryChangesNothing)
 {
-    auto plain = Add("x.htm", 0);
+    auto plain = Add("x.htm", lkLocalFile);
     EXPECT_THROW(RebaseLocalLinks(Tree, (FDir / "B").string() + "/", (FDir / "none").string()), fs::filesystem_error);
     EXPECT_EQ(plain->URL, "x.htm");
 }
@@ -303,6 +303,6 @@ TEST(ScanDirectoryTest, FilesGetRecordsRelativeToDeployment)
     EXPECT_EQ(b->Record()->URL, "../Sites/a/b.htm");
     EXPECT_EQ(b->Record()->Title, "b.htm");
     EXPECT_EQ(b->Record()->FullPath, (dir / "Sites" / "a" / "b.htm").string());
-    EXPECT_EQ(b->Record()->Kind, 0);
+    EXPECT_EQ(b->Record()->Kind, lkLocalFile);
 }
 } // namespace

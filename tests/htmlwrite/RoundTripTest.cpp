@@ -22,7 +22,7 @@ std::string Dump(const TLinkTree &Tree)
                                 line += "/ notes=[" + (r ? Escaped(r->Notes) : std::string()) + "]";
                             else if (r)
                                 line += " title=[" + Escaped(r->Title) + "] url=[" + Escaped(r->URL) + "] notes=["
-                                        + Escaped(r->Notes) + "]" + (r->Kind == 1 ? " new window" : "");
+                                        + Escaped(r->Notes) + "]" + (r->Kind == lkNewWindow ? " new window" : "");
                             return line;
                         });
 }
@@ -49,7 +49,7 @@ TEST(RoundTripTest, HostileTreeComesBackIdentical)
             "page.htm?a=1&b=2\"><script>alert(2)</script>",
             "first line\r\nsecond line & \"quoted\" <i>x</i>");
     TLinkTreeNode *sub = AddFolder(tree, top, "Sub \u4e2d\u6587 \u20ac \u0152 caf\u00e9", "", "\U0001F600 notes");
-    AddLink(tree, sub, "Caf\u00e9 \u2013 \u4e2d", "docs\\caf\u00e9 \u4e2d.htm", "", 1);
+    AddLink(tree, sub, "Caf\u00e9 \u2013 \u4e2d", "docs\\caf\u00e9 \u4e2d.htm", "", lkNewWindow);
     AddLink(tree, sub, "quote \" and apostrophe '", "http://example.org/?q=\"x\"&y='z'", "&amp; stays &amp;");
     AddLink(tree, top, "&lt;not an entity&gt;", "a&lt;b.htm", "&#65; &nbsp;");
     AddLink(tree, top, "two\r\nlines", "line\r\nbreak.htm", "paragraphs\r\n\r\nof\nnotes");
@@ -74,8 +74,8 @@ TEST(RoundTripTest, EverythingTheUserMadeSurvivesRepeatedRounds)
     AddFolder(tree, top, "Empty", "", "Empty's notes");
     TLinkTreeNode *nested = AddFolder(tree, top, "Holds only empties", "", "");
     AddFolder(tree, nested, "Inner empty", "", "");
-    AddLink(tree, top, "New window", "http://example.org/", "", 1);
-    AddLink(tree, top, "Same window", "http://example.org/same", "", 2);
+    AddLink(tree, top, "New window", "http://example.org/", "", lkNewWindow);
+    AddLink(tree, top, "Same window", "http://example.org/same", "", lkSameWindow);
     AddLink(tree, top, "Not yet\u00a0addressed", "", "to do");
     AddFolder(tree, nullptr, "Empty at the top", "", "last");
 

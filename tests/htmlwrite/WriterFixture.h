@@ -15,7 +15,7 @@ inline TLinkTreeNode *AddLink(TLinkTree &Tree,
                               std::string Title,
                               std::string URL,
                               std::string Notes = {},
-                              std::uint8_t Kind = 0)
+                              std::uint8_t Kind = lkLocalFile)
 {
     auto record = std::make_shared<TZQURLLink>();
     record->Title = Title;

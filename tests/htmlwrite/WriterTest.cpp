@@ -156,7 +156,7 @@ TEST(WriterTest, FolderWithoutRecordAndLinksMissingTitleOrAddress)
     TLinkTreeNode *top = tree.AddChild(nullptr, "Bare");
     AddLink(tree, top, "", "no-title.htm");
     AddLink(tree, top, "No address", "");
-    AddLink(tree, top, "New window", "", "", 1);
+    AddLink(tree, top, "New window", "", "", lkNewWindow);
     tree.AddChild(top, "no record, no children")->SetImages(false);
     THtmlContainerFromDCTreeView writer;
     writer.Write(&tree, nullptr);
@@ -186,13 +186,13 @@ struct TKindCase
 };
 
 const TKindCase KindCases[] = {
-    {"WwwOfKind0BecomesKind1", "www.example.org", 0, 1},
-    {"WebOfKind0BecomesKind1", "myweb/page.htm", 0, 1},
-    {"HttpOfKind0BecomesKind1", "http://example.org/", 0, 1},
-    {"Kind2Stays", "www.example.org", 2, 2},
-    {"Kind1Stays", "local.htm", 1, 1},
-    {"LocalStays", "docs/Page.htm", 0, 0},
-    {"TestIsCaseSensitive", "WWW.EXAMPLE.ORG", 0, 0},
+    {"WwwOfKind0BecomesKind1", "www.example.org", lkLocalFile, lkNewWindow},
+    {"WebOfKind0BecomesKind1", "myweb/page.htm", lkLocalFile, lkNewWindow},
+    {"HttpOfKind0BecomesKind1", "http://example.org/", lkLocalFile, lkNewWindow},
+    {"Kind2Stays", "www.example.org", lkSameWindow, lkSameWindow},
+    {"Kind1Stays", "local.htm", lkNewWindow, lkNewWindow},
+    {"LocalStays", "docs/Page.htm", lkLocalFile, lkLocalFile},
+    {"TestIsCaseSensitive", "WWW.EXAMPLE.ORG", lkLocalFile, lkLocalFile},
 };
 
 class KindTest : public testing::TestWithParam<TKindCase>
@@ -250,7 +250,7 @@ TEST(WriterTest, HttpPrefixStaysInLinkHRefButLeavesFolderHRefAndScript)
     TLinkTree tree;
     TLinkTreeNode *top = AddFolder(tree, nullptr, "Top", "", "");
     TLinkTreeNode *sub = AddFolder(tree, top, "Sub", "http://example.org/sub", "");
-    AddLink(tree, sub, "Site", "http://example.org/", "", 2);
+    AddLink(tree, sub, "Site", "http://example.org/", "", lkSameWindow);
     THtmlContainerFromDCTreeView writer;
     writer.Write(&tree, nullptr);
     EXPECT_EQ(writer.HTMLLines[2], "<h2><a href=\"example.org/sub\">Sub</a></h2>");
@@ -432,9 +432,9 @@ TEST(WriterTest, ScriptAddressesAreTextInTheSiteAndStayLinksInTheLinkFile)
 {
     TLinkTree tree;
     TLinkTreeNode *folder = AddFolder(tree, nullptr, "Top", "", "");
-    AddLink(tree, folder, "Run", "JavaScript:alert(1)", {}, 2);
-    AddLink(tree, folder, "Hidden", "http://javascript:alert(2)", {}, 2);
-    AddLink(tree, folder, "Doc", "data:text/html,x", {}, 2);
+    AddLink(tree, folder, "Run", "JavaScript:alert(1)", {}, lkSameWindow);
+    AddLink(tree, folder, "Hidden", "http://javascript:alert(2)", {}, lkSameWindow);
+    AddLink(tree, folder, "Doc", "data:text/html,x", {}, lkSameWindow);
     TLinkTreeNode *sub = AddFolder(tree, folder, "Sub", "vbscript:x", "");
     AddLink(tree, sub, "Fine", "pages/a.htm");
 

@@ -70,11 +70,11 @@ struct TUrlCase
 };
 
 const TUrlCase UrlCases[] = {
-    {"PlainFileMakesLocal", "http://old", 2, "a.htm", "a.htm", 0},
-    {"WwwKeepsKind", "http://old", 2, "www.example.org", "www.example.org", 2},
-    {"FtpIsRemoteHere", "http://old", 1, "ftp://host/x", "ftp://host/x", 1},
-    {"CapitalSchemeIsLocal", "http://old", 1, "HTTP://X.ORG", "HTTP://X.ORG", 0},
-    {"BlanksTrimmed", "http://old", 2, "  http://x.org  ", "http://x.org", 2},
+    {"PlainFileMakesLocal", "http://old", lkSameWindow, "a.htm", "a.htm", lkLocalFile},
+    {"WwwKeepsKind", "http://old", lkSameWindow, "www.example.org", "www.example.org", lkSameWindow},
+    {"FtpIsRemoteHere", "http://old", lkNewWindow, "ftp://host/x", "ftp://host/x", lkNewWindow},
+    {"CapitalSchemeIsLocal", "http://old", lkNewWindow, "HTTP://X.ORG", "HTTP://X.ORG", lkLocalFile},
+    {"BlanksTrimmed", "http://old", lkSameWindow, "  http://x.org  ", "http://x.org", lkSameWindow},
 };
 
 class LinkFrameUrlTest : public LinkFrameTest, public ::testing::WithParamInterface<TUrlCase>
@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, LinkFrameUrlTest, ::testing::ValuesIn(UrlCases),
 
 TEST_F(LinkFrameTest, TitleAndNotesAreStoredAsTypedWithCrLf)
 {
-    auto record = Record("x", 0, "");
+    auto record = Record("x", lkLocalFile, "");
     Frame.ShowLink(record);
     Type(Frame.TitleMemo, " two");
     QTest::keyClick(Frame.TitleMemo, Qt::Key_Return);
@@ -113,7 +113,7 @@ TEST_F(LinkFrameTest, TitleAndNotesAreStoredAsTypedWithCrLf)
 
 TEST_F(LinkFrameTest, EnterAndLeavingTheFieldReportTheAddress)
 {
-    auto record = Record("", 2);
+    auto record = Record("", lkSameWindow);
     Frame.ShowLink(record);
     Type(Frame.URLMemo, "http://a.org");
     Frame.URLMemo->moveCursor(QTextCursor::StartOfLine);
@@ -130,7 +130,7 @@ TEST_F(LinkFrameTest, EnterAndLeavingTheFieldReportTheAddress)
 
 TEST_F(LinkFrameTest, ShowClearAndNewLink)
 {
-    auto web = Record("http://a.org", 1, "A");
+    auto web = Record("http://a.org", lkNewWindow, "A");
     web->Notes = "line\r\nbreak";
     Frame.ShowLink(web);
     EXPECT_EQ(TLinkFrame::FieldText(Frame.URLMemo), "http://a.org");
@@ -143,7 +143,7 @@ TEST_F(LinkFrameTest, ShowClearAndNewLink)
     EXPECT_EQ(Frame.Link, copy);
     EXPECT_EQ(copy->URL, "http://a.org");
     EXPECT_EQ(copy->Title, "A");
-    EXPECT_EQ(copy->Kind, 1);
+    EXPECT_EQ(copy->Kind, lkNewWindow);
     EXPECT_EQ(copy->FullPath, "");
 
     Changed.clear();
@@ -153,23 +153,23 @@ TEST_F(LinkFrameTest, ShowClearAndNewLink)
     EXPECT_FALSE(Frame.NewWindowCheckBox->isChecked());
     TZQURLLinkPtr empty = Frame.NewLinkFromEditor();
     EXPECT_EQ(empty->URL + empty->Title + empty->Notes + empty->FullPath, "");
-    EXPECT_EQ(empty->Kind, 0);
+    EXPECT_EQ(empty->Kind, lkLocalFile);
 }
 
 TEST_F(LinkFrameTest, TickingNewWindowNeverWritesAWebKind)
 {
-    auto web = Record("http://a.org", 2);
-    auto local = Record("a.htm", 2);
+    auto web = Record("http://a.org", lkSameWindow);
+    auto local = Record("a.htm", lkSameWindow);
     Frame.ShowLink(web);
     Frame.NewWindowCheckBox->click();
-    EXPECT_EQ(web->Kind, 2);
+    EXPECT_EQ(web->Kind, lkSameWindow);
     Frame.ShowLink(local);
-    EXPECT_EQ(local->Kind, 0);
+    EXPECT_EQ(local->Kind, lkLocalFile);
 }
 
 TEST_F(LinkFrameTest, LocalFileFromTheDialogIsRelativeToTheDeploymentDirectory)
 {
-    auto record = Record("http://a.org", 2);
+    auto record = Record("http://a.org", lkSameWindow);
     Frame.ShowLink(record);
     Dialogs.FileAnswers.push_back(std::nullopt);
     Frame.OpenBtn->click();
@@ -179,7 +179,7 @@ TEST_F(LinkFrameTest, LocalFileFromTheDialogIsRelativeToTheDeploymentDirectory)
     Frame.OpenBtn->click();
     EXPECT_EQ(record->URL, "sub/a.htm");
     EXPECT_EQ(record->FullPath, "/deploy/sub/a.htm");
-    EXPECT_EQ(record->Kind, 0);
+    EXPECT_EQ(record->Kind, lkLocalFile);
     EXPECT_EQ(TLinkFrame::FieldText(Frame.URLMemo), "sub/a.htm");
 
     DeployDir = "/deploy/other/";
@@ -190,11 +190,11 @@ TEST_F(LinkFrameTest, LocalFileFromTheDialogIsRelativeToTheDeploymentDirectory)
 
 TEST_F(LinkFrameTest, AddressAndTitleFromTheBrowser)
 {
-    auto record = Record("", 2, "Old");
+    auto record = Record("", lkSameWindow, "Old");
     Frame.ShowLink(record);
     Frame.SetURL(" www.a.org ");
     EXPECT_EQ(record->URL, " www.a.org ");
-    EXPECT_EQ(record->Kind, 2);
+    EXPECT_EQ(record->Kind, lkSameWindow);
     Frame.SetTitleFromBrowser("");
     EXPECT_EQ(record->Title, "Old");
     Frame.SetTitleFromBrowser("Page");

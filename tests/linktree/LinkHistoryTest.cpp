@@ -169,7 +169,7 @@ const TOperationCase OperationCases[] = {
          TZQURLLink before = *T.B->Record();
          T.B->Record()->Notes = "notes";
          T.B->Record()->URL = "http://b.example/other";
-         T.B->Record()->Kind = 1;
+         T.B->Record()->Kind = lkNewWindow;
          T.History->RecordEdited(T.B->Record(), before);
      }},
     {"NewRecordOnNode",

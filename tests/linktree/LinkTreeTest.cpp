@@ -84,7 +84,7 @@ TEST(LinkRecordTest, NewRecordIsEmpty)
 {
     TZQURLLink record;
     EXPECT_TRUE(record.URL.empty() && record.Title.empty() && record.Notes.empty() && record.FullPath.empty());
-    EXPECT_EQ(record.Kind, 0);
+    EXPECT_EQ(record.Kind, lkLocalFile);
 }
 
 struct TWebCase

@@ -91,7 +91,7 @@ TEST_F(MainFrameTest, NewTreeHasItsRootSelected)
     ASSERT_NE(root->Record(), nullptr);
     EXPECT_EQ(root->Record()->Title, "Folder Tree");
     EXPECT_EQ(root->Record()->URL + root->Record()->Notes + root->Record()->FullPath, "");
-    EXPECT_EQ(root->Record()->Kind, 0);
+    EXPECT_EQ(root->Record()->Kind, lkLocalFile);
     EXPECT_TRUE(Frame.IsRootSelected());
 }
 
@@ -122,7 +122,7 @@ TEST_F(MainFrameTest, NewWindowIsWrittenWhenTheSelectionLeavesAWebLink)
     TLinkTreeNode *web = NewLink("web", "http://a.org");
     TLinkTreeNode *local = NewLink("local", "a.htm");
     const std::vector<std::tuple<TLinkTreeNode *, bool, int>> cases = {
-        {web, true, 1}, {web, false, 2}, {local, true, 0}};
+        {web, true, lkNewWindow}, {web, false, lkSameWindow}, {local, true, lkLocalFile}};
     for (auto [node, tick, kind] : cases)
     {
         Tree().SetSelected(node);
@@ -272,7 +272,7 @@ TEST_F(MainFrameTest, ReadFromFilePointsTheFolderAtTheFile)
     EXPECT_GT(folder->Count(), 0u) << DumpTree(Tree());
     EXPECT_EQ(folder->Record()->URL, "in/links.htm");
     EXPECT_EQ(folder->Record()->FullPath, file.string());
-    EXPECT_EQ(folder->Record()->Kind, 0);
+    EXPECT_EQ(folder->Record()->Kind, lkLocalFile);
 
     // A file that cannot be read leaves the tree as it was.
     std::string before = DumpTree(Tree());
@@ -305,7 +305,7 @@ TEST_F(MainFrameTest, SaveToFilePointsTheFolderAtTheWrittenFile)
     EXPECT_EQ(Browser->Navigations.back(), file.string());
     EXPECT_EQ(folder->Record()->URL, "sub/saved.htm");
     EXPECT_EQ(folder->Record()->FullPath, file.string());
-    EXPECT_EQ(folder->Record()->Kind, 0);
+    EXPECT_EQ(folder->Record()->Kind, lkLocalFile);
 
     // What was written reads back as the folder's children.
     Tree().SetSelected(Tree().Root());

@@ -79,7 +79,7 @@ std::string DumpLinks(const TLinkTree &Tree)
                                 line += " url=" + r->URL;
                             if (!r->Notes.empty())
                                 line += " notes=" + r->Notes;
-                            if (r->Kind != 0)
+                            if (r->Kind != lkLocalFile)
                                 line += " kind=" + std::to_string(r->Kind);
                             return line;
                         });
