@@ -468,7 +468,9 @@ void TWalk::MakeLink(std::size_t Anchor)
     // Pages write "&amp;" in their links; the address is what that stands for.
     record->URL = FindEither(href, 0, '&', '&') == href.size() ? std::string(href) : DecodeEntities(href, true);
     record->Title = std::move(title);
-    record->Kind = EqualsNoCase(attributes.Target, "_blank") ? 1 : IsReaderWebAddress(record->URL) ? 2 : 0;
+    record->Kind = EqualsNoCase(attributes.Target, "_blank") ? lkNewWindow
+                   : IsReaderWebAddress(record->URL)         ? lkSameWindow
+                                                             : lkLocalFile;
     if (FReader.OnLinkRead)
         FReader.OnLinkRead(FReader, record->Title, record->URL);
     FCurrent = std::move(record);
