@@ -4,6 +4,7 @@
 #include <cctype>
 #include <utility>
 
+#include "common/StringFns.h"
 #include "platform/uProgramPath.h"
 
 TRegRootKey RegistryRoot(TRootKey Root)
@@ -137,12 +138,7 @@ namespace
 
 std::string UnreadKey(const std::string &Section, const std::string &Name)
 {
-    std::string Key = Section + "\\" + Name;
-    for (char &C : Key)
-    {
-        C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
-    }
-    return Key;
+    return AsciiLowerCopy(Section + "\\" + Name);
 }
 
 } // namespace

@@ -3,16 +3,10 @@
 
 #include <vector>
 
+#include "common/StringFns.h"
+
 namespace
 {
-
-std::string Trimmed(const std::string &Text)
-{
-    const std::size_t First = Text.find_first_not_of(' ');
-    if (First == std::string::npos)
-        return {};
-    return Text.substr(First, Text.find_last_not_of(' ') - First + 1);
-}
 
 std::vector<std::string> Split(const std::string &Text, char Separator)
 {
@@ -36,14 +30,14 @@ std::string QtFileFilter(const std::string &BarFilter)
     std::string Out;
     for (std::size_t I = 0; I + 1 < Parts.size(); I += 2)
     {
-        std::string Description = Trimmed(Parts[I]);
+        std::string Description(TrimSpaces(Parts[I]));
         const std::size_t Open = Description.rfind('(');
         if (Open != std::string::npos && Description.back() == ')')
-            Description = Trimmed(Description.substr(0, Open));
+            Description = TrimSpaces(std::string_view(Description).substr(0, Open));
         std::string Patterns;
         for (const std::string &Pattern : Split(Parts[I + 1], ';'))
         {
-            std::string Clean = Trimmed(Pattern);
+            std::string Clean(TrimSpaces(Pattern));
             if (Clean == "*.*")
                 Clean = "*";
             if (Clean.empty())

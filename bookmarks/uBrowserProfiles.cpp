@@ -3,7 +3,6 @@
 #include "bookmarks/uBrowserProfiles.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -15,20 +14,14 @@
 
 #include "common/Errors.h"
 #include "common/FileIO.h"
+#include "common/IniText.h"
 #include "linktree/uLinkTree.h"
+#include "platform/uProgramPath.h"
 
 namespace fs = std::filesystem;
 
 namespace
 {
-std::string Trimmed(std::string Text)
-{
-    while (!Text.empty() && (Text.back() == '\r' || Text.back() == ' ' || Text.back() == '\t'))
-        Text.pop_back();
-    std::size_t start = Text.find_first_not_of(" \t");
-    return start == std::string::npos ? std::string() : Text.substr(start);
-}
-
 // The [ProfileN] sections of a profiles.ini: Name, Path and IsRelative of each.
 void AddFirefoxProfiles(const fs::path &Base, std::vector<TBrowserProfile> &Out)
 {
@@ -45,47 +38,24 @@ void AddFirefoxProfiles(const fs::path &Base, std::vector<TBrowserProfile> &Out)
         return; // an unreadable list lists nothing
     }
 
-    struct TSection
+    for (const TIniSection &section : ReadIniSections(text, TIniHeaders::Closed))
     {
-        bool Profile = false;
-        std::string Name, Path;
-        bool Relative = true;
-    };
-
-    std::vector<TSection> sections;
-    std::size_t start = 0;
-    while (start < text.size())
-    {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = Trimmed(text.substr(start, end - start));
-        start = end + 1;
-        if (line.size() > 2 && line.front() == '[' && line.back() == ']')
+        std::string_view name, path;
+        bool relative = true;
+        for (const auto &[key, value] : section.Keys)
         {
-            sections.push_back({});
-            sections.back().Profile = line.compare(1, 7, "Profile") == 0;
-            continue;
+            if (key == "Name")
+                name = value;
+            else if (key == "Path")
+                path = value;
+            else if (key == "IsRelative")
+                relative = value != "0";
         }
-        std::size_t equals = line.find('=');
-        if (sections.empty() || equals == std::string::npos)
+        if (!section.Name.starts_with("Profile") || path.empty())
             continue;
-        std::string key = line.substr(0, equals), value = line.substr(equals + 1);
-        if (key == "Name")
-            sections.back().Name = value;
-        else if (key == "Path")
-            sections.back().Path = value;
-        else if (key == "IsRelative")
-            sections.back().Relative = value != "0";
-    }
-    for (const TSection &section : sections)
-    {
-        if (!section.Profile || section.Path.empty())
-            continue;
-        fs::path dir = section.Relative ? Base / section.Path : fs::path(section.Path);
+        fs::path dir = relative ? Base / path : fs::path(path);
         if (fs::is_directory(dir, ec))
-            Out.push_back(
-                {TBrowserKind::Firefox, "Firefox", section.Name.empty() ? section.Path : section.Name, dir.string()});
+            Out.push_back({TBrowserKind::Firefox, "Firefox", std::string(name.empty() ? path : name), dir.string()});
     }
 }
 
@@ -215,10 +185,8 @@ std::string TBrowserProfile::Label() const
 TProfilePlaces TProfilePlaces::FromEnvironment()
 {
     TProfilePlaces places;
-    const char *home = std::getenv("HOME");
-    places.Home = home ? home : "";
-    const char *config = std::getenv("XDG_CONFIG_HOME");
-    places.ConfigHome = config && config[0] == '/' ? std::string(config) : places.Home + "/.config";
+    places.Home = HomeDir();
+    places.ConfigHome = ::ConfigHome();
     return places;
 }
 

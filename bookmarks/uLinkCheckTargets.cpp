@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "bookmarks/uBookmarkExport.h"
+#include "common/StringFns.h"
 #include "linktree/uLinkTree.h"
 
 namespace
@@ -39,30 +40,13 @@ std::string PercentDecoded(const std::string &Text)
     return out;
 }
 
-bool StartsWithNoCase(const std::string &Text, const char *Prefix)
-{
-    for (std::size_t i = 0; Prefix[i]; ++i)
-        if (i >= Text.size() || std::tolower(static_cast<unsigned char>(Text[i])) != Prefix[i])
-            return false;
-    return true;
-}
-
-std::string Trim(const std::string &Text)
-{
-    std::size_t start = 0, end = Text.size();
-    while (start < end && static_cast<unsigned char>(Text[start]) <= ' ')
-        ++start;
-    while (end > start && static_cast<unsigned char>(Text[end - 1]) <= ' ')
-        --end;
-    return Text.substr(start, end - start);
-}
 } // namespace
 
 std::optional<TCheckTarget> CheckTargetOf(const TZQURLLinkPtr &Record, const std::string &DeployDir)
 {
     if (!Record)
         return std::nullopt;
-    std::string url = Trim(Record->URL.empty() ? Record->FullPath : Record->URL);
+    std::string url(TrimBlanks(Record->URL.empty() ? Record->FullPath : Record->URL));
     if (url.empty())
         return std::nullopt;
     std::string address = BookmarkAddress(url, DeployDir);

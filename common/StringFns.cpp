@@ -1,6 +1,7 @@
 // Small text routines shared across the editor.
 #include "common/StringFns.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <mutex>
 #include <thread>
@@ -116,6 +117,64 @@ bool EqualsNoCase(std::string_view A, std::string_view B)
             return false;
     }
     return true;
+}
+
+bool StartsWithNoCase(std::string_view Text, std::string_view Prefix)
+{
+    return Text.size() >= Prefix.size() && EqualsNoCase(Text.substr(0, Prefix.size()), Prefix);
+}
+
+bool EndsWithNoCase(std::string_view Text, std::string_view Suffix)
+{
+    return Text.size() >= Suffix.size() && EqualsNoCase(Text.substr(Text.size() - Suffix.size()), Suffix);
+}
+
+int CompareNoCase(std::string_view A, std::string_view B)
+{
+    const std::size_t common = std::min(A.size(), B.size());
+    for (std::size_t i = 0; i < common; ++i)
+    {
+        const auto a = static_cast<unsigned char>(AsciiLower(A[i]));
+        const auto b = static_cast<unsigned char>(AsciiLower(B[i]));
+        if (a != b)
+            return a < b ? -1 : 1;
+    }
+    return A.size() == B.size() ? 0 : A.size() < B.size() ? -1 : 1;
+}
+
+void SortNoCase(std::vector<std::string> &Names)
+{
+    std::sort(Names.begin(),
+              Names.end(),
+              [](const std::string &A, const std::string &B)
+              {
+                  const int order = CompareNoCase(A, B);
+                  return order != 0 ? order < 0 : A < B;
+              });
+}
+
+void SortUniqueNoCase(std::vector<std::string> &Names)
+{
+    std::sort(
+        Names.begin(), Names.end(), [](const std::string &A, const std::string &B) { return CompareNoCase(A, B) < 0; });
+    Names.erase(std::unique(Names.begin(), Names.end(), EqualsNoCase), Names.end());
+}
+
+std::string_view TrimBlanks(std::string_view Text)
+{
+    while (!Text.empty() && static_cast<unsigned char>(Text.front()) <= ' ')
+        Text.remove_prefix(1);
+    while (!Text.empty() && static_cast<unsigned char>(Text.back()) <= ' ')
+        Text.remove_suffix(1);
+    return Text;
+}
+
+std::string_view TrimSpaces(std::string_view Text)
+{
+    const std::size_t first = Text.find_first_not_of(' ');
+    if (first == std::string_view::npos)
+        return {};
+    return Text.substr(first, Text.find_last_not_of(' ') - first + 1);
 }
 
 std::string WithTrailingSlash(std::string Path)

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Position (from 1) of the last occurrence of Pattern in Text, overlapping occurrences included; 0 if none.
 std::size_t LastPos(std::string_view Pattern, std::string_view Text);
@@ -25,6 +26,27 @@ inline char AsciiLower(char C)
 
 std::string AsciiLowerCopy(std::string_view Text);
 bool EqualsNoCase(std::string_view A, std::string_view B);
+bool StartsWithNoCase(std::string_view Text, std::string_view Prefix);
+bool EndsWithNoCase(std::string_view Text, std::string_view Suffix);
+
+// Below zero, zero or above zero as A sorts before, with or after B when ASCII case is ignored: bytes compared
+// as unsigned, a text before any longer text it begins.
+int CompareNoCase(std::string_view A, std::string_view B);
+
+// Sorts Names without regard to ASCII case; names that differ only in case keep one fixed order among
+// themselves (by their bytes), so that a listing comes out the same every time.
+void SortNoCase(std::vector<std::string> &Names);
+
+// Sorts Names without regard to ASCII case and keeps one name of each group that differs only in case: a
+// store whose names are case-blind lists each once.
+void SortUniqueNoCase(std::vector<std::string> &Names);
+
+// Text without its blanks at either end. A blank is a space or an ASCII control character (any byte up to
+// 0x20): addresses, titles and notes are trimmed so.
+std::string_view TrimBlanks(std::string_view Text);
+
+// Text without its spaces at either end; tabs and other control characters stay.
+std::string_view TrimSpaces(std::string_view Text);
 
 // Path with a "/" at its end, added when it has none: how directories are handed between the parts.
 std::string WithTrailingSlash(std::string Path);

@@ -21,18 +21,6 @@ constexpr std::array<char32_t, 32> HighControls = {
 
 constexpr char32_t Replacement = 0xFFFD;
 
-bool StartsWithNoCase(std::string_view Text, std::size_t Pos, std::string_view Lower)
-{
-    if (Text.size() - Pos < Lower.size())
-        return false;
-    for (std::size_t i = 0; i < Lower.size(); ++i)
-    {
-        if (AsciiLower(Text[Pos + i]) != Lower[i])
-            return false;
-    }
-    return true;
-}
-
 // Pages name their character set near the top: only this much of a file is searched for the meta tag.
 constexpr std::size_t DeclarationReach = 64 * 1024;
 
@@ -41,7 +29,7 @@ std::string CharsetIn(std::string_view Tag)
 {
     for (std::size_t pos = 0; pos + 7 <= Tag.size(); ++pos)
     {
-        if (!StartsWithNoCase(Tag, pos, "charset"))
+        if (!StartsWithNoCase(Tag.substr(pos), "charset"))
             continue;
         std::size_t v = pos + 7;
         while (v < Tag.size() && (Tag[v] == ' ' || Tag[v] == '\t'))
@@ -303,7 +291,7 @@ std::string DeclaredCharset(std::string_view Bytes)
     Bytes = Bytes.substr(0, DeclarationReach);
     for (std::size_t at = Bytes.find('<'); at != std::string_view::npos; at = Bytes.find('<', at + 1))
     {
-        if (!StartsWithNoCase(Bytes, at + 1, "meta"))
+        if (!StartsWithNoCase(Bytes.substr(at + 1), "meta"))
             continue;
         const std::size_t end = Bytes.find('>', at);
         std::string charset =

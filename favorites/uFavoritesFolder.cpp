@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cstdlib>
 #include <memory>
 #include <set>
 
@@ -14,29 +13,15 @@
 
 #include "common/Errors.h"
 #include "common/FileIO.h"
+#include "common/IniText.h"
 #include "common/StringFns.h"
 #include "common/TextCodec.h"
 #include "htmlread/HTMLParser.h"
 #include "htmlread/URLDCMSTreeViewFiller.h"
+#include "platform/uProgramPath.h"
 
 namespace
 {
-
-bool EndsWithNoCase(std::string_view Text, std::string_view Suffix)
-{
-    return Text.size() >= Suffix.size() && AsciiLowerCopy(Text.substr(Text.size() - Suffix.size())) == Suffix;
-}
-
-void SortNoCase(std::vector<std::string> &Names)
-{
-    std::sort(Names.begin(),
-              Names.end(),
-              [](const std::string &A, const std::string &B)
-              {
-                  const std::string LA = AsciiLowerCopy(A), LB = AsciiLowerCopy(B);
-                  return LA != LB ? LA < LB : A < B;
-              });
-}
 
 enum class TEntryKind
 {
@@ -166,16 +151,7 @@ void MakeFolder(const std::string &Path)
 
 std::string DefaultFavoritesFolder()
 {
-    const char *Data = std::getenv("XDG_DATA_HOME");
-    std::string Base;
-    if (Data && *Data == '/')
-        Base = Data;
-    else
-    {
-        const char *Home = std::getenv("HOME");
-        Base = std::string(Home ? Home : "") + "/.local/share";
-    }
-    return WithTrailingSlash(Base) + "stravio/Favorites";
+    return WithTrailingSlash(DataHome()) + "stravio/Favorites";
 }
 
 std::vector<std::string> ListFavoriteFolders(const std::string &Folder)
@@ -217,26 +193,15 @@ std::string ReadShortcutURL(const std::string &FileName)
     {
         return {};
     }
-    bool InSection = false;
-    std::size_t Start = 0;
-    while (Start < Text.size())
+    for (const TIniSection &section : ReadIniSections(Text, TIniHeaders::Open))
     {
-        std::size_t End = Text.find('\n', Start);
-        if (End == std::string::npos)
-            End = Text.size();
-        std::string_view Line(Text.data() + Start, End - Start);
-        Start = End + 1;
-        while (!Line.empty() && (Line.back() == '\r' || Line.back() == ' ' || Line.back() == '\t'))
-            Line.remove_suffix(1);
-        while (!Line.empty() && (Line.front() == ' ' || Line.front() == '\t'))
-            Line.remove_prefix(1);
-        if (!Line.empty() && Line.front() == '[')
-        {
-            InSection = AsciiLowerCopy(Line) == "[internetshortcut]";
+        if (!section.Closed || !EqualsNoCase(section.Name, "InternetShortcut"))
             continue;
+        for (const auto &[Key, Value] : section.Keys)
+        {
+            if (EqualsNoCase(Key, "URL"))
+                return IsValidUtf8(Value) ? std::string(Value) : Win1252ToUtf8(Value);
         }
-        if (InSection && Line.size() >= 4 && AsciiLowerCopy(Line.substr(0, 4)) == "url=")
-            return IsValidUtf8(Line.substr(4)) ? std::string(Line.substr(4)) : Win1252ToUtf8(Line.substr(4));
     }
     return {};
 }

@@ -142,7 +142,7 @@ TAddressScheme AddressScheme(std::string_view URL)
         const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
         if ((!letter && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.') || length == sizeof scheme)
             return TAddressScheme::Other; // no scheme, or none of those looked for
-        scheme[length++] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        scheme[length++] = AsciiLower(c);
     }
     return TAddressScheme::Other;
 }

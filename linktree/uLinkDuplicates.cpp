@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "common/StringFns.h"
 #include "linktree/uLinkTree.h"
 
 namespace
@@ -13,11 +14,6 @@ bool IsSchemeChar(char C, bool First)
 {
     bool letter = (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z');
     return letter || (!First && ((C >= '0' && C <= '9') || C == '+' || C == '-' || C == '.'));
-}
-
-char Lower(char C)
-{
-    return C >= 'A' && C <= 'Z' ? static_cast<char>(C + ('a' - 'A')) : C;
 }
 
 std::string_view DefaultPort(std::string_view Scheme)
@@ -31,18 +27,6 @@ std::string_view DefaultPort(std::string_view Scheme)
     return {};
 }
 
-std::string_view Trim(std::string_view Text)
-{
-    auto blank = [](char C)
-    {
-        return static_cast<unsigned char>(C) <= ' ';
-    };
-    while (!Text.empty() && blank(Text.front()))
-        Text.remove_prefix(1);
-    while (!Text.empty() && blank(Text.back()))
-        Text.remove_suffix(1);
-    return Text;
-}
 } // namespace
 
 std::string NormalizeAddress(std::string_view Address)
@@ -54,7 +38,7 @@ std::string NormalizeAddress(std::string_view Address)
 
 void NormalizeAddress(std::string_view Address, std::string &Out)
 {
-    Address = Trim(Address);
+    Address = TrimBlanks(Address);
     std::string &out = Out;
     out.clear();
     std::size_t rest = 0;
@@ -64,7 +48,7 @@ void NormalizeAddress(std::string_view Address, std::string &Out)
     if (colon > 0 && Address.substr(colon, 3) == "://")
     {
         for (std::size_t i = 0; i < colon; ++i)
-            out.push_back(Lower(Address[i]));
+            out.push_back(AsciiLower(Address[i]));
         out += "://";
         std::size_t start = colon + 3;
         std::size_t end = Address.find_first_of("/?#", start);
@@ -84,7 +68,7 @@ void NormalizeAddress(std::string_view Address, std::string &Out)
         }
         out += user;
         for (char c : host)
-            out.push_back(Lower(c));
+            out.push_back(AsciiLower(c));
         if (!port.empty() && port != DefaultPort(std::string_view(out).substr(0, colon)))
         {
             out.push_back(':');

@@ -17,21 +17,6 @@
 #include "document/uLinkDocument.h"
 #include "platform/uDialogs.h"
 
-std::string TrimBlanks(const std::string &Text)
-{
-    auto blank = [](char C)
-    {
-        return static_cast<unsigned char>(C) <= ' ';
-    };
-    std::size_t first = 0;
-    std::size_t last = Text.size();
-    while (first < last && blank(Text[first]))
-        ++first;
-    while (last > first && blank(Text[last - 1]))
-        --last;
-    return Text.substr(first, last - first);
-}
-
 namespace
 {
 QPlainTextEdit *NewMemo(QWidget *Parent)

@@ -16,9 +16,6 @@ class QPlainTextEdit;
 class QSplitter;
 class QToolButton;
 
-// Blanks and control characters (line breaks included) taken off both ends.
-std::string TrimBlanks(const std::string &Text);
-
 class TLinkFrame : public QWidget
 {
     Q_OBJECT

@@ -8,6 +8,8 @@
 #include <unicode/ustring.h>
 #include <unicode/utf8.h>
 
+#include "common/StringFns.h"
+
 namespace
 {
 const UNormalizer2 *Decomposer()
@@ -72,11 +74,7 @@ void AppendFolded(std::string_view Text, std::string &Out)
             std::size_t from = Out.size();
             Out.append(Text.data() + i, static_cast<std::size_t>(run - i));
             for (std::size_t k = from; k < Out.size(); ++k)
-            {
-                char &c = Out[k];
-                if (c >= 'A' && c <= 'Z')
-                    c = static_cast<char>(c + ('a' - 'A'));
-            }
+                Out[k] = AsciiLower(Out[k]);
             i = run;
             continue;
         }

@@ -355,7 +355,7 @@ void TmainFrame::LinkChanged(TLinkFrame *, const TZQURLLinkPtr &Link)
 
 void TmainFrame::URLEntered(TLinkFrame *, const std::string &URL)
 {
-    WebBrowser->Navigate(TrimBlanks(URL));
+    WebBrowser->Navigate(std::string(TrimBlanks(URL)));
 }
 
 void TmainFrame::PreviewLink(const TZQURLLinkPtr &Record)
@@ -366,7 +366,8 @@ void TmainFrame::PreviewLink(const TZQURLLinkPtr &Record)
     if (Record->URL.empty())
         return;
     // An address with a scheme of its own, or a path from the root, is previewed as it is.
-    const bool asItIs = HasScheme(TrimBlanks(Record->URL)) || TrimBlanks(Record->URL).starts_with('/');
+    const std::string trimmed(TrimBlanks(Record->URL));
+    const bool asItIs = HasScheme(trimmed) || trimmed.starts_with('/');
     if (IsWebAddress(Record->URL))
     {
         LinkFrame->NewWindowCheckBox->setChecked(Record->Kind == lkNewWindow);
@@ -378,12 +379,12 @@ void TmainFrame::PreviewLink(const TZQURLLinkPtr &Record)
     }
     // A page's title may fill only the title of the link it was loaded for, and only while it has none.
     FTitleTarget = IsDefaultTitle(Record->Title) ? Record : nullptr;
-    WebBrowser->Navigate(TrimBlanks(PreviewAddress(*Record)));
+    WebBrowser->Navigate(std::string(TrimBlanks(PreviewAddress(*Record))));
 }
 
 std::string TmainFrame::PreviewAddress(const TZQURLLink &Record) const
 {
-    const std::string url = TrimBlanks(Record.URL);
+    const std::string url(TrimBlanks(Record.URL));
     if (Record.Kind != lkLocalFile || HasScheme(url) || url.starts_with('/'))
         return url;
     return WithTrailingSlash(FSettings.DeployDir()) + url;

@@ -15,8 +15,7 @@ std::string BaseDir(const char *Variable, const char *BelowHome)
     {
         return Value;
     }
-    const char *Home = std::getenv("HOME");
-    return std::string(Home != nullptr ? Home : "") + BelowHome;
+    return HomeDir() + BelowHome;
 }
 
 } // namespace
@@ -54,6 +53,12 @@ std::string ProgramTitle()
 {
     std::string Name = std::filesystem::path(ProgramFile()).stem().string();
     return Name.empty() ? std::string("Stravio") : Name;
+}
+
+std::string HomeDir()
+{
+    const char *Home = std::getenv("HOME");
+    return Home != nullptr ? Home : "";
 }
 
 std::string DataHome()

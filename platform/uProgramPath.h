@@ -21,6 +21,9 @@ bool FilesBesideProgram();
 // The program's name without directory and extension: the title a program has until it sets another.
 std::string ProgramTitle();
 
+// $HOME, or empty when it is unset.
+std::string HomeDir();
+
 // $XDG_DATA_HOME and $XDG_CONFIG_HOME, or ~/.local/share and ~/.config when they are unset or not absolute.
 std::string DataHome();
 std::string ConfigHome();

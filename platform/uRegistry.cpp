@@ -10,9 +10,9 @@
 #include <system_error>
 
 #include <sqlite3.h>
-#include <strings.h>
 #include <unistd.h>
 
+#include "common/StringFns.h"
 #include "platform/uProgramPath.h"
 
 namespace fs = std::filesystem;
@@ -126,18 +126,6 @@ std::string JoinPath(const std::vector<std::string> &Path)
         Result += Name;
     }
     return Result.empty() ? "\\" : Result;
-}
-
-void SortNoCase(std::vector<std::string> &Names)
-{
-    std::sort(Names.begin(),
-              Names.end(),
-              [](const std::string &A, const std::string &B) { return strcasecmp(A.c_str(), B.c_str()) < 0; });
-    Names.erase(std::unique(Names.begin(),
-                            Names.end(),
-                            [](const std::string &A, const std::string &B)
-                            { return strcasecmp(A.c_str(), B.c_str()) == 0; }),
-                Names.end());
 }
 
 } // namespace
@@ -653,10 +641,9 @@ std::optional<TRegRootKey> ParseRootKey(std::string_view Name)
         {"HKU", TRegRootKey::HKEY_USERS},
         {"HKCC", TRegRootKey::HKEY_CURRENT_CONFIG},
     };
-    const std::string N(Name);
     for (const auto &[Abbrev, Root] : Short)
     {
-        if (strcasecmp(N.c_str(), Abbrev) == 0)
+        if (EqualsNoCase(Name, Abbrev))
         {
             return Root;
         }
@@ -664,7 +651,7 @@ std::optional<TRegRootKey> ParseRootKey(std::string_view Name)
     for (int I = 0; I <= static_cast<int>(TRegRootKey::HKEY_DYN_DATA); ++I)
     {
         const auto Root = static_cast<TRegRootKey>(I);
-        if (strcasecmp(N.c_str(), RootKeyName(Root).c_str()) == 0)
+        if (EqualsNoCase(Name, RootKeyName(Root)))
         {
             return Root;
         }
@@ -877,7 +864,7 @@ std::vector<std::string> TRegistry::GetKeyNames()
             Hive->Names(*Key, true, Names);
         }
     }
-    SortNoCase(Names);
+    SortUniqueNoCase(Names);
     return Names;
 }
 
@@ -891,7 +878,7 @@ std::vector<std::string> TRegistry::GetValueNames()
             Hive->Names(*Key, false, Names);
         }
     }
-    SortNoCase(Names);
+    SortUniqueNoCase(Names);
     return Names;
 }
 

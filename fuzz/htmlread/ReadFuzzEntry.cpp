@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/StringFns.h"
 #include "common/TextCodec.h"
 #include "htmlread/URLDCMSTreeViewFiller.h"
 
@@ -66,7 +67,7 @@ std::string Outline(const THierarchyNode &Root)
 
 bool Trimmed(const std::string &S)
 {
-    return S.empty() || (static_cast<unsigned char>(S.front()) > ' ' && static_cast<unsigned char>(S.back()) > ' ');
+    return TrimBlanks(S).size() == S.size();
 }
 
 void CheckLinks(const TLinkTree &Tree)

@@ -101,6 +101,21 @@ TEST_F(BrowserImportTest, FindsTheProfilesWithTheirNames)
     EXPECT_TRUE(FindBrowserProfiles({FHome / "nothing", FHome / "nothing"}).empty());
 }
 
+// In a profile list only "[name]" opens a section: a line such as "[]" or "[x=1" stays in the profile above.
+TEST_F(BrowserImportTest, ProfileListHeadersNeedTheirClosingBracket)
+{
+    fs::create_directories(FHome / ".mozilla/firefox/kept.profile");
+    std::ofstream(FHome / ".mozilla/firefox/profiles.ini")
+        << "[Profile0]\nName=Kept\n[]\n[x=1\nPath=kept.profile\n[profile1]\nPath=kept.profile\n";
+    std::vector<std::string> labels;
+    for (const TBrowserProfile &profile : FindBrowserProfiles(FPlaces))
+        if (profile.Browser == "Firefox")
+            labels.push_back(profile.Label() + " " + fs::relative(profile.Dir, FHome.Path()).string());
+    EXPECT_EQ(labels,
+              (std::vector<std::string>{"Firefox: Kept .mozilla/firefox/kept.profile",
+                                        "Firefox: Testing .config/mozilla/firefox/testing.profile"}));
+}
+
 TEST_F(BrowserImportTest, FirefoxProfileComesInUnderTheFolder)
 {
     ImportBrowserProfile(Profile(TBrowserKind::Firefox), FTree, FMine);

@@ -67,6 +67,67 @@ TEST(ReplaceAllTest, KeepsLongTextsWhole)
     EXPECT_EQ(ReplaceAll(text, "\\", "/"), expected);
 }
 
+// The two trims differ in what they take off: blanks are spaces and every control character, addresses and
+// fields are trimmed so; the file-dialog filters take off spaces alone.
+struct TTrimCase
+{
+    const char *Name;
+    std::string_view Text;
+    std::string_view Blanks;
+    std::string_view Spaces;
+};
+
+const TTrimCase TrimCases[] = {
+    {"SpacesAtBothEnds", "  a b  ", "a b", "a b"},
+    {"TabsAndLineBreaks", " \t a\r\n", "a", "\t a\r\n"},
+    {"ControlCharacters", "\x01x\x1f", "x", "\x01x\x1f"},
+    {"NoBreakSpaceIsNoBlank", "\xC2\xA0x ", "\xC2\xA0x", "\xC2\xA0x"},
+    {"OnlyBlanks", " \t ", "", "\t"},
+    {"Empty", "", "", ""},
+};
+
+class TrimTest : public testing::TestWithParam<TTrimCase>
+{
+};
+
+TEST_P(TrimTest, TakesOffItsOwnBlanks)
+{
+    EXPECT_EQ(TrimBlanks(GetParam().Text), GetParam().Blanks);
+    EXPECT_EQ(TrimSpaces(GetParam().Text), GetParam().Spaces);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases,
+                         TrimTest,
+                         testing::ValuesIn(TrimCases),
+                         [](const auto &info) { return std::string(info.param.Name); });
+
+TEST(NoCaseTest, FoldsAsciiLettersOnly)
+{
+    EXPECT_TRUE(EqualsNoCase("Profile", "pROFILE"));
+    EXPECT_FALSE(EqualsNoCase("\xC3\x89", "\xC3\xA9")); // "É" and "é": no Unicode folding
+    EXPECT_TRUE(StartsWithNoCase("HTTP://x", "http://"));
+    EXPECT_FALSE(StartsWithNoCase("htt", "http"));
+    EXPECT_TRUE(EndsWithNoCase("Page.URL", ".url"));
+    EXPECT_FALSE(EndsWithNoCase("url", ".url"));
+    EXPECT_LT(CompareNoCase("apple", "Banana"), 0);
+    EXPECT_EQ(CompareNoCase("KEY", "key"), 0);
+    EXPECT_LT(CompareNoCase("key", "keys"), 0);
+    EXPECT_LT(CompareNoCase("z", "\xC3\xA9"), 0); // bytes compare as unsigned
+}
+
+// The favorites list keeps names that differ only in case, in a fixed order; the registry lists one of them.
+TEST(NoCaseTest, SortKeepsOrMergesNamesThatDifferInCase)
+{
+    std::vector<std::string> names{"b", "Ab", "B", "a", "ab", "A"};
+    SortNoCase(names);
+    EXPECT_EQ(names, (std::vector<std::string>{"A", "a", "Ab", "ab", "B", "b"}));
+
+    std::vector<std::string> keys{"b", "Ab", "B", "a", "ab", "A"};
+    SortUniqueNoCase(keys);
+    ASSERT_EQ(keys.size(), 3u);
+    EXPECT_EQ(AsciiLowerCopy(keys[0] + "|" + keys[1] + "|" + keys[2]), "a|ab|b");
+}
+
 TEST(ShellOpenTest, HookSeesTargetAndNothingIsReported)
 {
     std::vector<std::string> seen;

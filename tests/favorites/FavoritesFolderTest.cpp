@@ -93,6 +93,11 @@ TEST_F(FavoritesFolderTest, ReadsAndWritesShortcutFiles)
     EXPECT_EQ(ReadShortcutURL(Path("win.url")), "http://example.org/a?b=1");
     Touch("nosection.url", "URL=http://wrong/\n");
     EXPECT_EQ(ReadShortcutURL(Path("nosection.url")), "");
+    // Section and key in any case; a "[" line ends the section even without its "]".
+    Touch("lower.url", "[internetshortcut]\n\turl=http://lower/\t\n");
+    EXPECT_EQ(ReadShortcutURL(Path("lower.url")), "http://lower/");
+    Touch("unclosed.url", "[InternetShortcut]\n[Other=1\nURL=http://wrong/\n");
+    EXPECT_EQ(ReadShortcutURL(Path("unclosed.url")), "");
     Touch("cp1252.url", "[InternetShortcut]\nURL=http://example.org/caf\xE9\n");
     EXPECT_EQ(ReadShortcutURL(Path("cp1252.url")), "http://example.org/caf\xC3\xA9");
     EXPECT_EQ(ReadShortcutURL(Path("missing.url")), "");
