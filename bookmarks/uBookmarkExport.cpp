@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/FileIO.h"
+#include "common/StringFns.h"
 #include "document/uLinkDocument.h"
 #include "linktree/uLinkTree.h"
 
@@ -180,12 +181,7 @@ void AppendBookmarkEscaped(std::string &Out, const std::string &Text)
 std::string BookmarkAddress(const std::string &Stored, const std::string &DeployDir)
 {
     // Blanks and line breaks around an address are not part of it (the published tree script drops them too).
-    std::size_t start = 0, end = Stored.size();
-    while (start < end && static_cast<unsigned char>(Stored[start]) <= ' ')
-        ++start;
-    while (end > start && static_cast<unsigned char>(Stored[end - 1]) <= ' ')
-        --end;
-    const std::string URL = Stored.substr(start, end - start);
+    const std::string URL(TrimBlanks(Stored));
     if (HasScheme(URL) || IsWebAddress(URL))
         return URL;
     std::string path = URL;

@@ -277,14 +277,14 @@ TImportCounts ImportBookmarks(std::string_view Html, const std::string &Folder)
         const THierarchyNode &Node = *Children[Top.Next++];
         if (Node.NodeKind != nkTag)
             continue;
-        const std::string Name = AsciiLowerCopy(std::string_view(Node.Name));
-        if (Name == "h3")
+        const std::string_view Name = Node.Name;
+        if (EqualsNoCase(Name, "h3"))
         {
             Heading = SafeName(DecodeEntities(static_cast<const TTagNode &>(Node).GetText()), "Folder");
             HaveHeading = true;
             continue;
         }
-        if (Name == "a")
+        if (EqualsNoCase(Name, "a"))
         {
             const std::string Href = DecodeEntities(Node.AttributeValue("href"), true);
             if (Href.empty())
@@ -294,7 +294,7 @@ TImportCounts ImportBookmarks(std::string_view Html, const std::string &Folder)
             ++Counts.Shortcuts;
             continue;
         }
-        const bool List = Name == "dl";
+        const bool List = EqualsNoCase(Name, "dl");
         if (List)
         {
             if (HaveHeading)

@@ -59,10 +59,7 @@ std::string_view ScriptURLView(std::string_view URL, std::string &Scratch)
         Scratch = ReplaceAll(text, "\r\n", " ");
         text = Scratch;
     }
-    while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32)
-        text.remove_prefix(1);
-    while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32)
-        text.remove_suffix(1);
+    text = TrimBlanks(text);
     if (text.find('\\') != std::string_view::npos)
     {
         std::string slashed = ReplaceAll(text, "\\", "/");

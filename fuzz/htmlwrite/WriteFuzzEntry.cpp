@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/StringFns.h"
 #include "common/TextCodec.h"
 #include "htmlread/URLDCMSTreeViewFiller.h"
 #include "htmlwrite/Win1252File.h"
@@ -56,12 +57,7 @@ public:
         std::string text;
         for (std::size_t n = Next() % 10; n > 0; --n)
             text += Pieces[Next() % PieceCount];
-        std::size_t first = 0, last = text.size();
-        while (first < last && static_cast<unsigned char>(text[first]) <= ' ')
-            ++first;
-        while (last > first && static_cast<unsigned char>(text[last - 1]) <= ' ')
-            --last;
-        return text.substr(first, last - first);
+        return std::string(TrimBlanks(text));
     }
 
 private:
