@@ -3,7 +3,10 @@
 
 #include <algorithm>
 #include <cassert>
+#include <exception>
+#include <functional>
 #include <memory>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -252,14 +255,217 @@ TAnchorAttributes AnchorAttributes(const TParsedDocument &Document, std::size_t 
     return found;
 }
 
+// What the walk makes, in document order: folders and links, put into the tree by the maker below.
+struct TMade
+{
+    TZQURLLinkPtr Record; // a folder's from the start, a link's once it is filled
+    // The caption; before a link is filled, its title if the walk worked it out already.
+    std::string Title;
+    std::string Notes;         // a link's notes when the walk worked them out already
+    std::string_view RawTitle; // otherwise the raw texts, which lie in the parsed text
+    std::string_view RawNotes;
+    std::string_view Href;
+    std::string_view Target;
+    std::uint32_t Parent = 0; // the number of its folder: 0 for the node read into, k for the k-th folder made
+    std::uint32_t Level = 0;  // a folder's: how many lists are open around it
+    bool Folder = false;
+    bool HasTitle = false;
+    bool HasNotes = false;
+    bool HasRawNotes = false;
+};
+
+// Puts what the walk makes into the tree, in order. A link's strings (address, title, notes, caption) are made
+// in batches: a large file's batches on helper threads while the walk goes on with the next one, since
+// making them, not the walk, is most of the work. The tree, the events and their order are those of making
+// each at once: a folder's node, then OnFolderRead; OnLinkRead, then the link's node.
+class TTreeMaker
+{
+public:
+    TTreeMaker(THTMLDCMSTreeViewPArser &Reader, TLinkTree &Tree, TLinkTreeNode *Node)
+        : FReader(Reader)
+        , FTree(Tree)
+        , FFolders{Node}
+    {
+        FFilling.reserve(BatchSize);
+    }
+
+    ~TTreeMaker()
+    {
+        Join();
+    }
+
+    TTreeMaker(const TTreeMaker &) = delete;
+    TTreeMaker &operator=(const TTreeMaker &) = delete;
+
+    // Returns the folder's number.
+    std::uint32_t AddFolder(std::uint32_t Parent, const std::string &Title, TZQURLLinkPtr Record, std::size_t Level)
+    {
+        TMade &folder = Add(Parent);
+        folder.Folder = true;
+        folder.Title = Title;
+        folder.Record = std::move(Record);
+        folder.Level = static_cast<std::uint32_t>(Level);
+        return ++FFolderCount;
+    }
+
+    // A link to fill in; Done follows once it is complete.
+    TMade &AddLink(std::uint32_t Parent)
+    {
+        ++FLinks;
+        return Add(Parent);
+    }
+
+    void Done()
+    {
+        if (FFilling.size() >= BatchSize)
+            Hand();
+    }
+
+    // Everything made is in the tree.
+    void Finish()
+    {
+        PutAway();
+        for (TMade &made : FFilling)
+            Fill(made);
+        Put(FFilling);
+        FFilling.clear();
+    }
+
+private:
+    static constexpr std::size_t BatchSize = 16384;
+
+    TMade &Add(std::uint32_t Parent)
+    {
+        FFilling.emplace_back();
+        FFilling.back().Parent = Parent;
+        return FFilling.back();
+    }
+
+    // The batch just walked goes to the helpers, once the one before is in the tree.
+    void Hand()
+    {
+        PutAway();
+        std::swap(FFilling, FFilled);
+        FFilling.clear();
+        FFilling.reserve(BatchSize);
+        // A batch of folders alone (deeply nested lists) has nothing to share out.
+        const std::size_t helpers = FLinks >= BatchSize / 4 ? Helpers() : 0;
+        FLinks = 0;
+        if (helpers == 0)
+        {
+            for (TMade &made : FFilled)
+                Fill(made);
+            return;
+        }
+        FErrors.assign(helpers, nullptr);
+        const std::size_t share = (FFilled.size() + helpers - 1) / helpers;
+        for (std::size_t helper = 0; helper < helpers; ++helper)
+        {
+            const std::size_t begin = std::min(FFilled.size(), helper * share);
+            const std::size_t end = std::min(FFilled.size(), begin + share);
+            FHelpers.emplace_back(
+                [this, helper, begin, end]
+                {
+                    try
+                    {
+                        for (std::size_t i = begin; i < end; ++i)
+                            Fill(FFilled[i]);
+                    }
+                    catch (...)
+                    {
+                        FErrors[helper] = std::current_exception();
+                    }
+                });
+        }
+    }
+
+    // The batch with the helpers, if any, into the tree.
+    void PutAway()
+    {
+        Join();
+        for (std::exception_ptr &error : FErrors)
+        {
+            if (error)
+                std::rethrow_exception(std::exchange(error, nullptr));
+        }
+        Put(FFilled);
+        FFilled.clear();
+    }
+
+    void Join() noexcept
+    {
+        for (std::thread &helper : FHelpers)
+            helper.join();
+        FHelpers.clear();
+    }
+
+    static std::size_t Helpers()
+    {
+        static const std::size_t helpers =
+            std::min<std::size_t>(3, std::max(1u, std::thread::hardware_concurrency()) - 1);
+        return helpers;
+    }
+
+    // A link's strings and record; any thread.
+    static void Fill(TMade &Made)
+    {
+        if (Made.Folder)
+            return;
+        auto record = MakeBulkLinkRecord();
+        // Pages write "&amp;" in their links; the address is what that stands for.
+        record->URL = FindEither(Made.Href, 0, '&', '&') == Made.Href.size() ? std::string(Made.Href)
+                                                                             : DecodeEntities(Made.Href, true);
+        record->Title = Made.HasTitle ? std::move(Made.Title) : CleanText(Made.RawTitle);
+        record->Kind = EqualsNoCase(Made.Target, "_blank") ? lkNewWindow
+                       : IsReaderWebAddress(record->URL)   ? lkSameWindow
+                                                           : lkLocalFile;
+        if (Made.HasNotes)
+            record->Notes = std::move(Made.Notes);
+        else if (Made.HasRawNotes)
+            record->Notes = CleanText(Made.RawNotes);
+        Made.Title = record->Title;
+        Made.Record = std::move(record);
+    }
+
+    void Put(std::vector<TMade> &Batch)
+    {
+        for (TMade &made : Batch)
+        {
+            TLinkTreeNode *parent = FFolders[made.Parent];
+            if (made.Folder)
+            {
+                FFolders.push_back(FTree.AddChild(parent, made.Title, std::move(made.Record)));
+                if (FReader.OnFolderRead)
+                    FReader.OnFolderRead(FReader, made.Title, static_cast<int>(made.Level));
+                continue;
+            }
+            if (FReader.OnLinkRead)
+                FReader.OnLinkRead(FReader, made.Record->Title, made.Record->URL);
+            // Links show the link images from the start: a folder is a folder by what it was read from, so an
+            // empty one stays a folder.
+            FTree.AddChild(parent, std::move(made.Title), std::move(made.Record))->SetImages(false);
+        }
+    }
+
+    THTMLDCMSTreeViewPArser &FReader;
+    TLinkTree &FTree;
+    std::vector<TLinkTreeNode *> FFolders; // by number, as they are put into the tree
+    std::uint32_t FFolderCount = 0;
+    std::size_t FLinks = 0;      // in the batch being walked
+    std::vector<TMade> FFilling; // being walked
+    std::vector<TMade> FFilled;  // with the helpers
+    std::vector<std::thread> FHelpers;
+    std::vector<std::exception_ptr> FErrors;
+};
+
 class TWalk
 {
 public:
     TWalk(THTMLDCMSTreeViewPArser &Reader, const TParsedDocument &Document, TLinkTree &Tree, TLinkTreeNode *Node)
-        : FReader(Reader)
-        , FDocument(Document)
-        , FTree(Tree)
-        , FParents{Node}
+        : FDocument(Document)
+        , FMaker(Reader, Tree, Node)
+        , FParents{0}
+        , FParentRecords{nullptr}
         , FTexts(Document)
     {
     }
@@ -280,19 +486,30 @@ private:
         return CleanText(FTexts.Raw(Item, Framing));
     }
 
-    THTMLDCMSTreeViewPArser &FReader;
+    void SetNotes(std::size_t Item);
+
+    // Whether Raw lies in the parsed text, which stays as it is until the maker is done, rather than in text
+    // put together for the walk.
+    bool InDocument(std::string_view Raw) const
+    {
+        const std::string_view source = FDocument.RewrittenText();
+        return std::less_equal<const char *>()(source.data(), Raw.data())
+               && std::less_equal<const char *>()(Raw.data() + Raw.size(), source.data() + source.size());
+    }
+
     const TParsedDocument &FDocument;
-    TLinkTree &FTree;
-    // Entry 0 is the node the text is read into; entry k the folder of the k-th open list. It grows as deep as
-    // the lists nest.
-    std::vector<TLinkTreeNode *> FParents;
+    TTreeMaker FMaker;
+    // Entry 0 is the node the text is read into; entry k the folder of the k-th open list, by its number, and
+    // its record. They grow as deep as the lists nest.
+    std::vector<std::uint32_t> FParents;
+    std::vector<TZQURLLinkPtr> FParentRecords;
     std::size_t FLevel = 0;
     std::string FHeadingText;
     std::string FHeadingURL;
-    TZQURLLinkPtr FCurrent;
+    TZQURLLinkPtr FCurrent; // the folder made last
+    TMade *FLink = nullptr; // the pending link, while FPending
     bool FPending = false;
-    TLinkTreeNode *FPendingParent = nullptr; // the folder where the pending link's anchor stood
-    TZQURLLinkPtr FClosedFolder;             // the folder whose list just ended, until a paragraph gives its notes
+    TZQURLLinkPtr FClosedFolder; // the folder whose list just ended, until a paragraph gives its notes
     // A bookmark file gives a folder's notes as a description between its heading and its list.
     bool FAfterHeading = false;
     std::string FHeadingNotes;
@@ -329,6 +546,7 @@ void TWalk::Run()
     }
     // The last link of a file may have no paragraph after it.
     PutPending();
+    FMaker.Finish();
 }
 
 bool TWalk::Visit(std::size_t Item, bool &List)
@@ -384,7 +602,7 @@ bool TWalk::Visit(std::size_t Item, bool &List)
     }
     else if (FPending && role == TRole::Paragraph)
     {
-        FCurrent->Notes = TextOf(Item, true);
+        SetNotes(Item);
         PutPending();
     }
     else if (afterHeading && !FPending && role == TRole::Description)
@@ -400,7 +618,7 @@ bool TWalk::Visit(std::size_t Item, bool &List)
     }
     else if (FPending && role == TRole::Description)
     {
-        FCurrent->Notes = TextOf(Item, true);
+        SetNotes(Item);
         PutPending();
     }
     else if (!FPending || Item >= FAnchorEnd)
@@ -436,7 +654,7 @@ std::string TWalk::FolderNotes(std::size_t Paragraph) const
 void TWalk::LeaveList()
 {
     PutPending();
-    FClosedFolder = FParents[FLevel]->Record();
+    FClosedFolder = FParentRecords[FLevel];
     --FLevel;
 }
 
@@ -445,12 +663,15 @@ void TWalk::MakeFolder(const std::string &Title)
     auto record = MakeBulkLinkRecord();
     record->Title = Title;
     FCurrent = record;
-    TLinkTreeNode *node = FTree.AddChild(FParents[FLevel], Title, std::move(record));
+    const std::uint32_t folder = FMaker.AddFolder(FParents[FLevel], Title, record, FLevel);
+    FMaker.Done();
     if (FParents.size() < FLevel + 2)
+    {
         FParents.resize(FLevel + 2);
-    FParents[FLevel + 1] = node;
-    if (FReader.OnFolderRead)
-        FReader.OnFolderRead(FReader, Title, static_cast<int>(FLevel));
+        FParentRecords.resize(FLevel + 2);
+    }
+    FParents[FLevel + 1] = folder;
+    FParentRecords[FLevel + 1] = std::move(record);
 }
 
 void TWalk::MakeLink(std::size_t Anchor)
@@ -460,23 +681,47 @@ void TWalk::MakeLink(std::size_t Anchor)
     // An empty href that is there is a link the user has not given an address yet.
     if (!attributes.HasHref)
         return;
-    const std::string_view href = attributes.Href;
-    std::string title = TextOf(Anchor, true);
-    if (title.empty())
-        return;
-    auto record = MakeBulkLinkRecord();
-    // Pages write "&amp;" in their links; the address is what that stands for.
-    record->URL = FindEither(href, 0, '&', '&') == href.size() ? std::string(href) : DecodeEntities(href, true);
-    record->Title = std::move(title);
-    record->Kind = EqualsNoCase(attributes.Target, "_blank") ? lkNewWindow
-                   : IsReaderWebAddress(record->URL)         ? lkSameWindow
-                                                             : lkLocalFile;
-    if (FReader.OnLinkRead)
-        FReader.OnLinkRead(FReader, record->Title, record->URL);
-    FCurrent = std::move(record);
+    // Whether the title is empty decides whether there is a link at all. A character past the leading blanks
+    // that comes before any reference outlasts cleaning; otherwise the title is cleaned here.
+    const std::string_view raw = FTexts.Raw(Anchor, true);
+    const std::size_t first =
+        std::find_if(raw.begin(), raw.end(), [](char c) { return static_cast<unsigned char>(c) > ' '; }) - raw.begin();
+    const bool plain = first < raw.size() && raw[first] != '&' && InDocument(raw);
+    std::string title;
+    if (!plain)
+    {
+        title = CleanText(raw);
+        if (title.empty())
+            return;
+    }
+    TMade &link = FMaker.AddLink(FParents[FLevel]);
+    link.Href = attributes.Href;
+    link.Target = attributes.Target;
+    if (plain)
+        link.RawTitle = raw;
+    else
+    {
+        link.Title = std::move(title);
+        link.HasTitle = true;
+    }
+    FLink = &link;
     FPending = true;
-    FPendingParent = FParents[FLevel];
     FAnchorEnd = FDocument.End(Anchor);
+}
+
+void TWalk::SetNotes(std::size_t Item)
+{
+    const std::string_view raw = FTexts.Raw(Item, true);
+    if (InDocument(raw))
+    {
+        FLink->RawNotes = raw;
+        FLink->HasRawNotes = true;
+    }
+    else
+    {
+        FLink->Notes = CleanText(raw);
+        FLink->HasNotes = true;
+    }
 }
 
 void TWalk::PutPending()
@@ -484,11 +729,8 @@ void TWalk::PutPending()
     if (!FPending)
         return;
     FPending = false;
-    // The record is the tree's from here on; nothing reads it through FCurrent again.
-    std::string caption = FCurrent->Title;
-    // Links show the link images from the start: a folder is a folder by what it was read from, so an empty
-    // one stays a folder.
-    FTree.AddChild(FPendingParent, std::move(caption), std::move(FCurrent))->SetImages(false);
+    FLink = nullptr;
+    FMaker.Done();
 }
 
 // Whether the walk will make at least one folder (a list) or link (an anchor with an href and a text), in

@@ -267,6 +267,97 @@ TEST(Reader, RaisesFolderAndLinkEventsAndBatchesTheFill)
     tree.RemoveObserver(&observer);
 }
 
+// A file large enough that its links are made in several batches, on helper threads where there are cores:
+// read whole, it gives the tree that its folders read one by one give, and its events come in the same
+// order with the tree as far along as when each link and folder is made.
+TEST(Reader, ALargeFileReadsAsItsFoldersReadOneByOne)
+{
+    auto folderText = [](int Folder)
+    {
+        const std::string n = std::to_string(Folder);
+        std::string html = "<h3>Folder " + n + " &amp; more</h3>\r\n<dl>\r\n";
+        for (int i = 0; i < 97; ++i)
+        {
+            const std::string id = n + "." + std::to_string(i);
+            switch (i % 8)
+            {
+            case 0: // markup in the title, an address with a reference, notes over two lines
+                html += "<dt><a href=\"http://x/?a=" + id + "&amp;b\">Page <b>" + id + "</b></a><p>Line one\r\nline "
+                        + id + "</p>\r\n";
+                break;
+            case 1: // a reference first, a new window
+                html += "<dt><a href=\"p" + id + ".htm\" target=_BLANK>&eacute;t&eacute; " + id + "</a><dd>Caf&eacute; "
+                        + id + "\r\n";
+                break;
+            case 2: // no title: no link
+                html += "<dt><a href=\"none" + id + "\"> &#32; </a><p>lost</p>\r\n";
+                break;
+            case 3: // no notes
+                html += "<dt><a href=\"http://y/" + id + "\">  Bare " + id + "  </a>\r\n";
+                break;
+            case 4: // a subfolder with notes of its own after its list
+                html += "<dt><h4>Sub " + id + "</h4><dl><dt><a href=s" + id + ">S " + id
+                        + "</a><p>s</p></dl><p>Sub notes " + id + "</p>\r\n";
+                break;
+            default:
+                html += "<dt><a href=\"http://www.example.com/" + id + ".html\">Example " + id + "</a><p>Notes for "
+                        + id + ": a description.</p>\r\n</dt>\r\n";
+                break;
+            }
+        }
+        return html + "</dl>\r\n<p>Notes of folder " + n + "</p>\r\n";
+    };
+    constexpr int folders = 500; // about 40,000 links
+    std::string whole = "<h1>Top</h1>\r\n<dl>\r\n";
+    for (int f = 0; f < folders; ++f)
+        whole += folderText(f);
+    whole += "</dl>\r\n";
+
+    TLinkTree expected;
+    ReadLinkText("<h1>Top</h1><dl></dl>", expected);
+    for (int f = 0; f < folders; ++f)
+        ReadLinkText(folderText(f), expected, expected.Root());
+
+    TLinkTree tree;
+    THTMLDCMSTreeViewPArser reader;
+    reader.TreeView = &tree;
+    std::size_t made = 0;
+    std::size_t wrongCounts = 0;
+    std::string events;
+    reader.OnFolderRead = [&](THTMLDCMSTreeViewPArser &, const std::string &Title, int Level)
+    {
+        wrongCounts += tree.Count() != ++made; // the folder is in the tree
+        events += "F" + std::to_string(Level) + Title + "|";
+    };
+    reader.OnLinkRead = [&](THTMLDCMSTreeViewPArser &, const std::string &Title, const std::string &URL)
+    {
+        wrongCounts += tree.Count() != made++; // the link is not yet
+        events += "L" + Title + " " + URL + "|";
+    };
+    ASSERT_TRUE(reader.FillTree(whole, nullptr));
+    EXPECT_EQ(wrongCounts, 0u);
+    EXPECT_EQ(made, tree.Count());
+    EXPECT_GT(tree.Count(), 40000u);
+    EXPECT_EQ(DumpLinks(tree), DumpLinks(expected));
+
+    // The events of the folders read one by one, in one string.
+    std::string expectedEvents = "F0Top|";
+    THTMLDCMSTreeViewPArser one;
+    TLinkTree scratch;
+    one.TreeView = &scratch;
+    one.OnFolderRead = [&](THTMLDCMSTreeViewPArser &, const std::string &Title, int Level)
+    {
+        expectedEvents += "F" + std::to_string(Level + 1) + Title + "|";
+    };
+    one.OnLinkRead = [&](THTMLDCMSTreeViewPArser &, const std::string &Title, const std::string &URL)
+    {
+        expectedEvents += "L" + Title + " " + URL + "|";
+    };
+    for (int f = 0; f < folders; ++f)
+        one.FillTree(folderText(f), nullptr);
+    EXPECT_TRUE(events == expectedEvents) << "the events differ";
+}
+
 TEST(Reader, WithoutATreeOnlyParses)
 {
     THTMLDCMSTreeViewPArser reader;
