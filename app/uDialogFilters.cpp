@@ -33,7 +33,7 @@ std::string QtFileFilter(const std::string &BarFilter)
         std::string Description(TrimSpaces(Parts[I]));
         const std::size_t Open = Description.rfind('(');
         if (Open != std::string::npos && Description.back() == ')')
-            Description = TrimSpaces(std::string_view(Description).substr(0, Open));
+            Description = std::string(TrimSpaces(std::string_view(Description).substr(0, Open)));
         std::string Patterns;
         for (const std::string &Pattern : Split(Parts[I + 1], ';'))
         {

@@ -212,6 +212,8 @@ const TFilterCase FilterCases[] = {
      "HTML files (*.htm)|*.htm|HTML files  (*.html)| *.html",
      "HTML files (*.htm);;HTML files (*.html)"},
     {"NoParentheses", "Scripts|*.js", "Scripts (*.js)"},
+    // Spaces alone are trimmed here: a tab stays part of the description and of the pattern.
+    {"OnlySpacesTrimmed", " Text\t (*.txt)|\t*.txt ", "Text\t (\t*.txt)"},
     {"Empty", "", ""},
 };
 

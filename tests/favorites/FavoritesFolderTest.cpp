@@ -51,6 +51,15 @@ TEST_F(FavoritesFolderTest, ListsVisibleFoldersAndUrlFilesInCaseInsensitiveOrder
     EXPECT_TRUE(ListFavoriteFolders(Path("missing")).empty());
 }
 
+// Names that differ only in case are all listed, in one fixed order (upper case first), every time.
+TEST_F(FavoritesFolderTest, NamesThatDifferOnlyInCaseAreAllListed)
+{
+    Touch("b.url");
+    Touch("B.url");
+    Touch("a.URL");
+    EXPECT_EQ(ListFavoriteShortcuts(FDir.string()), (std::vector<std::string>{"a.URL", "B.url", "b.url"}));
+}
+
 struct TCaptionCase
 {
     const char *Name;
