@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/RowName.h"
+
 namespace
 {
 // Each section as "[Name]" ("[Name" when it had no closing bracket), each key as "Key|Value".
@@ -49,8 +51,5 @@ TEST_P(IniTextTest, ReadsSectionsAndKeys)
     EXPECT_EQ(Dump(GetParam().Text, TIniHeaders::Open), GetParam().Open);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases,
-                         IniTextTest,
-                         testing::ValuesIn(IniCases),
-                         [](const auto &info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Cases, IniTextTest, testing::ValuesIn(IniCases), TRowName());
 } // namespace

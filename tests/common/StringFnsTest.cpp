@@ -96,10 +96,7 @@ TEST_P(TrimTest, TakesOffItsOwnBlanks)
     EXPECT_EQ(TrimSpaces(GetParam().Text), GetParam().Spaces);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases,
-                         TrimTest,
-                         testing::ValuesIn(TrimCases),
-                         [](const auto &info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Cases, TrimTest, testing::ValuesIn(TrimCases), TRowName());
 
 TEST(NoCaseTest, FoldsAsciiLettersOnly)
 {
