@@ -2,7 +2,7 @@
 // plain buffered write of the same number of bytes: time (best of three), MB/s and peak memory of each. Then
 // Save of a chain of 40,000 nested folders beside a flat tree of as many nodes, and the chain's tree script.
 //
-// bench_htmlwrite [DIR]   (files go to DIR, by default the system's temporary directory)
+// bench_htmlwrite [DIR]   (files go to a new directory in DIR, by default the system's temporary directory)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -11,9 +11,11 @@
 #include <fstream>
 #include <string>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "common/FileIO.h"
 #include "document/uLinkDocument.h"
 #include "htmlwrite/Win1252File.h"
 #include "htmlwrite/uHtmlContainerFromDCTreeView.h"
@@ -70,21 +72,37 @@ double Seconds(TClock::time_point Start)
     return std::chrono::duration<double>(TClock::now() - Start).count();
 }
 
-// The same number of bytes through a plain buffered stream, flushed to disk like the atomic files are.
-double PlainWrite(const std::string &FileName, std::size_t Bytes)
+// Bytes through a plain buffered stream in pieces of 64 KiB, flushed to disk: the old anchor, one file of the
+// summed bytes.
+double PlainWrite(const std::string &FileName, const std::string &Bytes)
 {
-    std::string chunk(64 * 1024, 'x');
     auto start = TClock::now();
     std::FILE *file = std::fopen(FileName.c_str(), "wb");
-    for (std::size_t left = Bytes; left > 0;)
-    {
-        std::size_t n = std::min(left, chunk.size());
-        std::fwrite(chunk.data(), 1, n, file);
-        left -= n;
-    }
+    for (std::size_t pos = 0; pos < Bytes.size(); pos += 64 * 1024)
+        std::fwrite(Bytes.data() + pos, 1, std::min<std::size_t>(64 * 1024, Bytes.size() - pos), file);
     std::fflush(file);
     ::fsync(fileno(file));
     std::fclose(file);
+    return Seconds(start);
+}
+
+// A file replaced as a plain program replaces it durably, with the steps the writer's atomic file takes: the
+// bytes through a buffered stream into a temporary file beside it, flushed to disk, renamed over the name, and
+// the directory flushed so that the rename lasts. No encoding, no walk.
+double PlainReplace(const std::string &FileName, const std::string &Bytes)
+{
+    auto start = TClock::now();
+    const std::string temporary = FileName + ".plain-tmp";
+    std::FILE *file = std::fopen(temporary.c_str(), "wb");
+    for (std::size_t pos = 0; pos < Bytes.size(); pos += 64 * 1024)
+        std::fwrite(Bytes.data() + pos, 1, std::min<std::size_t>(64 * 1024, Bytes.size() - pos), file);
+    std::fflush(file);
+    ::fsync(fileno(file));
+    std::fclose(file);
+    std::rename(temporary.c_str(), FileName.c_str());
+    const int directory = ::open(std::filesystem::path(FileName).parent_path().c_str(), O_RDONLY | O_DIRECTORY);
+    ::fsync(directory);
+    ::close(directory);
     return Seconds(start);
 }
 
@@ -120,21 +138,25 @@ void Run(std::size_t Links, const std::string &Dir)
         }
     }
 
-    const std::size_t bytes = std::filesystem::file_size(home) + std::filesystem::file_size(script);
-    const long plainBefore = StatusKB("VmRSS");
-    ResetPeak();
-    double plainSeconds = 1e300;
+    // The anchor writes the very bytes of the two files, into two files of the same names, with the same
+    // durability steps; beside it the old anchor, one file of the summed bytes with one flush.
+    const std::string homeBytes = ReadFileBytes(home);
+    const std::string scriptBytes = ReadFileBytes(script);
+    const std::size_t bytes = homeBytes.size() + scriptBytes.size();
+    double plainSeconds = 1e300, singleSeconds = 1e300;
     for (int run = 0; run < 3; ++run)
-        plainSeconds = std::min(plainSeconds, PlainWrite(Dir + "/bench-plain.bin", bytes));
-    const long plainPeakKB = StatusKB("VmHWM") - plainBefore;
+    {
+        plainSeconds = std::min(plainSeconds, PlainReplace(home, homeBytes) + PlainReplace(script, scriptBytes));
+        singleSeconds = std::min(singleSeconds, PlainWrite(Dir + "/bench-plain.bin", homeBytes + scriptBytes));
+    }
 
     const double mb = bytes / 1e6;
     const double timeRatio = writeSeconds / plainSeconds;
     const double memoryRatio = peakKB * 1024.0 / bytes;
     std::printf(
         "%9zu links  %8.1f MB written | writer %6.3f s (file %6.3f s, script %6.3f s) %7.1f MB/s  peak %8.1f MB"
-        " | plain %6.3f s %7.1f MB/s  peak %6.1f MB | time %4.2fx (goal <= 3) %s, memory %4.2fx bytes (goal <= 1.2) "
-        "%s\n",
+        " | plain %6.3f s %7.1f MB/s (one file %6.3f s, %4.2fx) | time %4.2fx (goal <= 3) %s, memory %4.2fx bytes "
+        "(goal <= 1.2) %s\n",
         Links,
         mb,
         writeSeconds,
@@ -144,7 +166,8 @@ void Run(std::size_t Links, const std::string &Dir)
         peakKB / 1024.0,
         plainSeconds,
         mb / plainSeconds,
-        plainPeakKB / 1024.0,
+        singleSeconds,
+        writeSeconds / singleSeconds,
         timeRatio,
         timeRatio <= 3 ? "met" : "MISSED",
         memoryRatio,
@@ -237,9 +260,20 @@ void RunDeep(const std::string &Dir)
 
 int main(int argc, char **argv)
 {
-    const std::string dir = argc > 1 ? argv[1] : std::filesystem::temp_directory_path().string();
+    // A directory of its own under DIR, as a user's documents have, so that neither a crowded temporary
+    // directory nor another run of this benchmark shares it.
+    std::string dir =
+        (argc > 1 ? std::filesystem::path(argv[1]) : std::filesystem::temp_directory_path()) / "bench-htmlwrite-XXXXXX";
+    if (::mkdtemp(dir.data()) == nullptr)
+    {
+        std::perror(dir.c_str());
+        return 1;
+    }
     std::printf(
-        "Link file and tree script of generated trees, beside a plain write of the same bytes (both fsync'd)\n");
+        "Link file and tree script of generated trees, beside a plain write of the same bytes: each of the two\n"
+        "files written through a buffered stream into a temporary file, fsync'd, renamed over its name and its\n"
+        "directory fsync'd, as the writer's atomic files do; the old anchor (one file of the summed bytes, one\n"
+        "fsync) beside it\n");
     std::fflush(stdout);
     for (std::size_t links : {10000u, 100000u, 1000000u})
     {
@@ -254,7 +288,11 @@ int main(int argc, char **argv)
         int status = 0;
         waitpid(child, &status, 0);
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        {
+            std::error_code removed;
+            std::filesystem::remove_all(dir, removed);
             return 1;
+        }
     }
     pid_t child = fork();
     if (child == 0)
@@ -265,5 +303,7 @@ int main(int argc, char **argv)
     }
     int status = 0;
     waitpid(child, &status, 0);
+    std::error_code removed;
+    std::filesystem::remove_all(dir, removed);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
 }
