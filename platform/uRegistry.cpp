@@ -20,8 +20,6 @@ namespace fs = std::filesystem;
 namespace
 {
 
-// A writer waits this long for another process's transaction before it gives up with the registry error.
-constexpr int BusyTimeoutMs = 30000;
 constexpr sqlite3_int64 RootId = 0;
 
 const char *const Schema = "CREATE TABLE IF NOT EXISTS keys(id INTEGER PRIMARY KEY, parent INTEGER NOT NULL,"
