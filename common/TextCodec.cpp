@@ -141,9 +141,9 @@ bool HasUtf8Bom(std::string_view Bytes)
 // Length of the well-formed sequence at Pos and its code point, or 0 when there is none.
 std::size_t SequenceAt(std::string_view Text, std::size_t Pos, char32_t &CodePoint)
 {
-    auto byte = [&](std::size_t i)
+    auto byte = [&](std::size_t I)
     {
-        return static_cast<unsigned char>(Text[i]);
+        return static_cast<unsigned char>(Text[I]);
     };
     unsigned char lead = byte(Pos);
     if (lead < 0x80)

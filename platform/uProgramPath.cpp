@@ -10,10 +10,10 @@ namespace
 
 std::string BaseDir(const char *Variable, const char *BelowHome)
 {
-    const char *Value = std::getenv(Variable);
-    if (Value != nullptr && Value[0] == '/')
+    const char *value = std::getenv(Variable);
+    if (value != nullptr && value[0] == '/')
     {
-        return Value;
+        return value;
     }
     return HomeDir() + BelowHome;
 }
@@ -22,22 +22,22 @@ std::string BaseDir(const char *Variable, const char *BelowHome)
 
 std::string ProgramFile()
 {
-    std::error_code Ec;
-    const auto Path = std::filesystem::read_symlink("/proc/self/exe", Ec);
-    return Ec ? std::string() : Path.string();
+    std::error_code ec;
+    const auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : path.string();
 }
 
 std::string ProgramDir()
 {
-    const std::string File = ProgramFile();
-    const auto Slash = File.rfind('/');
-    return Slash == std::string::npos ? std::string("./") : File.substr(0, Slash + 1);
+    const std::string file = ProgramFile();
+    const auto slash = file.rfind('/');
+    return slash == std::string::npos ? std::string("./") : file.substr(0, slash + 1);
 }
 
 bool FilesBesideProgram()
 {
-    std::error_code Ec;
-    return std::filesystem::is_directory(ProgramDir() + "hwtimages", Ec);
+    std::error_code ec;
+    return std::filesystem::is_directory(ProgramDir() + "hwtimages", ec);
 }
 
 std::string ProgramFilesDir()
@@ -51,14 +51,14 @@ std::string ProgramFilesDir()
 
 std::string ProgramTitle()
 {
-    std::string Name = std::filesystem::path(ProgramFile()).stem().string();
-    return Name.empty() ? std::string("Stravio") : Name;
+    std::string name = std::filesystem::path(ProgramFile()).stem().string();
+    return name.empty() ? std::string("Stravio") : name;
 }
 
 std::string HomeDir()
 {
-    const char *Home = std::getenv("HOME");
-    return Home != nullptr ? Home : "";
+    const char *home = std::getenv("HOME");
+    return home != nullptr ? home : "";
 }
 
 std::string DataHome()

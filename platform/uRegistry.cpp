@@ -29,22 +29,22 @@ const char *const Schema = "CREATE TABLE IF NOT EXISTS keys(id INTEGER PRIMARY K
 
 bool CanWriteIn(const std::string &Dir, const std::string &File)
 {
-    std::error_code Ec;
-    if (fs::exists(File, Ec))
+    std::error_code ec;
+    if (fs::exists(File, ec))
     {
         return access(File.c_str(), W_OK) == 0 && access(Dir.c_str(), W_OK) == 0;
     }
     // The directory may not exist yet: whoever may write in its nearest existing ancestor can create it.
-    fs::path P = Dir;
-    while (!P.empty() && !fs::exists(P, Ec))
+    fs::path p = Dir;
+    while (!p.empty() && !fs::exists(p, ec))
     {
-        if (P == P.parent_path())
+        if (p == p.parent_path())
         {
             break;
         }
-        P = P.parent_path();
+        p = p.parent_path();
     }
-    return !P.empty() && fs::is_directory(P, Ec) && access(P.c_str(), W_OK) == 0;
+    return !p.empty() && fs::is_directory(p, ec) && access(p.c_str(), W_OK) == 0;
 }
 
 // One prepared statement, finalized on every path out.
@@ -98,8 +98,8 @@ public:
 
     std::string Text(int Column) const
     {
-        const auto *Bytes = reinterpret_cast<const char *>(sqlite3_column_text(FStmt, Column));
-        return Bytes != nullptr ? std::string(Bytes, static_cast<std::size_t>(sqlite3_column_bytes(FStmt, Column)))
+        const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(FStmt, Column));
+        return bytes != nullptr ? std::string(bytes, static_cast<std::size_t>(sqlite3_column_bytes(FStmt, Column)))
                                 : std::string();
     }
 
@@ -117,13 +117,13 @@ struct TValue
 
 std::string JoinPath(const std::vector<std::string> &Path)
 {
-    std::string Result;
-    for (const auto &Name : Path)
+    std::string result;
+    for (const auto &name : Path)
     {
-        Result += '\\';
-        Result += Name;
+        result += '\\';
+        result += name;
     }
-    return Result.empty() ? "\\" : Result;
+    return result.empty() ? "\\" : result;
 }
 
 } // namespace
@@ -146,8 +146,8 @@ public:
         sqlite3_close(FDb);
         if (!FSnapshotDir.empty())
         {
-            std::error_code Ec;
-            fs::remove_all(FSnapshotDir, Ec);
+            std::error_code ec;
+            fs::remove_all(FSnapshotDir, ec);
         }
     }
 
@@ -170,25 +170,25 @@ public:
         {
             return std::nullopt;
         }
-        TStatement S(FDb, "SELECT type, data FROM vals WHERE key = ?1 AND name = ?2");
-        S.Bind(1, Key).Bind(2, Name);
-        const int Rc = S.Step();
-        if (Rc == SQLITE_DONE)
+        TStatement s(FDb, "SELECT type, data FROM vals WHERE key = ?1 AND name = ?2");
+        s.Bind(1, Key).Bind(2, Name);
+        const int rc = s.Step();
+        if (rc == SQLITE_DONE)
         {
             return std::nullopt;
         }
-        Expect(Rc == SQLITE_ROW, "Failed to get data for '" + std::string(Name) + "'");
-        TValue V;
-        V.Type = static_cast<TRegDataType>(S.Int(0));
-        if (V.Type == TRegDataType::rdInteger)
+        Expect(rc == SQLITE_ROW, "Failed to get data for '" + std::string(Name) + "'");
+        TValue v;
+        v.Type = static_cast<TRegDataType>(s.Int(0));
+        if (v.Type == TRegDataType::rdInteger)
         {
-            V.Number = static_cast<std::int32_t>(S.Int(1));
+            v.Number = static_cast<std::int32_t>(s.Int(1));
         }
         else
         {
-            V.Text = S.Text(1);
+            v.Text = s.Text(1);
         }
-        return V;
+        return v;
     }
 
     void Names(sqlite3_int64 Key, bool Keys, std::vector<std::string> &Into)
@@ -197,79 +197,79 @@ public:
         {
             return;
         }
-        TStatement S(FDb, Keys ? "SELECT name FROM keys WHERE parent = ?1" : "SELECT name FROM vals WHERE key = ?1");
-        S.Bind(1, Key);
-        int Rc;
-        while ((Rc = S.Step()) == SQLITE_ROW)
+        TStatement s(FDb, Keys ? "SELECT name FROM keys WHERE parent = ?1" : "SELECT name FROM vals WHERE key = ?1");
+        s.Bind(1, Key);
+        int rc;
+        while ((rc = s.Step()) == SQLITE_ROW)
         {
-            Into.push_back(S.Text(0));
+            Into.push_back(s.Text(0));
         }
-        Expect(Rc == SQLITE_DONE, "Failed to read registry file " + FFile);
+        Expect(rc == SQLITE_DONE, "Failed to read registry file " + FFile);
     }
 
     void CreateKey(const std::vector<std::string> &Path)
     {
         OpenForWriting();
-        TTransaction T(*this, "Failed to create key " + JoinPath(Path));
-        Create(Path, T.Error);
-        T.Commit();
+        TTransaction t(*this, "Failed to create key " + JoinPath(Path));
+        Create(Path, t.Error);
+        t.Commit();
     }
 
     void SetValue(const std::vector<std::string> &Path, std::string_view Name, const TValue &V)
     {
         OpenForWriting();
-        TTransaction T(*this, "Failed to set data for '" + std::string(Name) + "'");
-        const sqlite3_int64 Key = Create(Path, T.Error);
-        TStatement S(FDb,
+        TTransaction t(*this, "Failed to set data for '" + std::string(Name) + "'");
+        const sqlite3_int64 key = Create(Path, t.Error);
+        TStatement s(FDb,
                      "INSERT INTO vals(key, name, type, data) VALUES(?1, ?2, ?3, ?4)"
                      " ON CONFLICT(key, name) DO UPDATE SET type = ?3, data = ?4");
-        S.Bind(1, Key).Bind(2, Name).Bind(3, static_cast<sqlite3_int64>(V.Type));
+        s.Bind(1, key).Bind(2, Name).Bind(3, static_cast<sqlite3_int64>(V.Type));
         if (V.Type == TRegDataType::rdInteger)
         {
-            S.Bind(4, static_cast<sqlite3_int64>(V.Number));
+            s.Bind(4, static_cast<sqlite3_int64>(V.Number));
         }
         else
         {
-            S.Bind(4, std::string_view(V.Text));
+            s.Bind(4, std::string_view(V.Text));
         }
-        Expect(S.Step() == SQLITE_DONE, T.Error);
-        T.Commit();
+        Expect(s.Step() == SQLITE_DONE, t.Error);
+        t.Commit();
     }
 
     bool DeleteKey(const std::vector<std::string> &Path)
     {
         OpenForWriting();
-        TTransaction T(*this, "Failed to delete key " + JoinPath(Path));
-        const auto Key = Find(Path);
-        if (!Key || *Key == RootId)
+        TTransaction t(*this, "Failed to delete key " + JoinPath(Path));
+        const auto key = Find(Path);
+        if (!key || *key == RootId)
         {
             return false;
         }
         // The whole subtree in one statement each, however deep it is.
-        const char *const Sub = "WITH RECURSIVE sub(id) AS (SELECT ?1 UNION ALL"
+        const char *const sub = "WITH RECURSIVE sub(id) AS (SELECT ?1 UNION ALL"
                                 " SELECT keys.id FROM keys JOIN sub ON keys.parent = sub.id) ";
-        TStatement Vals(FDb, (std::string(Sub) + "DELETE FROM vals WHERE key IN sub").c_str());
-        Expect(Vals.Bind(1, *Key).Step() == SQLITE_DONE, T.Error);
-        TStatement Keys(FDb, (std::string(Sub) + "DELETE FROM keys WHERE id IN sub").c_str());
-        Expect(Keys.Bind(1, *Key).Step() == SQLITE_DONE, T.Error);
-        T.Commit();
+        TStatement vals(FDb, (std::string(sub) + "DELETE FROM vals WHERE key IN sub").c_str());
+        Expect(vals.Bind(1, *key).Step() == SQLITE_DONE, t.Error);
+        TStatement keys(FDb, (std::string(sub) + "DELETE FROM keys WHERE id IN sub").c_str());
+        Expect(keys.Bind(1, *key).Step() == SQLITE_DONE, t.Error);
+        t.Commit();
         return true;
     }
 
     bool DeleteValue(const std::vector<std::string> &Path, std::string_view Name)
     {
         OpenForWriting();
-        TTransaction T(*this, "Failed to delete value '" + std::string(Name) + "'");
-        const auto Key = Find(Path);
-        if (!Key)
+        TTransaction t(*this, "Failed to delete value '" + std::string(Name) + "'");
+        const auto key = Find(Path);
+        if (!key)
         {
             return false;
         }
-        TStatement S(FDb, "DELETE FROM vals WHERE key = ?1 AND name = ?2");
-        Expect(S.Bind(1, *Key).Bind(2, Name).Step() == SQLITE_DONE, T.Error);
-        const bool Deleted = sqlite3_changes(FDb) > 0;
-        T.Commit();
-        return Deleted;
+        TStatement s(FDb, "DELETE FROM vals WHERE key = ?1 AND name = ?2");
+        Expect(s.Bind(1, *key).Bind(2, Name).Step() == SQLITE_DONE, t.Error);
+        const bool deleted = sqlite3_changes(FDb) > 0;
+        t.Commit();
+        return deleted;
     }
 
     // The file moved aside when it is damaged and this user may replace it. Returns what the user is to be
@@ -281,27 +281,27 @@ public:
             OpenForReading();
             return {};
         }
-        catch (const ERegistryDamaged &Error)
+        catch (const ERegistryDamaged &error)
         {
             if (access(FDir.c_str(), W_OK) != 0)
             {
-                return Error.what();
+                return error.what();
             }
-            const std::string Aside = AsideName();
-            std::error_code Ec;
-            fs::rename(FFile, Aside, Ec);
-            if (Ec)
+            const std::string aside = AsideName();
+            std::error_code ec;
+            fs::rename(FFile, aside, ec);
+            if (ec)
             {
-                return std::string(Error.what()) + "; it cannot be kept aside: " + Ec.message();
+                return std::string(error.what()) + "; it cannot be kept aside: " + ec.message();
             }
             // A journal belongs to the file it was written for.
-            fs::rename(FFile + "-journal", Aside + "-journal", Ec);
+            fs::rename(FFile + "-journal", aside + "-journal", ec);
             FDamaged = false;
-            return std::string(Error.what()) + ". It was kept as " + Aside + ", and a fresh store was started.";
+            return std::string(error.what()) + ". It was kept as " + aside + ", and a fresh store was started.";
         }
-        catch (const ERegistryException &Error)
+        catch (const ERegistryException &error)
         {
-            return Error.what();
+            return error.what();
         }
     }
 
@@ -354,8 +354,8 @@ private:
 
     [[noreturn]] void Fail(const std::string &Message)
     {
-        const int Rc = sqlite3_errcode(FDb) & 0xff;
-        if (Rc == SQLITE_BUSY || Rc == SQLITE_LOCKED)
+        const int rc = sqlite3_errcode(FDb) & 0xff;
+        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
         {
             throw ERegistryBusy(Message + ": " + BusyMessage());
         }
@@ -364,33 +364,33 @@ private:
 
     std::optional<sqlite3_int64> Find(const std::vector<std::string> &Path)
     {
-        sqlite3_int64 Id = RootId;
-        for (const auto &Name : Path)
+        sqlite3_int64 id = RootId;
+        for (const auto &name : Path)
         {
-            TStatement S(FDb, "SELECT id FROM keys WHERE parent = ?1 AND name = ?2");
-            const int Rc = S.Bind(1, Id).Bind(2, Name).Step();
-            if (Rc == SQLITE_DONE)
+            TStatement s(FDb, "SELECT id FROM keys WHERE parent = ?1 AND name = ?2");
+            const int rc = s.Bind(1, id).Bind(2, name).Step();
+            if (rc == SQLITE_DONE)
             {
                 return std::nullopt;
             }
-            Expect(Rc == SQLITE_ROW, "Failed to read registry file " + FFile);
-            Id = S.Int(0);
+            Expect(rc == SQLITE_ROW, "Failed to read registry file " + FFile);
+            id = s.Int(0);
         }
-        return Id;
+        return id;
     }
 
     sqlite3_int64 Create(const std::vector<std::string> &Path, const std::string &Error)
     {
-        sqlite3_int64 Id = RootId;
-        for (const auto &Name : Path)
+        sqlite3_int64 id = RootId;
+        for (const auto &name : Path)
         {
-            TStatement Ins(FDb, "INSERT INTO keys(parent, name) VALUES(?1, ?2) ON CONFLICT DO NOTHING");
-            Expect(Ins.Bind(1, Id).Bind(2, Name).Step() == SQLITE_DONE, Error);
-            TStatement Sel(FDb, "SELECT id FROM keys WHERE parent = ?1 AND name = ?2");
-            Expect(Sel.Bind(1, Id).Bind(2, Name).Step() == SQLITE_ROW, Error);
-            Id = Sel.Int(0);
+            TStatement ins(FDb, "INSERT INTO keys(parent, name) VALUES(?1, ?2) ON CONFLICT DO NOTHING");
+            Expect(ins.Bind(1, id).Bind(2, name).Step() == SQLITE_DONE, Error);
+            TStatement sel(FDb, "SELECT id FROM keys WHERE parent = ?1 AND name = ?2");
+            Expect(sel.Bind(1, id).Bind(2, name).Step() == SQLITE_ROW, Error);
+            id = sel.Int(0);
         }
-        return Id;
+        return id;
     }
 
     // False when the file does not exist (an empty store).
@@ -404,8 +404,8 @@ private:
         {
             return FHasSchema || CheckSchema();
         }
-        std::error_code Ec;
-        if (!fs::exists(FFile, Ec))
+        std::error_code ec;
+        if (!fs::exists(FFile, ec))
         {
             return false;
         }
@@ -425,19 +425,19 @@ private:
         }
         if (FDb == nullptr)
         {
-            std::error_code Ec;
-            fs::create_directories(FDir, Ec);
-            if (Ec)
+            std::error_code ec;
+            fs::create_directories(FDir, ec);
+            if (ec)
             {
-                throw ERegistryException("Cannot create registry directory " + FDir + ": " + Ec.message());
+                throw ERegistryException("Cannot create registry directory " + FDir + ": " + ec.message());
             }
             Open(true);
         }
         if (!FHasSchema)
         {
-            TTransaction T(*this, "Cannot create registry file " + FFile);
-            Expect(sqlite3_exec(FDb, Schema, nullptr, nullptr, nullptr) == SQLITE_OK, T.Error);
-            T.Commit();
+            TTransaction t(*this, "Cannot create registry file " + FFile);
+            Expect(sqlite3_exec(FDb, Schema, nullptr, nullptr, nullptr) == SQLITE_OK, t.Error);
+            t.Commit();
             FHasSchema = true;
         }
     }
@@ -449,18 +449,18 @@ private:
 
     std::string AsideName() const
     {
-        const std::time_t Now = std::time(nullptr);
-        std::tm Local{};
-        localtime_r(&Now, &Local);
-        char Stamp[32];
-        std::strftime(Stamp, sizeof Stamp, "%Y%m%d-%H%M%S", &Local);
-        std::string Name = FFile + ".damaged-" + Stamp;
-        std::error_code Ec;
-        for (int N = 2; fs::exists(Name, Ec); ++N)
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        char stamp[32];
+        std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+        std::string name = FFile + ".damaged-" + stamp;
+        std::error_code ec;
+        for (int n = 2; fs::exists(name, ec); ++n)
         {
-            Name = FFile + ".damaged-" + Stamp + "-" + std::to_string(N);
+            name = FFile + ".damaged-" + stamp + "-" + std::to_string(n);
         }
-        return Name;
+        return name;
     }
 
     void Close()
@@ -475,9 +475,9 @@ private:
     {
         if (sqlite3_open_v2(File.c_str(), &FDb, Flags, nullptr) != SQLITE_OK)
         {
-            const std::string Message = FDb != nullptr ? sqlite3_errmsg(FDb) : "out of memory";
+            const std::string message = FDb != nullptr ? sqlite3_errmsg(FDb) : "out of memory";
             Close();
-            throw ERegistryException("Cannot open registry file " + FFile + ": " + Message);
+            throw ERegistryException("Cannot open registry file " + FFile + ": " + message);
         }
         sqlite3_busy_timeout(FDb, FBusyTimeoutMs);
         sqlite3_extended_result_codes(FDb, 1);
@@ -491,8 +491,8 @@ private:
     {
         Connect(FFile, Write ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY);
         FWritable = Write;
-        int State = Integrity();
-        if (State == SQLITE_READONLY_ROLLBACK)
+        int state = Integrity();
+        if (state == SQLITE_READONLY_ROLLBACK)
         {
             Close();
             if (CanWriteIn(FDir, FFile))
@@ -504,24 +504,24 @@ private:
             {
                 Connect(Snapshot(), SQLITE_OPEN_READWRITE);
             }
-            State = Integrity();
+            state = Integrity();
         }
-        if ((State & 0xff) == SQLITE_BUSY || (State & 0xff) == SQLITE_LOCKED)
+        if ((state & 0xff) == SQLITE_BUSY || (state & 0xff) == SQLITE_LOCKED)
         {
             Close();
             throw ERegistryBusy(BusyMessage());
         }
-        if (State != SQLITE_OK)
+        if (state != SQLITE_OK)
         {
-            const bool Damaged = State == SQLITE_CORRUPT || (State & 0xff) == SQLITE_CORRUPT || State == SQLITE_NOTADB;
-            const std::string Reason = State == SQLITE_CORRUPT ? std::string() : sqlite3_errstr(State);
+            const bool damaged = state == SQLITE_CORRUPT || (state & 0xff) == SQLITE_CORRUPT || state == SQLITE_NOTADB;
+            const std::string reason = state == SQLITE_CORRUPT ? std::string() : sqlite3_errstr(state);
             Close();
-            if (Damaged)
+            if (damaged)
             {
                 FDamaged = true;
                 throw ERegistryDamaged(DamagedMessage());
             }
-            throw ERegistryException("Cannot read registry file " + FFile + ": " + Reason);
+            throw ERegistryException("Cannot read registry file " + FFile + ": " + reason);
         }
         FDamaged = false;
         if (FWritable)
@@ -537,25 +537,25 @@ private:
     {
         if (FSnapshotDir.empty())
         {
-            std::string Pattern = (fs::temp_directory_path() / "stravio-registry-XXXXXX").string();
-            if (mkdtemp(Pattern.data()) == nullptr)
+            std::string pattern = (fs::temp_directory_path() / "stravio-registry-XXXXXX").string();
+            if (mkdtemp(pattern.data()) == nullptr)
             {
                 throw ERegistryException("Cannot read registry file " + FFile + ": " + std::strerror(errno));
             }
-            FSnapshotDir = Pattern;
+            FSnapshotDir = pattern;
         }
-        const std::string Copy = FSnapshotDir + "/store.db";
-        std::error_code Ec;
-        fs::copy_file(FFile, Copy, fs::copy_options::overwrite_existing, Ec);
-        if (!Ec)
+        const std::string copy = FSnapshotDir + "/store.db";
+        std::error_code ec;
+        fs::copy_file(FFile, copy, fs::copy_options::overwrite_existing, ec);
+        if (!ec)
         {
-            fs::copy_file(FFile + "-journal", Copy + "-journal", fs::copy_options::overwrite_existing, Ec);
+            fs::copy_file(FFile + "-journal", copy + "-journal", fs::copy_options::overwrite_existing, ec);
         }
-        if (Ec)
+        if (ec)
         {
-            throw ERegistryException("Cannot read registry file " + FFile + ": " + Ec.message());
+            throw ERegistryException("Cannot read registry file " + FFile + ": " + ec.message());
         }
-        return Copy;
+        return copy;
     }
 
     std::string BusyMessage() const
@@ -568,33 +568,33 @@ private:
     // that this connection cannot roll back, an I/O error).
     int Integrity()
     {
-        TStatement Check(FDb, "PRAGMA quick_check");
-        const int Rc = Check.Step();
-        if (Rc != SQLITE_ROW)
+        TStatement check(FDb, "PRAGMA quick_check");
+        const int rc = check.Step();
+        if (rc != SQLITE_ROW)
         {
-            return Rc == SQLITE_DONE ? SQLITE_CORRUPT : Rc;
+            return rc == SQLITE_DONE ? SQLITE_CORRUPT : rc;
         }
-        if (Check.Text(0) != "ok")
+        if (check.Text(0) != "ok")
         {
             return SQLITE_CORRUPT;
         }
-        TStatement Tables(FDb,
+        TStatement tables(FDb,
                           "SELECT count(*), count(CASE WHEN name IN ('keys', 'vals') THEN 1 END)"
                           " FROM sqlite_master WHERE type = 'table'");
-        const int TablesRc = Tables.Step();
-        if (TablesRc != SQLITE_ROW)
+        const int tablesRc = tables.Step();
+        if (tablesRc != SQLITE_ROW)
         {
-            return TablesRc;
+            return tablesRc;
         }
-        const auto All = Tables.Int(0);
-        const auto Ours = Tables.Int(1);
-        return All == 0 || (Ours == 2 && All == 2) ? SQLITE_OK : SQLITE_CORRUPT;
+        const auto all = tables.Int(0);
+        const auto ours = tables.Int(1);
+        return all == 0 || (ours == 2 && all == 2) ? SQLITE_OK : SQLITE_CORRUPT;
     }
 
     bool CheckSchema()
     {
-        TStatement S(FDb, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('keys', 'vals')");
-        FHasSchema = S.Step() == SQLITE_ROW && S.Int(0) == 2;
+        TStatement s(FDb, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('keys', 'vals')");
+        FHasSchema = s.Step() == SQLITE_ROW && s.Int(0) == 2;
         return FHasSchema;
     }
 
@@ -646,12 +646,12 @@ std::optional<TRegRootKey> ParseRootKey(std::string_view Name)
             return Root;
         }
     }
-    for (int I = 0; I <= static_cast<int>(TRegRootKey::HKEY_DYN_DATA); ++I)
+    for (int i = 0; i <= static_cast<int>(TRegRootKey::HKEY_DYN_DATA); ++i)
     {
-        const auto Root = static_cast<TRegRootKey>(I);
-        if (EqualsNoCase(Name, RootKeyName(Root)))
+        const auto root = static_cast<TRegRootKey>(i);
+        if (EqualsNoCase(Name, RootKeyName(root)))
         {
-            return Root;
+            return root;
         }
     }
     return std::nullopt;
@@ -659,42 +659,42 @@ std::optional<TRegRootKey> ParseRootKey(std::string_view Name)
 
 TRegistryDirs TRegistryDirs::FromEnvironment()
 {
-    const char *Own = std::getenv("STRAVIO_REGISTRY_DIR");
-    if (Own != nullptr && Own[0] != '\0')
+    const char *own = std::getenv("STRAVIO_REGISTRY_DIR");
+    if (own != nullptr && own[0] != '\0')
     {
-        return Below(Own);
+        return Below(own);
     }
-    TRegistryDirs Dirs;
-    Dirs.MachineDir = STRAVIO_MACHINE_REGISTRY_DIR;
-    Dirs.MachineOverlayDir = DataHome() + "/stravio/registry";
-    Dirs.UserDir = ConfigHome() + "/stravio/registry";
-    return Dirs;
+    TRegistryDirs dirs;
+    dirs.MachineDir = STRAVIO_MACHINE_REGISTRY_DIR;
+    dirs.MachineOverlayDir = DataHome() + "/stravio/registry";
+    dirs.UserDir = ConfigHome() + "/stravio/registry";
+    return dirs;
 }
 
 TRegistryDirs TRegistryDirs::Below(const std::string &Dir)
 {
-    TRegistryDirs Dirs;
-    Dirs.MachineDir = Dir + "/machine";
-    Dirs.MachineOverlayDir = Dir + "/machine-redirected";
-    Dirs.UserDir = Dir + "/user";
-    return Dirs;
+    TRegistryDirs dirs;
+    dirs.MachineDir = Dir + "/machine";
+    dirs.MachineOverlayDir = Dir + "/machine-redirected";
+    dirs.UserDir = Dir + "/user";
+    return dirs;
 }
 
 TRegistry::TRegistry(TRegRootKey Root, TRegistryDirs Dirs)
     : FRoot(Root)
 {
-    const std::string File = RootKeyName(Root) + ".db";
+    const std::string file = RootKeyName(Root) + ".db";
     if (Root == TRegRootKey::HKEY_CURRENT_USER)
     {
-        FHives.push_back(std::make_unique<TRegHive>(Dirs.UserDir, File, Dirs.BusyTimeoutMs));
+        FHives.push_back(std::make_unique<TRegHive>(Dirs.UserDir, file, Dirs.BusyTimeoutMs));
         return;
     }
-    const bool Writable = Dirs.MachineWritable.value_or(CanWriteIn(Dirs.MachineDir, Dirs.MachineDir + "/" + File));
-    if (!Writable)
+    const bool writable = Dirs.MachineWritable.value_or(CanWriteIn(Dirs.MachineDir, Dirs.MachineDir + "/" + file));
+    if (!writable)
     {
-        FHives.push_back(std::make_unique<TRegHive>(Dirs.MachineOverlayDir, File, Dirs.BusyTimeoutMs));
+        FHives.push_back(std::make_unique<TRegHive>(Dirs.MachineOverlayDir, file, Dirs.BusyTimeoutMs));
     }
-    FHives.push_back(std::make_unique<TRegHive>(Dirs.MachineDir, File, Dirs.BusyTimeoutMs));
+    FHives.push_back(std::make_unique<TRegHive>(Dirs.MachineDir, file, Dirs.BusyTimeoutMs));
 }
 
 TRegistry::~TRegistry() = default;
@@ -706,26 +706,26 @@ bool TRegistry::Redirected() const
 
 std::vector<std::string> TRegistry::Resolve(std::string_view Key) const
 {
-    std::vector<std::string> Path;
+    std::vector<std::string> path;
     if (Key.empty() || Key.front() != '\\')
     {
-        Path = FCurrent;
+        path = FCurrent;
     }
-    std::size_t Start = 0;
-    while (Start <= Key.size())
+    std::size_t start = 0;
+    while (start <= Key.size())
     {
-        std::size_t End = Key.find('\\', Start);
-        if (End == std::string_view::npos)
+        std::size_t end = Key.find('\\', start);
+        if (end == std::string_view::npos)
         {
-            End = Key.size();
+            end = Key.size();
         }
-        if (End > Start)
+        if (end > start)
         {
-            Path.emplace_back(Key.substr(Start, End - Start));
+            path.emplace_back(Key.substr(start, end - start));
         }
-        Start = End + 1;
+        start = end + 1;
     }
-    return Path;
+    return path;
 }
 
 TRegHive &TRegistry::WriteHive()
@@ -735,22 +735,22 @@ TRegHive &TRegistry::WriteHive()
 
 bool TRegistry::KeyExists(std::string_view Key)
 {
-    const auto Path = Resolve(Key);
-    return std::any_of(FHives.begin(), FHives.end(), [&](const auto &Hive) { return Hive->FindKey(Path).has_value(); });
+    const auto path = Resolve(Key);
+    return std::any_of(FHives.begin(), FHives.end(), [&](const auto &Hive) { return Hive->FindKey(path).has_value(); });
 }
 
 bool TRegistry::OpenKey(std::string_view Key, bool CanCreate)
 {
-    auto Path = Resolve(Key);
+    auto path = Resolve(Key);
     if (CanCreate)
     {
-        WriteHive().CreateKey(Path);
+        WriteHive().CreateKey(path);
     }
-    else if (!std::any_of(FHives.begin(), FHives.end(), [&](const auto &Hive) { return Hive->FindKey(Path); }))
+    else if (!std::any_of(FHives.begin(), FHives.end(), [&](const auto &Hive) { return Hive->FindKey(path); }))
     {
         return false;
     }
-    FCurrent = std::move(Path);
+    FCurrent = std::move(path);
     return true;
 }
 
@@ -771,13 +771,13 @@ namespace
 template <typename Hives>
 std::optional<TValue> Lookup(Hives &All, const std::vector<std::string> &Path, std::string_view Name)
 {
-    for (const auto &Hive : All)
+    for (const auto &hive : All)
     {
-        if (const auto Key = Hive->FindKey(Path))
+        if (const auto key = hive->FindKey(Path))
         {
-            if (auto V = Hive->ReadValue(*Key, Name))
+            if (auto v = hive->ReadValue(*key, Name))
             {
-                return V;
+                return v;
             }
         }
     }
@@ -788,16 +788,16 @@ std::optional<TValue> Lookup(Hives &All, const std::vector<std::string> &Path, s
 template <typename Hives>
 TValue LookupTyped(Hives &All, const std::vector<std::string> &Path, std::string_view Name, TRegDataType Type)
 {
-    auto V = Lookup(All, Path, Name);
-    if (!V)
+    auto v = Lookup(All, Path, Name);
+    if (!v)
     {
         throw ERegistryException("Failed to get data for '" + std::string(Name) + "'");
     }
-    if (V->Type != Type)
+    if (v->Type != Type)
     {
         throw ERegistryException("Invalid data type for '" + std::string(Name) + "'");
     }
-    return std::move(*V);
+    return std::move(*v);
 }
 
 } // namespace
@@ -809,8 +809,8 @@ bool TRegistry::ValueExists(std::string_view Name)
 
 TRegDataType TRegistry::GetDataType(std::string_view Name)
 {
-    const auto V = Lookup(FHives, FCurrent, Name);
-    return V ? V->Type : TRegDataType::rdUnknown;
+    const auto v = Lookup(FHives, FCurrent, Name);
+    return v ? v->Type : TRegDataType::rdUnknown;
 }
 
 std::string TRegistry::ReadString(std::string_view Name)
@@ -825,11 +825,11 @@ std::int32_t TRegistry::ReadInteger(std::string_view Name)
 
 void TRegistry::Write(std::string_view Name, TRegDataType Type, std::string_view Text, std::int64_t Number)
 {
-    TValue V;
-    V.Type = Type;
-    V.Text = Text;
-    V.Number = static_cast<std::int32_t>(Number);
-    WriteHive().SetValue(FCurrent, Name, V);
+    TValue v;
+    v.Type = Type;
+    v.Text = Text;
+    v.Number = static_cast<std::int32_t>(Number);
+    WriteHive().SetValue(FCurrent, Name, v);
 }
 
 void TRegistry::WriteString(std::string_view Name, std::string_view Value)
@@ -854,41 +854,41 @@ bool TRegistry::DeleteValue(std::string_view Name)
 
 std::vector<std::string> TRegistry::GetKeyNames()
 {
-    std::vector<std::string> Names;
-    for (const auto &Hive : FHives)
+    std::vector<std::string> names;
+    for (const auto &hive : FHives)
     {
-        if (const auto Key = Hive->FindKey(FCurrent))
+        if (const auto key = hive->FindKey(FCurrent))
         {
-            Hive->Names(*Key, true, Names);
+            hive->Names(*key, true, names);
         }
     }
-    SortUniqueNoCase(Names);
-    return Names;
+    SortUniqueNoCase(names);
+    return names;
 }
 
 std::vector<std::string> TRegistry::GetValueNames()
 {
-    std::vector<std::string> Names;
-    for (const auto &Hive : FHives)
+    std::vector<std::string> names;
+    for (const auto &hive : FHives)
     {
-        if (const auto Key = Hive->FindKey(FCurrent))
+        if (const auto key = hive->FindKey(FCurrent))
         {
-            Hive->Names(*Key, false, Names);
+            hive->Names(*key, false, names);
         }
     }
-    SortUniqueNoCase(Names);
-    return Names;
+    SortUniqueNoCase(names);
+    return names;
 }
 
 std::vector<std::string> TRegistry::SetAsideDamaged()
 {
-    std::vector<std::string> Messages;
-    for (const auto &Hive : FHives)
+    std::vector<std::string> messages;
+    for (const auto &hive : FHives)
     {
-        if (std::string Message = Hive->SetAsideIfDamaged(); !Message.empty())
+        if (std::string message = hive->SetAsideIfDamaged(); !message.empty())
         {
-            Messages.push_back(std::move(Message));
+            messages.push_back(std::move(message));
         }
     }
-    return Messages;
+    return messages;
 }
