@@ -177,7 +177,7 @@ bool TZQDirScan::IsAccepted(std::string_view FileName) const
     std::size_t dot = FileName.rfind('.');
     std::string_view extension = dot == std::string_view::npos ? FileName : FileName.substr(dot);
     return std::any_of(
-        FExtensions.begin(), FExtensions.end(), [&](const std::string &line) { return EqualsNoCase(line, extension); });
+        FExtensions.begin(), FExtensions.end(), [&](const std::string &Line) { return EqualsNoCase(Line, extension); });
 }
 
 bool TZQDirScan::HasContent(const std::string &Dir) const
