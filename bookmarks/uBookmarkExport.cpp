@@ -181,10 +181,10 @@ void AppendBookmarkEscaped(std::string &Out, const std::string &Text)
 std::string BookmarkAddress(const std::string &Stored, const std::string &DeployDir)
 {
     // Blanks and line breaks around an address are not part of it (the published tree script drops them too).
-    const std::string URL(TrimBlanks(Stored));
-    if (HasScheme(URL) || IsWebAddress(URL))
-        return URL;
-    std::string path = URL;
+    const std::string url(TrimBlanks(Stored));
+    if (HasScheme(url) || IsWebAddress(url))
+        return url;
+    std::string path = url;
     for (char &c : path)
         if (c == '\\')
             c = '/';
@@ -193,10 +193,11 @@ std::string BookmarkAddress(const std::string &Stored, const std::string &Deploy
     path = std::filesystem::path(path).lexically_normal().string();
     std::string out = "file://";
     static const char Hex[] = "0123456789ABCDEF";
-    for (unsigned char c : path)
+    for (char ch : path)
     {
+        const auto c = static_cast<unsigned char>(ch);
         if (KeptInPath(c))
-            out += static_cast<char>(c);
+            out += ch;
         else
         {
             out += '%';

@@ -415,7 +415,8 @@ TLinkTreeNode *AddBookmarkEntries(const std::vector<TBookmarkEntry> &Entries,
         record->Title = entry.Title;
         record->URL = entry.URL;
         record->Kind = !entry.Folder && IsReaderWebAddress(entry.URL) ? lkSameWindow : lkLocalFile;
-        TLinkTreeNode *node = Tree.AddChild(entry.Parent < 0 ? folder : nodes[entry.Parent], entry.Title, record);
+        TLinkTreeNode *node = Tree.AddChild(
+            entry.Parent < 0 ? folder : nodes[static_cast<std::size_t>(entry.Parent)], entry.Title, record);
         node->SetImages(entry.Folder);
         nodes.push_back(node);
     }
