@@ -187,7 +187,7 @@ std::string FailureLine(const std::exception &Error)
 
 const std::vector<TCliCommand> &CliCommands()
 {
-    static const std::vector<TCliCommand> commands = {
+    static const std::vector<TCliCommand> Commands = {
         {"convert",
          "IN [OUT]",
          "      Read a link file or any HTML page (bookmark exports included) and write it as a link file,\n"
@@ -236,7 +236,7 @@ const std::vector<TCliCommand> &CliCommands()
          "      address and what was found. Exit code 1 when any link is broken or unreachable.\n",
          CheckCommand},
     };
-    return commands;
+    return Commands;
 }
 
 int RunCommandLine(const std::vector<std::string> &Args, std::ostream &Out, std::ostream &Err)

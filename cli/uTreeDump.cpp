@@ -79,11 +79,11 @@ void OpenJsonNode(const TLinkTreeNode &Node, std::ostream &Out)
 void DumpTreeText(const TLinkTree &Tree, std::ostream &Out)
 {
     Tree.ForEach(
-        [&](TLinkTreeNode *node)
+        [&](TLinkTreeNode *Node)
         {
-            std::string indent(static_cast<std::size_t>(node->Level()) * 2, ' ');
-            Out << indent << (IsFolder(node) ? "+ " : "- ") << node->Caption() << '\n';
-            if (const TZQURLLinkPtr &record = node->Record())
+            std::string indent(static_cast<std::size_t>(Node->Level()) * 2, ' ');
+            Out << indent << (IsFolder(Node) ? "+ " : "- ") << Node->Caption() << '\n';
+            if (const TZQURLLinkPtr &record = Node->Record())
             {
                 Out << indent << "    URL=" << Quoted(record->URL) << " Title=" << Quoted(record->Title)
                     << " Notes=" << Quoted(record->Notes) << " Kind=" << static_cast<int>(record->Kind) << '\n';
