@@ -14,78 +14,78 @@ extern char **environ;
 
 std::optional<std::vector<std::string>> SplitCommandLine(std::string_view Line)
 {
-    std::vector<std::string> Words;
-    std::string Word;
-    bool InWord = false; // a word has begun, even if it is still empty ('' is a word)
-    for (std::size_t I = 0; I < Line.size(); ++I)
+    std::vector<std::string> words;
+    std::string word;
+    bool inWord = false; // a word has begun, even if it is still empty ('' is a word)
+    for (std::size_t i = 0; i < Line.size(); ++i)
     {
-        const char C = Line[I];
-        if (C == ' ' || C == '\t' || C == '\n')
+        const char c = Line[i];
+        if (c == ' ' || c == '\t' || c == '\n')
         {
-            if (InWord)
+            if (inWord)
             {
-                Words.push_back(std::move(Word));
-                Word.clear();
-                InWord = false;
+                words.push_back(std::move(word));
+                word.clear();
+                inWord = false;
             }
         }
-        else if (C == '\'')
+        else if (c == '\'')
         {
-            const auto End = Line.find('\'', I + 1);
-            if (End == std::string_view::npos)
+            const auto end = Line.find('\'', i + 1);
+            if (end == std::string_view::npos)
             {
                 return std::nullopt;
             }
-            Word.append(Line.substr(I + 1, End - I - 1));
-            I = End;
-            InWord = true;
+            word.append(Line.substr(i + 1, end - i - 1));
+            i = end;
+            inWord = true;
         }
-        else if (C == '"')
+        else if (c == '"')
         {
-            ++I;
-            for (; I < Line.size() && Line[I] != '"'; ++I)
+            ++i;
+            for (; i < Line.size() && Line[i] != '"'; ++i)
             {
-                if (Line[I] == '\\' && I + 1 < Line.size())
+                if (Line[i] == '\\' && i + 1 < Line.size())
                 {
-                    const char Next = Line[I + 1];
-                    if (Next == '\n')
+                    const char next = Line[i + 1];
+                    if (next == '\n')
                     {
-                        ++I;
+                        ++i;
                         continue;
                     }
-                    if (Next == '$' || Next == '`' || Next == '"' || Next == '\\')
+                    if (next == '$' || next == '`' || next == '"' || next == '\\')
                     {
-                        ++I;
+                        ++i;
                     }
                 }
-                Word += Line[I];
+                word += Line[i];
             }
-            if (I >= Line.size())
+            if (i >= Line.size())
             {
                 return std::nullopt;
             }
-            InWord = true;
+            inWord = true;
         }
-        else if (C == '\\' && I + 1 < Line.size())
+        else if (c == '\\' && i + 1 < Line.size())
         {
-            ++I;
-            if (Line[I] != '\n')
+            ++i;
+            if (Line[i] != '\n')
             {
-                Word += Line[I];
-                InWord = true;
+                word += Line[i];
+                inWord = true;
             }
         }
         else
         {
-            Word += C;
-            InWord = true;
+            word += c;
+            inWord = true;
         }
     }
-    if (InWord)
+    if (inWord)
     {
-        Words.push_back(std::move(Word));
+        words.push_back(std::move(word));
     }
-    return Words;
+    return words;
 }
 
 namespace
@@ -93,20 +93,20 @@ namespace
 
 bool IsExecutableFile(const std::string &Path)
 {
-    struct stat St;
-    return stat(Path.c_str(), &St) == 0 && S_ISREG(St.st_mode) && access(Path.c_str(), X_OK) == 0;
+    struct stat st;
+    return stat(Path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(Path.c_str(), X_OK) == 0;
 }
 
 std::string SearchPath()
 {
-    if (const char *Path = getenv("PATH"))
+    if (const char *path = getenv("PATH"))
     {
-        return Path;
+        return path;
     }
-    std::string Default(256, '\0');
-    const std::size_t N = confstr(_CS_PATH, Default.data(), Default.size());
-    Default.resize(N > 0 ? N - 1 : 0);
-    return Default;
+    std::string defaultPath(256, '\0');
+    const std::size_t n = confstr(_CS_PATH, defaultPath.data(), defaultPath.size());
+    defaultPath.resize(n > 0 ? n - 1 : 0);
+    return defaultPath;
 }
 
 // The child's side: never returns. The errno of a failure goes up the pipe.
@@ -123,18 +123,18 @@ std::string SearchPath()
     // Only standard input, output and error go to the uninstall command; the report pipe closes on exec too.
     if (close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0)
     {
-        const long Max = sysconf(_SC_OPEN_MAX);
-        for (long Fd = 3; Fd < (Max > 0 ? Max : 65536); ++Fd)
+        const long max = sysconf(_SC_OPEN_MAX);
+        for (long fd = 3; fd < (max > 0 ? max : 65536); ++fd)
         {
-            if (Fd != ReportFd)
+            if (fd != ReportFd)
             {
-                close(static_cast<int>(Fd));
+                close(static_cast<int>(fd));
             }
         }
     }
     execve(Program.c_str(), Argv, environ);
-    const int Error = errno;
-    while (write(ReportFd, &Error, sizeof Error) < 0 && errno == EINTR)
+    const int error = errno;
+    while (write(ReportFd, &error, sizeof error) < 0 && errno == EINTR)
     {
     }
     _exit(127);
@@ -152,79 +152,79 @@ std::string FindProgram(const std::string &Word)
     {
         return IsExecutableFile(Word) ? Word : std::string();
     }
-    const std::string Path = SearchPath();
-    std::size_t Start = 0;
-    while (Start <= Path.size())
+    const std::string path = SearchPath();
+    std::size_t start = 0;
+    while (start <= path.size())
     {
-        std::size_t End = Path.find(':', Start);
-        if (End == std::string::npos)
+        std::size_t end = path.find(':', start);
+        if (end == std::string::npos)
         {
-            End = Path.size();
+            end = path.size();
         }
-        const std::string Dir = Path.substr(Start, End - Start);
-        if (!Dir.empty() && Dir[0] == '/')
+        const std::string dir = path.substr(start, end - start);
+        if (!dir.empty() && dir[0] == '/')
         {
-            const std::string Candidate = Dir + (Dir.back() == '/' ? "" : "/") + Word;
-            if (IsExecutableFile(Candidate))
+            const std::string candidate = dir + (dir.back() == '/' ? "" : "/") + Word;
+            if (IsExecutableFile(candidate))
             {
-                return Candidate;
+                return candidate;
             }
         }
-        Start = End + 1;
+        start = end + 1;
     }
     return {};
 }
 
 std::optional<int> RunProgramAndWait(const std::string &Program, const std::vector<std::string> &Args)
 {
-    std::vector<char *> Argv;
-    for (const auto &A : Args)
+    std::vector<char *> argv;
+    for (const auto &a : Args)
     {
-        Argv.push_back(const_cast<char *>(A.c_str()));
+        argv.push_back(const_cast<char *>(a.c_str()));
     }
-    Argv.push_back(nullptr);
+    argv.push_back(nullptr);
 
-    int Report[2];
-    if (pipe2(Report, O_CLOEXEC) != 0)
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0)
     {
         return std::nullopt;
     }
-    const bool TakeTerminal = isatty(STDIN_FILENO) && tcgetpgrp(STDIN_FILENO) == getpgrp();
-    const pid_t Child = fork();
-    if (Child < 0)
+    const bool takeTerminal = isatty(STDIN_FILENO) && tcgetpgrp(STDIN_FILENO) == getpgrp();
+    const pid_t child = fork();
+    if (child < 0)
     {
-        close(Report[0]);
-        close(Report[1]);
+        close(report[0]);
+        close(report[1]);
         return std::nullopt;
     }
-    if (Child == 0)
+    if (child == 0)
     {
-        close(Report[0]);
-        ExecChild(Report[1], TakeTerminal, Program, Argv.data());
+        close(report[0]);
+        ExecChild(report[1], takeTerminal, Program, argv.data());
     }
     // Also here, so that the group exists whichever process runs first.
-    setpgid(Child, Child);
-    close(Report[1]);
-    int ExecError = 0;
-    ssize_t Got;
-    while ((Got = read(Report[0], &ExecError, sizeof ExecError)) < 0 && errno == EINTR)
+    setpgid(child, child);
+    close(report[1]);
+    int execError = 0;
+    ssize_t got;
+    while ((got = read(report[0], &execError, sizeof execError)) < 0 && errno == EINTR)
     {
     }
-    close(Report[0]);
+    close(report[0]);
 
-    int Status = 0;
-    while (waitpid(Child, &Status, 0) < 0 && errno == EINTR)
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR)
     {
     }
-    if (TakeTerminal)
+    if (takeTerminal)
     {
         signal(SIGTTOU, SIG_IGN);
         tcsetpgrp(STDIN_FILENO, getpgrp());
         signal(SIGTTOU, SIG_DFL);
     }
-    if (Got != 0)
+    if (got != 0)
     {
         return std::nullopt;
     }
-    return WIFSIGNALED(Status) ? 128 + WTERMSIG(Status) : WEXITSTATUS(Status);
+    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
 }

@@ -41,39 +41,39 @@ struct TNotFound
 // "HKLM\Software\X" as root and absolute path.
 std::pair<TRegRootKey, std::string> SplitKey(const std::string &Key)
 {
-    const auto Sep = Key.find('\\');
-    const auto Root = ParseRootKey(Key.substr(0, Sep));
-    if (!Root)
+    const auto sep = Key.find('\\');
+    const auto root = ParseRootKey(Key.substr(0, sep));
+    if (!root)
     {
         throw TUsageError{"Unknown root in key " + Key};
     }
-    return {*Root, Sep == std::string::npos ? std::string("\\") : Key.substr(Sep)};
+    return {*root, sep == std::string::npos ? std::string("\\") : Key.substr(sep)};
 }
 
 std::string Quoted(const std::string &Text)
 {
-    std::string Result = "\"";
-    for (const char C : Text)
+    std::string result = "\"";
+    for (const char c : Text)
     {
-        switch (C)
+        switch (c)
         {
         case '\\':
-            Result += "\\\\";
+            result += "\\\\";
             break;
         case '"':
-            Result += "\\\"";
+            result += "\\\"";
             break;
         case '\n':
-            Result += "\\n";
+            result += "\\n";
             break;
         case '\r':
-            Result += "\\r";
+            result += "\\r";
             break;
         default:
-            Result += C;
+            result += c;
         }
     }
-    return Result + "\"";
+    return result + "\"";
 }
 
 void OpenExisting(TRegistry &Reg, const std::string &Path, const std::string &Key)
@@ -95,45 +95,45 @@ void NoteRedirection(const TRegistry &Reg, std::ostream &Err)
 
 int Add(const std::vector<std::string> &Args, std::ostream &Err)
 {
-    bool Integer = false;
-    std::vector<std::string> Rest;
-    for (const auto &A : Args)
+    bool integer = false;
+    std::vector<std::string> rest;
+    for (const auto &a : Args)
     {
-        if (A == "--integer")
+        if (a == "--integer")
         {
-            Integer = true;
+            integer = true;
         }
         else
         {
-            Rest.push_back(A);
+            rest.push_back(a);
         }
     }
-    if (Rest.size() != 1 && Rest.size() != 3)
+    if (rest.size() != 1 && rest.size() != 3)
     {
         throw TUsageError{"add takes KEY, or KEY NAME DATA"};
     }
-    const auto [Root, Path] = SplitKey(Rest[0]);
-    TRegistry Reg(Root);
-    NoteRedirection(Reg, Err);
-    Reg.OpenKey(Path, true);
-    if (Rest.size() == 1)
+    const auto [Root, Path] = SplitKey(rest[0]);
+    TRegistry reg(Root);
+    NoteRedirection(reg, Err);
+    reg.OpenKey(Path, true);
+    if (rest.size() == 1)
     {
         return 0;
     }
-    if (Integer)
+    if (integer)
     {
-        std::int32_t Number = 0;
-        const std::string &Text = Rest[2];
-        const auto [End, Ec] = std::from_chars(Text.data(), Text.data() + Text.size(), Number);
-        if (Ec != std::errc() || End != Text.data() + Text.size())
+        std::int32_t number = 0;
+        const std::string &text = rest[2];
+        const auto [End, Ec] = std::from_chars(text.data(), text.data() + text.size(), number);
+        if (Ec != std::errc() || End != text.data() + text.size())
         {
-            throw TUsageError{"Not a 32-bit integer: " + Text};
+            throw TUsageError{"Not a 32-bit integer: " + text};
         }
-        Reg.WriteInteger(Rest[1], Number);
+        reg.WriteInteger(rest[1], number);
     }
     else
     {
-        Reg.WriteString(Rest[1], Rest[2]);
+        reg.WriteString(rest[1], rest[2]);
     }
     return 0;
 }
@@ -145,37 +145,37 @@ int Query(const std::vector<std::string> &Args, std::ostream &Out)
         throw TUsageError{"query takes KEY [NAME]"};
     }
     const auto [Root, Path] = SplitKey(Args[0]);
-    TRegistry Reg(Root);
-    OpenExisting(Reg, Path, Args[0]);
+    TRegistry reg(Root);
+    OpenExisting(reg, Path, Args[0]);
     if (Args.size() == 2)
     {
-        switch (Reg.GetDataType(Args[1]))
+        switch (reg.GetDataType(Args[1]))
         {
         case TRegDataType::rdString:
-            Out << Reg.ReadString(Args[1]) << '\n';
+            Out << reg.ReadString(Args[1]) << '\n';
             return 0;
         case TRegDataType::rdInteger:
-            Out << Reg.ReadInteger(Args[1]) << '\n';
+            Out << reg.ReadInteger(Args[1]) << '\n';
             return 0;
         case TRegDataType::rdUnknown:
             break;
         }
         throw TNotFound{"No value " + Args[1] + " in " + Args[0]};
     }
-    for (const auto &Name : Reg.GetValueNames())
+    for (const auto &name : reg.GetValueNames())
     {
-        if (Reg.GetDataType(Name) == TRegDataType::rdInteger)
+        if (reg.GetDataType(name) == TRegDataType::rdInteger)
         {
-            Out << Name << "\tinteger\t" << Reg.ReadInteger(Name) << '\n';
+            Out << name << "\tinteger\t" << reg.ReadInteger(name) << '\n';
         }
         else
         {
-            Out << Name << "\tstring\t" << Reg.ReadString(Name) << '\n';
+            Out << name << "\tstring\t" << reg.ReadString(name) << '\n';
         }
     }
-    for (const auto &Name : Reg.GetKeyNames())
+    for (const auto &name : reg.GetKeyNames())
     {
-        Out << Name << "\\\n";
+        Out << name << "\\\n";
     }
     return 0;
 }
@@ -187,18 +187,18 @@ int Delete(const std::vector<std::string> &Args, std::ostream &Err)
         throw TUsageError{"delete takes KEY [NAME]"};
     }
     const auto [Root, Path] = SplitKey(Args[0]);
-    TRegistry Reg(Root);
-    NoteRedirection(Reg, Err);
+    TRegistry reg(Root);
+    NoteRedirection(reg, Err);
     if (Args.size() == 1)
     {
-        if (!Reg.DeleteKey(Path))
+        if (!reg.DeleteKey(Path))
         {
             throw TNotFound{"No such key: " + Args[0]};
         }
         return 0;
     }
-    OpenExisting(Reg, Path, Args[0]);
-    if (!Reg.DeleteValue(Args[1]))
+    OpenExisting(reg, Path, Args[0]);
+    if (!reg.DeleteValue(Args[1]))
     {
         throw TNotFound{"No value " + Args[1] + " in " + Args[0]};
     }
@@ -208,40 +208,40 @@ int Delete(const std::vector<std::string> &Args, std::ostream &Err)
 // Every key below the given one in pre-order, each with its values, as sections "[ROOT\PATH]".
 std::string ExportText(TRegistry &Reg, const std::string &RootName, const std::string &Path)
 {
-    std::ostringstream Text;
-    std::vector<std::string> Pending{Path};
-    while (!Pending.empty())
+    std::ostringstream text;
+    std::vector<std::string> pending{Path};
+    while (!pending.empty())
     {
-        const std::string Key = std::move(Pending.back());
-        Pending.pop_back();
-        if (!Reg.OpenKey(Key, false))
+        const std::string key = std::move(pending.back());
+        pending.pop_back();
+        if (!Reg.OpenKey(key, false))
         {
             continue; // deleted by someone else meanwhile
         }
-        Text << '[' << RootName << (Reg.CurrentPath() == "\\" ? "" : Reg.CurrentPath()) << "]\n";
-        for (const auto &Name : Reg.GetValueNames())
+        text << '[' << RootName << (Reg.CurrentPath() == "\\" ? "" : Reg.CurrentPath()) << "]\n";
+        for (const auto &name : Reg.GetValueNames())
         {
-            Text << (Name.empty() ? std::string("@") : Quoted(Name)) << '=';
-            if (Reg.GetDataType(Name) == TRegDataType::rdInteger)
+            text << (name.empty() ? std::string("@") : Quoted(name)) << '=';
+            if (Reg.GetDataType(name) == TRegDataType::rdInteger)
             {
-                char Hex[9];
-                std::snprintf(Hex, sizeof Hex, "%08x", static_cast<std::uint32_t>(Reg.ReadInteger(Name)));
-                Text << "dword:" << Hex << '\n';
+                char hex[9];
+                std::snprintf(hex, sizeof hex, "%08x", static_cast<std::uint32_t>(Reg.ReadInteger(name)));
+                text << "dword:" << hex << '\n';
             }
             else
             {
-                Text << Quoted(Reg.ReadString(Name)) << '\n';
+                text << Quoted(Reg.ReadString(name)) << '\n';
             }
         }
-        Text << '\n';
-        const auto Subkeys = Reg.GetKeyNames();
-        const std::string Base = Reg.CurrentPath() == "\\" ? std::string() : Reg.CurrentPath();
-        for (auto It = Subkeys.rbegin(); It != Subkeys.rend(); ++It)
+        text << '\n';
+        const auto subkeys = Reg.GetKeyNames();
+        const std::string base = Reg.CurrentPath() == "\\" ? std::string() : Reg.CurrentPath();
+        for (auto it = subkeys.rbegin(); it != subkeys.rend(); ++it)
         {
-            Pending.push_back(Base + "\\" + *It);
+            pending.push_back(base + "\\" + *it);
         }
     }
-    return Text.str();
+    return text.str();
 }
 
 int Export(const std::vector<std::string> &Args, std::ostream &Out)
@@ -251,16 +251,16 @@ int Export(const std::vector<std::string> &Args, std::ostream &Out)
         throw TUsageError{"export takes KEY [FILE]"};
     }
     const auto [Root, Path] = SplitKey(Args[0]);
-    TRegistry Reg(Root);
-    OpenExisting(Reg, Path, Args[0]);
-    const std::string Text = ExportText(Reg, RootKeyName(Root), Path);
+    TRegistry reg(Root);
+    OpenExisting(reg, Path, Args[0]);
+    const std::string text = ExportText(reg, RootKeyName(Root), Path);
     if (Args.size() == 2)
     {
-        WriteFileAtomically(Args[1], Text);
+        WriteFileAtomically(Args[1], text);
     }
     else
     {
-        Out << Text;
+        Out << text;
     }
     return 0;
 }
@@ -274,46 +274,46 @@ int RegToolMain(int Argc, const char *const Argv[], std::ostream &Out, std::ostr
         Err << Usage;
         return 2;
     }
-    const std::string Command = Argv[1];
-    const std::vector<std::string> Args(Argv + 2, Argv + Argc);
+    const std::string command = Argv[1];
+    const std::vector<std::string> args(Argv + 2, Argv + Argc);
     try
     {
-        if (Command == "add")
+        if (command == "add")
         {
-            return Add(Args, Err);
+            return Add(args, Err);
         }
-        if (Command == "query")
+        if (command == "query")
         {
-            return Query(Args, Out);
+            return Query(args, Out);
         }
-        if (Command == "delete")
+        if (command == "delete")
         {
-            return Delete(Args, Err);
+            return Delete(args, Err);
         }
-        if (Command == "export")
+        if (command == "export")
         {
-            return Export(Args, Out);
+            return Export(args, Out);
         }
-        if (Command == "--help" || Command == "-h")
+        if (command == "--help" || command == "-h")
         {
             Out << Usage;
             return 0;
         }
-        throw TUsageError{"Unknown command " + Command};
+        throw TUsageError{"Unknown command " + command};
     }
-    catch (const TUsageError &E)
+    catch (const TUsageError &e)
     {
-        Err << "stravio-reg: " << E.Message << '\n' << Usage;
+        Err << "stravio-reg: " << e.Message << '\n' << Usage;
         return 2;
     }
-    catch (const TNotFound &E)
+    catch (const TNotFound &e)
     {
-        Err << "stravio-reg: " << E.Message << '\n';
+        Err << "stravio-reg: " << e.Message << '\n';
         return 1;
     }
-    catch (const std::exception &E)
+    catch (const std::exception &e)
     {
-        Err << "stravio-reg: " << E.what() << '\n';
+        Err << "stravio-reg: " << e.what() << '\n';
         return 1;
     }
 }

@@ -21,26 +21,26 @@ const char *const UninstallPlaces[] = {
 
 std::string ClassName(const std::exception &Error)
 {
-    const char *Mangled = typeid(Error).name();
-    int Status = 0;
-    std::unique_ptr<char, decltype(&std::free)> Name(abi::__cxa_demangle(Mangled, nullptr, nullptr, &Status),
+    const char *mangled = typeid(Error).name();
+    int status = 0;
+    std::unique_ptr<char, decltype(&std::free)> name(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
                                                      &std::free);
-    return Status == 0 && Name ? Name.get() : Mangled;
+    return status == 0 && name ? name.get() : mangled;
 }
 
 // The message box is an extra for whoever started the launcher from a desktop; without a display, or without
 // a program to show it, standard error alone carries the report.
 void ShowMessageBox(const std::string &Title, const std::string &Text)
 {
-    const char *Display = std::getenv("DISPLAY");
-    if (Display == nullptr || Display[0] == '\0')
+    const char *display = std::getenv("DISPLAY");
+    if (display == nullptr || display[0] == '\0')
     {
         return;
     }
-    const std::string Program = FindProgram("xmessage");
-    if (!Program.empty())
+    const std::string program = FindProgram("xmessage");
+    if (!program.empty())
     {
-        RunProgramAndWait(Program, {"xmessage", "-title", Title, "-center", "-buttons", "OK:0", Text});
+        RunProgramAndWait(program, {"xmessage", "-title", Title, "-center", "-buttons", "OK:0", Text});
     }
 }
 
@@ -62,74 +62,74 @@ int TZQUninstaller::UninstallApplication(const std::string &Name)
     {
         throw ENoApplicationName();
     }
-    TRegistry Reg(TRegRootKey::HKEY_LOCAL_MACHINE, FDirs);
+    TRegistry reg(TRegRootKey::HKEY_LOCAL_MACHINE, FDirs);
     // A store that cannot be read (damaged, busy) is reported as what it is, not as a missing entry.
-    std::exception_ptr StoreFailure;
-    for (const char *Place : UninstallPlaces)
+    std::exception_ptr storeFailure;
+    for (const char *place : UninstallPlaces)
     {
         try
         {
-            if (Reg.OpenKey(Place + Name, false) && Reg.GetDataType("UninstallString") == TRegDataType::rdString)
+            if (reg.OpenKey(place + Name, false) && reg.GetDataType("UninstallString") == TRegDataType::rdString)
             {
-                const std::string Command = Reg.ReadString("UninstallString");
-                return RunAndWait(Command);
+                const std::string command = reg.ReadString("UninstallString");
+                return RunAndWait(command);
             }
         }
         catch (const ERegistryException &)
         {
             // The other place may still be readable, in the per-user store.
-            if (!StoreFailure)
+            if (!storeFailure)
             {
-                StoreFailure = std::current_exception();
+                storeFailure = std::current_exception();
             }
         }
     }
-    if (StoreFailure)
+    if (storeFailure)
     {
-        std::rethrow_exception(StoreFailure);
+        std::rethrow_exception(storeFailure);
     }
     throw EAppNotInstalled();
 }
 
 int TZQUninstaller::RunAndWait(const std::string &CommandLine)
 {
-    const auto Words = SplitCommandLine(CommandLine);
-    if (!Words || Words->empty())
+    const auto words = SplitCommandLine(CommandLine);
+    if (!words || words->empty())
     {
         throw ECouldNotUnInstallException();
     }
-    const std::string Program = FindProgram(Words->front());
-    const std::optional<int> ExitCode = Program.empty() ? std::nullopt : RunProgramAndWait(Program, *Words);
-    if (!ExitCode)
+    const std::string program = FindProgram(words->front());
+    const std::optional<int> exitCode = program.empty() ? std::nullopt : RunProgramAndWait(program, *words);
+    if (!exitCode)
     {
         throw ECouldNotUnInstallException();
     }
-    return *ExitCode;
+    return *exitCode;
 }
 
 void ReportApplicationError(const std::exception &Error)
 {
-    const std::string Text = ClassName(Error) + ": " + Error.what();
-    std::fprintf(stderr, "Application Error: %s\n", Text.c_str());
+    const std::string text = ClassName(Error) + ": " + Error.what();
+    std::fprintf(stderr, "Application Error: %s\n", text.c_str());
     std::fflush(stderr);
-    ShowMessageBox("Application Error", Text);
+    ShowMessageBox("Application Error", text);
 }
 
 int UninstallerMain(int Argc, const char *const Argv[])
 {
     try
     {
-        TZQUninstaller Uninstaller;
+        TZQUninstaller uninstaller;
         if (Argc > 1)
         {
-            Uninstaller.ApplicationName = Argv[1];
-            return Uninstaller.Uninstall();
+            uninstaller.ApplicationName = Argv[1];
+            return uninstaller.Uninstall();
         }
         return 0;
     }
-    catch (const std::exception &Error)
+    catch (const std::exception &error)
     {
-        ReportApplicationError(Error);
+        ReportApplicationError(error);
         return 1;
     }
 }
