@@ -110,8 +110,8 @@ TRegistry *TXWReg::OpenForReading(const std::string &Section)
     {
         return nullptr;
     }
-    const std::string Key = FKeyPath + Section;
-    if (!FRegistry->KeyExists(Key) || !FRegistry->OpenKey(Key, false))
+    const std::string key = FKeyPath + Section;
+    if (!FRegistry->KeyExists(key) || !FRegistry->OpenKey(key, false))
     {
         return nullptr;
     }
@@ -153,16 +153,16 @@ T TXWReg::Read(const std::string &Section, const std::string &Name, T Default, T
     }
     try
     {
-        TRegistry *Reg = OpenForReading(Section);
-        return Reg == nullptr ? Default : ReadValue(*Reg, Default);
+        TRegistry *reg = OpenForReading(Section);
+        return reg == nullptr ? Default : ReadValue(*reg, Default);
     }
-    catch (const ERegistryException &Error)
+    catch (const ERegistryException &error)
     {
         FUnread.insert(UnreadKey(Section, Name));
         FBatchFailed = true;
         if (FReadFailure.empty())
         {
-            FReadFailure = Error.what();
+            FReadFailure = error.what();
         }
         return Default;
     }
@@ -208,9 +208,9 @@ void TXWReg::WriteInteger(const std::string &Section, const std::string &Name, s
     {
         return;
     }
-    if (TRegistry *Reg = OpenForWriting(Section))
+    if (TRegistry *reg = OpenForWriting(Section))
     {
-        Reg->WriteInteger(Name, Value);
+        reg->WriteInteger(Name, Value);
     }
 }
 
@@ -220,8 +220,8 @@ void TXWReg::WriteString(const std::string &Section, const std::string &Name, co
     {
         return;
     }
-    if (TRegistry *Reg = OpenForWriting(Section))
+    if (TRegistry *reg = OpenForWriting(Section))
     {
-        Reg->WriteString(Name, Value);
+        reg->WriteString(Name, Value);
     }
 }

@@ -75,33 +75,33 @@ std::string DefaultDeployDir(const std::string &ProgramDir, const std::string &D
 
 std::unique_ptr<TXWReg> CreateEditorStore(TRegistryDirs Dirs)
 {
-    auto Store = std::make_unique<TXWReg>("Stravio", std::move(Dirs));
-    Store->SetRootKey(TRootKey::HKeyLocalMachine);
-    Store->SetGroup("Software");
-    Store->SetCompany("Quenby");
-    Store->SetApplication("Stravio");
-    return Store;
+    auto store = std::make_unique<TXWReg>("Stravio", std::move(Dirs));
+    store->SetRootKey(TRootKey::HKeyLocalMachine);
+    store->SetGroup("Software");
+    store->SetCompany("Quenby");
+    store->SetApplication("Stravio");
+    return store;
 }
 
 void LoadReadLimit(TXWReg &Store)
 {
     Store.SetActive(true);
-    const std::int32_t MiB = Store.ReadInteger("", "ReadLimit", 1024);
+    const std::int32_t mib = Store.ReadInteger("", "ReadLimit", 1024);
     Store.SetActive(false);
-    SetReadLimit(static_cast<std::uint64_t>(MiB > 0 ? MiB : 1024) << 20);
+    SetReadLimit(static_cast<std::uint64_t>(mib > 0 ? mib : 1024) << 20);
 }
 
 std::vector<std::string> SetAsideDamagedStores(const TRegistryDirs &Dirs)
 {
-    std::vector<std::string> Messages;
-    for (const TRegRootKey Root : {TRegRootKey::HKEY_LOCAL_MACHINE, TRegRootKey::HKEY_CURRENT_USER})
+    std::vector<std::string> messages;
+    for (const TRegRootKey root : {TRegRootKey::HKEY_LOCAL_MACHINE, TRegRootKey::HKEY_CURRENT_USER})
     {
-        for (auto &Message : TRegistry(Root, Dirs).SetAsideDamaged())
+        for (auto &message : TRegistry(root, Dirs).SetAsideDamaged())
         {
-            Messages.push_back(std::move(Message));
+            messages.push_back(std::move(message));
         }
     }
-    return Messages;
+    return messages;
 }
 
 TDeploymentSettings StartDeploymentSettings(TRegistryDirs Dirs)
@@ -112,22 +112,22 @@ TDeploymentSettings StartDeploymentSettings(TRegistryDirs Dirs)
 TDeploymentSettings
 StartDeploymentSettings(TRegistryDirs Dirs, const std::string &ProgramDir, const std::string &DataHome)
 {
-    TDeploymentSettings Result;
-    Result.Warnings = SetAsideDamagedStores(Dirs);
-    Result.Store = CreateEditorStore(std::move(Dirs));
-    const std::string Default = DefaultDeployDir(ProgramDir, DataHome);
-    if (ProgramDir.empty() || Default.compare(0, ProgramDir.size(), ProgramDir) != 0)
+    TDeploymentSettings result;
+    result.Warnings = SetAsideDamagedStores(Dirs);
+    result.Store = CreateEditorStore(std::move(Dirs));
+    const std::string deployDir = DefaultDeployDir(ProgramDir, DataHome);
+    if (ProgramDir.empty() || deployDir.compare(0, ProgramDir.size(), ProgramDir) != 0)
     {
         // Publish reports its own failure to write there; nothing to tell the user before any window exists.
-        std::error_code Ec;
-        std::filesystem::create_directories(Default, Ec);
+        std::error_code ec;
+        std::filesystem::create_directories(deployDir, ec);
     }
-    Result.Settings = std::make_unique<TJSController>(Default);
-    Result.Settings->Load(*Result.Store);
-    LoadReadLimit(*Result.Store);
-    if (std::string Failure = Result.Store->TakeReadFailure(); !Failure.empty())
+    result.Settings = std::make_unique<TJSController>(deployDir);
+    result.Settings->Load(*result.Store);
+    LoadReadLimit(*result.Store);
+    if (std::string failure = result.Store->TakeReadFailure(); !failure.empty())
     {
-        Result.Warnings.push_back(std::move(Failure));
+        result.Warnings.push_back(std::move(failure));
     }
-    return Result;
+    return result;
 }
