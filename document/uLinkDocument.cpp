@@ -123,7 +123,7 @@ void LoadTree(THTMLDCMSTreeViewPArser &Reader,
               TLinkTreeNode *Node,
               const std::function<void(const std::string &)> &OnWarning)
 {
-    bool Found = false;
+    bool found = false;
     try
     {
         std::string warning;
@@ -131,14 +131,14 @@ void LoadTree(THTMLDCMSTreeViewPArser &Reader,
         if (!warning.empty() && OnWarning)
             OnWarning(warning);
         Reader.TreeView = &Tree;
-        Found = Reader.FillTree(std::move(text), Node);
+        found = Reader.FillTree(std::move(text), Node);
     }
     catch (const std::bad_alloc &)
     {
         // What a file too large for this machine's memory ends in, told in the user's terms.
         throw EFNoMemoryError(FileName);
     }
-    if (!Found)
+    if (!found)
         throw ENoLinksError(FileName);
     SetImagesFromStructure(Tree);
 }
@@ -154,10 +154,10 @@ void SetImagesFromStructure(TLinkTree &Tree)
 {
     TTreeUpdate update(Tree);
     Tree.ForEach(
-        [](TLinkTreeNode *node)
+        [](TLinkTreeNode *Node)
         {
-            if (node->HasChildren())
-                node->SetImages(true);
+            if (Node->HasChildren())
+                Node->SetImages(true);
         });
 }
 
@@ -173,9 +173,9 @@ std::size_t RebaseLocalLinks(TLinkTree &Tree, const std::string &NewBase, const 
         return 0;
     std::size_t missing = 0;
     Tree.ForEach(
-        [&](TLinkTreeNode *node)
+        [&](TLinkTreeNode *Node)
         {
-            const TZQURLLinkPtr &record = node->Record();
+            const TZQURLLinkPtr &record = Node->Record();
             if (!record || record->Kind != lkLocalFile || HasScheme(record->URL))
                 return;
             if (record->FullPath.empty() && record->URL.empty())
@@ -222,7 +222,7 @@ void BindScanHandlers(TZQDirScanDreamTreeView &Scanner, std::function<std::strin
         std::string Prefix;
     };
 
-    Scanner.OnFileAdded = [&Scanner, DeployDir = std::move(DeployDir), last = TDirectoryAddress()](
+    Scanner.OnFileAdded = [&Scanner, deployDir = std::move(DeployDir), last = TDirectoryAddress()](
                               TZQDirScan *, const std::string &FileName) mutable
     {
         TLinkTreeNode *node = Scanner.CurrentNode();
@@ -231,7 +231,7 @@ void BindScanHandlers(TZQDirScanDreamTreeView &Scanner, std::function<std::strin
         node->SetImages(false);
         const std::size_t nameStart = FileName.rfind('/') + 1;
         const std::string_view dir = std::string_view(FileName).substr(0, nameStart);
-        std::string base = WithTrailingSlash(DeployDir ? DeployDir() : std::string());
+        std::string base = WithTrailingSlash(deployDir ? deployDir() : std::string());
         if (dir != last.Dir || base != last.Base)
         {
             // The name never joins with what comes before it, so any name stands in for the real ones.
