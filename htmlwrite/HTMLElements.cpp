@@ -48,7 +48,7 @@ constexpr bool IsTextSpecial(char C)
 constexpr std::array<bool, 256> TextStops = []
 {
     std::array<bool, 256> stops{};
-    for (int c = 0; c < 256; ++c)
+    for (std::size_t c = 0; c < stops.size(); ++c)
         stops[c] = c >= 0x80 || IsTextSpecial(static_cast<char>(c));
     return stops;
 }();
@@ -419,8 +419,8 @@ void THTMLContainer::Clear()
 
 // --- Concrete elements -------------------------------------------------------------------------------------
 
-THTMLParagraph::THTMLParagraph(std::string Text)
-    : Text(std::move(Text))
+THTMLParagraph::THTMLParagraph(std::string AText)
+    : Text(std::move(AText))
 {
 }
 
@@ -439,9 +439,9 @@ void THTMLParagraph::AppendClosing(std::string &Out) const
     Out += "</p>\r\n";
 }
 
-THTMLHeading::THTMLHeading(int Level, std::string Text)
-    : Level(Level)
-    , Text(std::move(Text))
+THTMLHeading::THTMLHeading(int ALevel, std::string AText)
+    : Level(ALevel)
+    , Text(std::move(AText))
 {
 }
 
@@ -463,8 +463,8 @@ void THTMLHeading::AppendClosing(std::string &Out) const
     Out += ">\r\n";
 }
 
-THTMLList::THTMLList(THTMLListKind Kind)
-    : Kind(Kind)
+THTMLList::THTMLList(THTMLListKind AKind)
+    : Kind(AKind)
 {
 }
 
@@ -498,9 +498,9 @@ void THTMLList::AppendClosing(std::string &Out) const
     Out += ">\r\n";
 }
 
-THTMLListItem::THTMLListItem(THTMLItemKind Kind, std::string Text)
-    : Kind(Kind)
-    , Text(std::move(Text))
+THTMLListItem::THTMLListItem(THTMLItemKind AKind, std::string AText)
+    : Kind(AKind)
+    , Text(std::move(AText))
 {
 }
 
@@ -527,9 +527,9 @@ void THTMLListItem::AppendClosing(std::string &Out) const
     Out += ">\r\n";
 }
 
-THTMLAnchor::THTMLAnchor(std::string HRef, std::string Text)
-    : HRef(std::move(HRef))
-    , Text(std::move(Text))
+THTMLAnchor::THTMLAnchor(std::string AHRef, std::string AText)
+    : HRef(std::move(AHRef))
+    , Text(std::move(AText))
 {
 }
 

@@ -175,7 +175,7 @@ private:
 class THTMLParagraph : public THTMLContainer
 {
 public:
-    explicit THTMLParagraph(std::string Text = {});
+    explicit THTMLParagraph(std::string AText = {});
 
     std::string Text;
     THTMLAlign Align = THTMLAlign::None;
@@ -187,7 +187,7 @@ public:
 class THTMLHeading : public THTMLContainer
 {
 public:
-    THTMLHeading(int Level, std::string Text);
+    THTMLHeading(int ALevel, std::string AText);
 
     int Level; // written as it is: 7 gives "h7", 300 gives "h300"
     std::string Text;
@@ -200,7 +200,7 @@ public:
 class THTMLList : public THTMLContainer
 {
 public:
-    explicit THTMLList(THTMLListKind Kind);
+    explicit THTMLList(THTMLListKind AKind);
 
     THTMLListKind Kind;
     THTMLBulletStyle BulletStyle = THTMLBulletStyle::None; // ul only
@@ -214,7 +214,7 @@ public:
 class THTMLListItem : public THTMLContainer
 {
 public:
-    THTMLListItem(THTMLItemKind Kind, std::string Text);
+    THTMLListItem(THTMLItemKind AKind, std::string AText);
 
     THTMLItemKind Kind;
     std::string Text;
@@ -228,7 +228,7 @@ public:
 class THTMLAnchor : public THTMLContainer
 {
 public:
-    THTMLAnchor(std::string HRef, std::string Text);
+    THTMLAnchor(std::string AHRef, std::string AText);
 
     std::string HRef;
     std::string Name;
