@@ -42,8 +42,8 @@ namespace
 // Switches a store on for one batch and off again on every way out.
 struct TBatch
 {
-    explicit TBatch(TXWReg &Store)
-        : Store(Store)
+    explicit TBatch(TXWReg &AStore)
+        : Store(AStore)
     {
         Store.SetActive(true);
     }

@@ -291,12 +291,12 @@ QAction *TFavorites::CreateSeparator()
     return Separator;
 }
 
-QAction *TFavorites::CreateItem(const std::string &Caption,
+QAction *TFavorites::CreateItem(const std::string &ACaption,
                                 const std::string &Hint,
                                 std::function<void(QAction *Sender)> OnClick,
                                 bool Enabled)
 {
-    QAction *Item = new QAction(QString::fromStdString(Caption), FRootMenu ? static_cast<QObject *>(FRootMenu) : this);
+    QAction *Item = new QAction(QString::fromStdString(ACaption), FRootMenu ? static_cast<QObject *>(FRootMenu) : this);
     Item->setEnabled(Enabled);
     Item->setData(QString::fromStdString(Hint));
     Item->setToolTip(QString::fromStdString(Hint));

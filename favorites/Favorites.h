@@ -58,7 +58,7 @@ public:
 
     virtual void ClearMenu() = 0;
     virtual QAction *CreateSeparator();
-    virtual QAction *CreateItem(const std::string &Caption,
+    virtual QAction *CreateItem(const std::string &ACaption,
                                 const std::string &Hint,
                                 std::function<void(QAction *Sender)> OnClick,
                                 bool Enabled) = 0;
@@ -113,7 +113,7 @@ public:
 
     void ClearMenu() override;
     QAction *CreateSeparator() override;
-    QAction *CreateItem(const std::string &Caption,
+    QAction *CreateItem(const std::string &ACaption,
                         const std::string &Hint,
                         std::function<void(QAction *Sender)> OnClick,
                         bool Enabled) override;
