@@ -24,12 +24,12 @@ const UNormalizer2 *Decomposer()
 
 void AppendCodePoint(UChar32 C, std::string &Out)
 {
-    char buffer[U8_MAX_LENGTH];
+    std::uint8_t buffer[U8_MAX_LENGTH];
     std::int32_t length = 0;
     UBool error = false;
-    U8_APPEND(buffer, length, U8_MAX_LENGTH, C, error);
+    U8_APPEND(buffer, length, U8_MAX_LENGTH, static_cast<std::uint32_t>(C), error);
     if (!error)
-        Out.append(buffer, static_cast<std::size_t>(length));
+        Out.append(reinterpret_cast<const char *>(buffer), static_cast<std::size_t>(length));
 }
 
 void AppendFoldedCodePoint(UChar32 C, std::string &Out)
@@ -43,18 +43,21 @@ void AppendFoldedCodePoint(UChar32 C, std::string &Out)
     UChar decomposed[32];
     UErrorCode error = U_ZERO_ERROR;
     std::int32_t length = unorm2_getDecomposition(Decomposer(), C, decomposed, 32, &error);
+    // A decomposition is well-formed UTF-16, so its code points are taken out in one call (at most one per unit).
+    UChar32 parts[32];
+    std::int32_t count = 0;
+    if (length >= 0 && U_SUCCESS(error))
+        u_strToUTF32(parts, 32, &count, decomposed, length, &error);
     if (length < 0 || U_FAILURE(error))
     {
         if (u_charType(C) != U_NON_SPACING_MARK)
             AppendCodePoint(C, Out);
         return;
     }
-    for (std::int32_t i = 0; i < length;)
+    for (std::int32_t i = 0; i < count; ++i)
     {
-        UChar32 part;
-        U16_NEXT(decomposed, i, length, part);
-        if (u_charType(part) != U_NON_SPACING_MARK)
-            AppendCodePoint(u_foldCase(part, U_FOLD_CASE_DEFAULT), Out);
+        if (u_charType(parts[i]) != U_NON_SPACING_MARK)
+            AppendCodePoint(u_foldCase(parts[i], U_FOLD_CASE_DEFAULT), Out);
     }
 }
 } // namespace
