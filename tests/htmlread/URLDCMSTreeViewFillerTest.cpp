@@ -1,11 +1,12 @@
 // The link-file reader: from HTML to folders and links, reading files, and real bookmark exports.
+#include "htmlread/URLDCMSTreeViewFiller.h"
+
 #include <filesystem>
 #include <fstream>
 
 #include <gtest/gtest.h>
 
 #include "common/Errors.h"
-#include "htmlread/URLDCMSTreeViewFiller.h"
 #include "tests/support/LinkTreeText.h"
 #include "tests/support/RecordingObserver.h"
 #include "tests/support/RowName.h"
