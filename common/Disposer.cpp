@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -110,4 +111,10 @@ int EndProcess(int Status)
 #else
     ::_exit(Status);
 #endif
+}
+
+void MergeFreedBlocksOnTheHelper()
+{
+    // No fast lists at all: the thread-local caches still serve the small requests of every thread.
+    mallopt(M_MXFAST, 0);
 }

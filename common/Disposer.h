@@ -18,6 +18,12 @@ void DisposeLater(std::unique_ptr<TDisposable> Garbage);
 // Returns when everything handed to DisposeLater so far has been freed.
 void WaitForDisposals();
 
+// Lets small blocks that the helper frees merge with their free neighbours there and then. Otherwise the
+// allocator keeps them on its fast lists until the next large request of any thread, which merges them all at
+// once: a window's thread would pay for freeing a million links in its next layout. For a program whose own
+// thread must stay responsive while large structures go; the helper's frees take a little longer.
+void MergeFreedBlocksOnTheHelper();
+
 // Ends the process with Status once standard output and standard error are flushed, without running
 // destructors or freeing what is still held: the system takes the memory back whole. A build with the
 // address sanitizer returns Status instead (after the disposals), so that the caller ends normally and the

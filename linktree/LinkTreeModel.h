@@ -87,6 +87,12 @@ private:
     void UpdateBegun() override;
     void UpdateEnded() override;
     void RenameRequested(TLinkTreeNode *Node) override;
+
+    bool HearsDeletions() const override
+    {
+        return false;
+    }
+
     void BeforeReorder(TLinkTreeNode *Parent) override;
     void AfterReorder(TLinkTreeNode *Parent) override;
     // A structural change is about to happen or has happened while filtered: one reset around it.

@@ -57,6 +57,11 @@ private:
     void AfterReorder(TLinkTreeNode *) override;
     void ContentChanging(TLinkTreeNode *) override;
 
+    bool HearsDeletions() const override
+    {
+        return false;
+    }
+
     TLinkTree &FTree;
     std::string FFileName;
     bool FModified = false;

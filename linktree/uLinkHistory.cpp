@@ -126,6 +126,28 @@ TLinkHistory::~TLinkHistory()
 {
     FTree.SealFreshNodes();
     FTree.SetJournal(nullptr);
+    GiveUpSteps();
+}
+
+void TLinkHistory::GiveUpSteps()
+{
+    // The removed subtrees go back to the tree, which frees them with its own nodes.
+    auto giveUp = [this](TStep &Step)
+    {
+        for (TEntry &entry : Step.Entries)
+        {
+            if (auto *placement = std::get_if<TPlacement>(&entry.Change); placement && placement->Owned)
+                FTree.Abandon(std::move(placement->Owned));
+        }
+    };
+    for (auto &step : FSteps)
+        giveUp(*step);
+    FSteps.clear();
+    if (FCurrent)
+    {
+        giveUp(*FCurrent);
+        FCurrent->Entries.clear();
+    }
 }
 
 // --- Recording ---------------------------------------------------------------------------------------------
@@ -243,9 +265,7 @@ void TLinkHistory::RecordEdited(const TZQURLLinkPtr &Record, const TZQURLLink &B
 void TLinkHistory::Reset()
 {
     // The tree is renewed: no step can be taken back or made again.
-    FSteps.clear();
-    if (FCurrent)
-        FCurrent->Entries.clear();
+    GiveUpSteps();
     FIndex = 0;
     FCleanIndex = SIZE_MAX;
     Changed();

@@ -82,6 +82,8 @@ private:
     TStep &Open();
     void Add(TEntry Entry);
     void CloseImplicit();
+    // Forgets every step, handing the subtrees they keep back to the tree.
+    void GiveUpSteps();
     void Apply(TStep &Step, bool Back);
     void Changed();
 

@@ -194,7 +194,7 @@ TLinkTree::~TLinkTree()
 {
     assert(FJournal == nullptr && "a journal goes before its tree");
     FObservers.clear();
-    DiscardAll(std::move(FTop));
+    DiscardAll(std::move(FTop), FCount);
 }
 
 std::vector<std::unique_ptr<TLinkTreeNode>> &TLinkTree::SiblingsOf(TLinkTreeNode *Parent)
@@ -389,22 +389,18 @@ void TLinkTree::Dispose(std::unique_ptr<TLinkTreeNode> Node)
         FGraveyard.push_back(std::move(Node));
 }
 
-void TLinkTree::DiscardAll(std::vector<std::unique_ptr<TLinkTreeNode>> Nodes)
+void TLinkTree::DiscardAll(std::vector<std::unique_ptr<TLinkTreeNode>> Nodes, std::size_t Count)
 {
     // Below this a tree frees in less time than handing it over takes.
     constexpr std::size_t LargeTree = 4096;
     assert(FTop.empty() && FGraveyard.empty());
-    if (FNodePool->Live() < LargeTree)
-        return; // Nodes frees them here
+    for (auto &node : FAbandoned)
+        Nodes.push_back(std::move(node));
+    FAbandoned.clear();
+    Count += std::exchange(FAbandonedCount, 0);
     // The pool goes only when no node of it lives on elsewhere (a journal may keep removed nodes).
-    std::size_t count = 0;
-    for (const auto &top : Nodes)
-    {
-        for (TLinkTreeNode *node = top.get(); node != nullptr; node = NextInPreOrder(node, top.get(), *this))
-            ++count;
-    }
-    if (count != FNodePool->Live())
-        return;
+    if (FNodePool->Live() < LargeTree || Count != FNodePool->Live())
+        return; // Nodes frees them here
     auto dead = std::make_unique<TDeadNodes>(std::move(Nodes), std::move(FNodePool));
     FNodePool = std::make_unique<TFixedPool>(sizeof(TLinkTreeNode), alignof(TLinkTreeNode));
     DisposeLater(std::move(dead));
@@ -414,8 +410,23 @@ void TLinkTree::BuryGraveyard()
 {
     std::vector<std::unique_ptr<TLinkTreeNode>> graveyard = std::move(FGraveyard);
     FGraveyard.clear();
-    if (FTop.empty())
-        DiscardAll(std::move(graveyard));
+    if (!FTop.empty())
+        return;
+    std::size_t count = 0;
+    for (const auto &top : graveyard)
+    {
+        for (TLinkTreeNode *node = top.get(); node != nullptr; node = NextInPreOrder(node, top.get(), *this))
+            ++count;
+    }
+    DiscardAll(std::move(graveyard), count);
+}
+
+void TLinkTree::Abandon(std::unique_ptr<TLinkTreeNode> Node)
+{
+    assert(Node->FTree == this && Node->FRemoved);
+    for (TLinkTreeNode *node = Node.get(); node != nullptr; node = NextInPreOrder(node, Node.get(), *this))
+        ++FAbandonedCount;
+    FAbandoned.push_back(std::move(Node));
 }
 
 void TLinkTree::TearDown(std::vector<TLinkTreeNode *> &Nodes)
@@ -478,7 +489,7 @@ void TLinkTree::DropAll()
                 n->FRemoved = true;
         }
     }
-    FCount = 0;
+    const std::size_t count = std::exchange(FCount, 0);
     FOrder.clear();
     FOrderValid = true;
     FFocused = nullptr;
@@ -499,7 +510,7 @@ void TLinkTree::DropAll()
             Dispose(std::move(node));
     }
     else
-        DiscardAll(std::move(top));
+        DiscardAll(std::move(top), count);
 }
 
 void TLinkTree::BuildOrder()
@@ -751,34 +762,23 @@ void TLinkTree::ClearNodes()
         }
     } restore{*this, journal};
 
-    TBatch batch(*this);
-    if (!FOrderValid)
-        BuildOrder();
-    std::vector<TLinkTreeNode *> order = std::move(FOrder);
-    FOrderValid = false;
     bool hadFocus = FFocused != nullptr;
     for (auto *observer : FObservers)
         observer->BeforeReset();
-    // The last node in pre-order has no children left and is the last child of its parent, so each removal
-    // takes the back of one list.
-    for (std::size_t i = order.size(); i-- > 0;)
+    if (std::any_of(FObservers.begin(), FObservers.end(), [](const auto *O) { return O->HearsDeletions(); }))
     {
-        TLinkTreeNode *node = order[i];
-        if (node->FRemoved)
-            continue;
-        NotifyDeleting(node);
-        if (node->FRemoved)
-            continue;
-        auto &siblings = SiblingsOf(node->FParent);
-        std::size_t row = node->FIndex;
-        std::unique_ptr<TLinkTreeNode> owned = std::move(siblings[row]);
-        siblings.erase(siblings.begin() + static_cast<std::ptrdiff_t>(row));
-        for (std::size_t j = row; j < siblings.size(); ++j)
-            siblings[j]->FIndex = static_cast<std::uint32_t>(j);
-        if (node->FParent && siblings.empty())
-            node->FParent->FHasChildren = false;
-        Forget(node);
-        Dispose(std::move(owned));
+        if (!FOrderValid)
+            BuildOrder();
+        std::vector<TLinkTreeNode *> order = std::move(FOrder);
+        FOrderValid = false;
+        // Each node is told while the tree is still whole, the last in pre-order first; the tree then goes at
+        // once. What a deletion handler takes away meanwhile is not told again.
+        TBatch batch(*this);
+        for (std::size_t i = order.size(); i-- > 0;)
+        {
+            if (!order[i]->FRemoved)
+                NotifyDeleting(order[i]);
+        }
     }
     // Whatever a deletion handler added meanwhile goes too.
     DropAll();

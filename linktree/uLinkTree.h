@@ -204,6 +204,13 @@ public:
 
     // DeleteNode, DeleteNodes or ClearNodes is about to take Node away; Node is still in place.
     virtual void NodeDeleting(TLinkTreeNode * /*Node*/) {}
+
+    // Whether this observer has a use for NodeDeleting: a tree emptied whole walks its nodes to tell each
+    // deletion only when one of its observers has.
+    virtual bool HearsDeletions() const
+    {
+        return true;
+    }
 };
 
 // What can be changed about a node and taken back.
@@ -305,6 +312,10 @@ public:
     // Puts a subtree that Extract or the journal took back as child Row of Parent (none: the top level),
     // unselected and unmarked, without telling the journal.
     TLinkTreeNode *Reinsert(TLinkTreeNode *Parent, std::size_t Row, std::unique_ptr<TLinkTreeNode> Node);
+    // Takes back a subtree that Extract or the journal handed over and that its holder gives up for good. It
+    // is freed with the tree's own nodes when the tree is next emptied whole or destroyed, so that a large
+    // history goes with the tree's pool instead of node by node.
+    void Abandon(std::unique_ptr<TLinkTreeNode> Node);
 
     // Visits every node in pre-order without recursion.
     void ForEach(const std::function<void(TLinkTreeNode *)> &Visit) const;
@@ -386,7 +397,8 @@ private:
     void Dispose(std::unique_ptr<TLinkTreeNode> Node);
     // Frees nodes that no longer belong to the tree, once the tree holds none at all: a large set goes with
     // the node pool to the helper thread, which frees the pool by blocks, and the tree takes a fresh pool.
-    void DiscardAll(std::vector<std::unique_ptr<TLinkTreeNode>> Nodes);
+    // Count is how many nodes the subtrees of Nodes hold; the abandoned subtrees go along.
+    void DiscardAll(std::vector<std::unique_ptr<TLinkTreeNode>> Nodes, std::size_t Count);
     void BuryGraveyard();
     // Frees what each node holds of its own, leaving the nodes' room to their pool.
     static void TearDown(std::vector<TLinkTreeNode *> &Nodes);
@@ -426,6 +438,8 @@ private:
     int FUpdateCount = 0;
     int FBatchDepth = 0;
     std::vector<std::unique_ptr<TLinkTreeNode>> FGraveyard;
+    std::vector<std::unique_ptr<TLinkTreeNode>> FAbandoned; // given up by their holders, with their node count
+    std::size_t FAbandonedCount = 0;
     std::vector<ILinkTreeObserver *> FObservers;
     ILinkTreeJournal *FJournal = nullptr;
     std::vector<TLinkTreeNode *> FFreshRoots; // the nodes marked fresh whose parent was not

@@ -186,6 +186,11 @@ void TZQDCTreeView::NodeDeleting(TLinkTreeNode *Node)
         OnDeleteNode(this, Node);
 }
 
+bool TZQDCTreeView::HearsDeletions() const
+{
+    return static_cast<bool>(OnDeleteNode);
+}
+
 // --- Operations ----------------------------------------------------------------------------------------
 
 void TZQDCTreeView::DeleteNode(TLinkTreeNode *Node)

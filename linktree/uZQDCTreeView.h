@@ -140,6 +140,7 @@ private:
     void FocusChanging(TLinkTreeNode *Node, bool &Allow) override;
     void FocusChanged(TLinkTreeNode *Node) override;
     void NodeDeleting(TLinkTreeNode *Node) override;
+    bool HearsDeletions() const override;
     void ClickNode(TLinkTreeNode *Node, Qt::KeyboardModifiers Modifiers);
     void SelectRun(TLinkTreeNode *From, TLinkTreeNode *To);
     void SelectBand(const QRect &Band, Qt::KeyboardModifiers Modifiers);

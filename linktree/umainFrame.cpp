@@ -18,8 +18,10 @@
 #include <QVBoxLayout>
 
 #include "app/uHWTController.h"
+#include "common/Disposer.h"
 #include "common/StringFns.h"
 #include "document/uLinkDocument.h"
+#include "htmlread/URLDCMSTreeViewFiller.h"
 #include "linktree/uLinkDuplicates.h"
 #include "linktree/uLinkFind.h"
 #include "linktree/uLinkFrame.h"
@@ -42,6 +44,8 @@ TmainFrame::TmainFrame(TJSController &Settings,
     , FHistory(std::make_unique<TLinkHistory>(*FTree))
     , FFinder(std::make_unique<TLinkFinder>(*FTree))
 {
+    // Large trees go on the helper thread; what that leaves to this thread's allocations is kept small.
+    MergeFreedBlocksOnTheHelper();
     CreateControls();
     BindEvents();
 }
@@ -168,16 +172,11 @@ void TmainFrame::BindEvents()
     {
         LinkTreeViewEdited(Sender, Node, S);
     };
-    LinkTreeView->OnDeleteNode = [this](TZQDCTreeView *Sender, TLinkTreeNode *Node)
-    {
-        LinkTreeViewDeleteNode(Sender, Node);
-    };
     LinkTreeView->OnDragNodeEvent = [this](TZQDCTreeView *Sender, TLinkTreeNode *Source, TLinkTreeNode *Destination)
     {
         LinkTreeViewDragNodeEvent(Sender, Source, Destination);
     };
 
-    HTMLParser.TreeView = FTree.get();
     JSDeployer.OnError = [this](TJSDeployer &, const std::string &Message)
     {
         FDeployErrors.push_back(Message);
@@ -465,11 +464,6 @@ void TmainFrame::LinkTreeViewEdited(TZQDCTreeView *, TLinkTreeNode *Node, std::s
         TLinkFrame::SetFieldText(LinkFrame->TitleMemo, S);
 }
 
-void TmainFrame::LinkTreeViewDeleteNode(TZQDCTreeView *, TLinkTreeNode *)
-{
-    // The node goes with the view's removal; its record lives on while anything refers to it.
-}
-
 void TmainFrame::LinkTreeViewDragNodeEvent(TZQDCTreeView *, TLinkTreeNode *Source, TLinkTreeNode *Destination)
 {
     // A refused drop leaves the user's own cut as it was.
@@ -523,7 +517,6 @@ void TmainFrame::NewTree()
 {
     ClearFind();
     LinkTreeView->ClearNodes();
-    HTMLParser.Clear();
     LinkFrame->ClearLink();
     AddFolder("Folder Tree");
     StartHistory();
@@ -587,8 +580,20 @@ void TmainFrame::DeleteSelection()
         FTree->SetSelected(next);
 }
 
+namespace
+{
+// A reader done with its file: the parse it keeps, as large as the file and more, is given back on the helper
+// thread.
+struct TSpentReader : TDisposable
+{
+    THTMLDCMSTreeViewPArser Reader;
+};
+} // namespace
+
 void TmainFrame::LoadTree(const std::string &FileName, TLinkTreeNode *Node)
 {
+    auto spent = std::make_unique<TSpentReader>();
+    THTMLDCMSTreeViewPArser &reader = spent->Reader;
     // How the file was read where that was a guess (a character set no converter knows), told once it is in.
     std::string warning;
     auto keep = [&warning](const std::string &Text)
@@ -601,7 +606,7 @@ void TmainFrame::LoadTree(const std::string &FileName, TLinkTreeNode *Node)
         ClearFind();
         {
             TTreeUpdate batch(*FTree);
-            ::LoadTree(HTMLParser, *FTree, FileName, nullptr, keep);
+            ::LoadTree(reader, *FTree, FileName, nullptr, keep);
         }
         StartHistory();
         FDocument->Reset(FileName);
@@ -611,8 +616,9 @@ void TmainFrame::LoadTree(const std::string &FileName, TLinkTreeNode *Node)
     {
         TLinkHistoryStep step(*FHistory, "Read from File");
         TTreeUpdate batch(*FTree);
-        ::LoadTree(HTMLParser, *FTree, FileName, Node, keep);
+        ::LoadTree(reader, *FTree, FileName, Node, keep);
     }
+    DisposeLater(std::move(spent));
     if (!warning.empty())
         ShowWarning(FDialogs, warning);
 }

@@ -11,7 +11,6 @@
 
 #include "dirscan/uZQDirScanDreamTreeView.h"
 #include "document/uJSDeployer.h"
-#include "htmlread/URLDCMSTreeViewFiller.h"
 #include "htmlwrite/uHtmlContainerFromDCTreeView.h"
 #include "linktree/uDocumentState.h"
 #include "linktree/uLinkTree.h"
@@ -124,7 +123,6 @@ public:
     void LinkTreeViewChange(TZQDCTreeView *Sender, TLinkTreeNode *Node);
     void LinkTreeViewSelectionChanged(TZQDCTreeView *Sender, TLinkTreeNode *Node);
     void LinkTreeViewEdited(TZQDCTreeView *Sender, TLinkTreeNode *Node, std::string &S);
-    void LinkTreeViewDeleteNode(TZQDCTreeView *Sender, TLinkTreeNode *Node);
     void LinkTreeViewDragNodeEvent(TZQDCTreeView *Sender, TLinkTreeNode *Source, TLinkTreeNode *Destination);
     void WebBrowserBeforeNavigate2(const std::string &Address);
     void WebBrowserNavigateComplete2();
@@ -146,7 +144,6 @@ public:
     TZQDCTreeView *LinkTreeView;
     QWidget *LeftPanel;
     TLinkFrame *LinkFrame;
-    THTMLDCMSTreeViewPArser HTMLParser;
     TJSDeployer JSDeployer;
     TZQDirScanDreamTreeView ZQDirScanDreamTreeView1;
     QWidget *WebPanel;
