@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "common/Disposer.h"
+#include "linktree/uLinkHistory.h"
 #include "linktree/uLinkTree.h"
 #include "tests/support/LinkTreeText.h"
 #include "tests/support/RecordingObserver.h"
@@ -456,6 +457,54 @@ TEST(LinkTreeDiscardTest, LargeTreesGoWholeAndTheirRecordsAreReleased)
         for (std::size_t i = 0; i < records.size(); ++i)
             EXPECT_EQ(records[i].expired(), i != 7) << i;
         EXPECT_EQ(kept->URL, "http://example.org/a/long/enough/address/7");
+    }
+}
+
+// The subtrees that a history keeps for undo go with the tree when it is emptied for a new document or goes
+// with its history: every record is released, also those of the deleted folders.
+TEST(LinkTreeDiscardTest, SubtreesKeptByTheHistoryGoWithTheTree)
+{
+    for (bool renew : {true, false})
+    {
+        SCOPED_TRACE(renew ? "ClearNodes" : "history, then tree destroyed");
+        auto tree = std::make_unique<TLinkTree>();
+        auto history = std::make_unique<TLinkHistory>(*tree);
+        std::vector<std::weak_ptr<TZQURLLink>> records;
+        std::vector<TLinkTreeNode *> folders;
+        tree->AddChild(nullptr, "Root");
+        for (int i = 0; i < 20000; ++i)
+        {
+            if (i % 100 == 0)
+                folders.push_back(tree->AddChild(tree->Root(), "Folder " + std::to_string(i)));
+            auto record = std::make_shared<TZQURLLink>();
+            record->URL = "http://example.org/a/long/enough/address/" + std::to_string(i);
+            records.push_back(record);
+            tree->AddChild(folders.back(), "Link " + std::to_string(i), std::move(record));
+        }
+        history->Clear();
+        history->BeginStep("Delete");
+        for (std::size_t i = 0; i < folders.size(); i += 2)
+            tree->DeleteNode(folders[i]);
+        history->EndStep();
+        ASSERT_TRUE(history->CanUndo());
+        EXPECT_EQ(tree->Count(), 1u + 100u + 10000u);
+        if (renew)
+        {
+            tree->ClearNodes();
+            EXPECT_FALSE(history->CanUndo());
+            EXPECT_EQ(tree->Count(), 0u);
+            // The tree and its history go on working.
+            history->BeginStep("Add");
+            tree->AddChild(nullptr, "Again");
+            history->EndStep();
+            history->Undo();
+            EXPECT_EQ(tree->Count(), 0u);
+        }
+        history.reset();
+        tree.reset();
+        WaitForDisposals();
+        for (std::size_t i = 0; i < records.size(); ++i)
+            EXPECT_TRUE(records[i].expired()) << i;
     }
 }
 } // namespace
