@@ -358,6 +358,8 @@ private:
             return;
         }
         FErrors.assign(helpers, nullptr);
+        // The room of the batch's nodes too: mapping fresh pages is a good part of making a node.
+        FRoom = FTree.ReserveNodes(FFilled.size());
         const std::size_t share = (FFilled.size() + helpers - 1) / helpers;
         for (std::size_t helper = 0; helper < helpers; ++helper)
         {
@@ -368,6 +370,8 @@ private:
                 {
                     try
                     {
+                        if (helper == 0)
+                            Touch(FRoom);
                         for (std::size_t i = begin; i < end; ++i)
                             Fill(FFilled[i]);
                     }
@@ -404,6 +408,17 @@ private:
         static const std::size_t helpers =
             std::min<std::size_t>(3, std::max(1u, std::thread::hardware_concurrency()) - 1);
         return helpers;
+    }
+
+    // Has the system map the pages of Blocks.
+    static void Touch(const std::vector<TFixedPool::TBlock> &Blocks)
+    {
+        constexpr std::size_t page = 4096;
+        for (const TFixedPool::TBlock &block : Blocks)
+        {
+            for (std::size_t at = 0; at < block.Size; at += page)
+                *reinterpret_cast<volatile unsigned char *>(block.Data + at) = 0;
+        }
     }
 
     // A link's strings and record; any thread.
@@ -456,6 +471,7 @@ private:
     std::vector<TMade> FFilled;  // with the helpers
     std::vector<std::thread> FHelpers;
     std::vector<std::exception_ptr> FErrors;
+    std::vector<TFixedPool::TBlock> FRoom; // for the nodes of the batch with the helpers
 };
 
 class TWalk

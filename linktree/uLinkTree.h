@@ -255,6 +255,13 @@ public:
     // node counts as a folder until its images are set, is collapsed, unmarked and not selected.
     TLinkTreeNode *AddChild(TLinkTreeNode *Parent, std::string Caption, TZQURLLinkPtr Record = nullptr);
 
+    // Makes room now for Count nodes more, for a reader about to add many: the blocks returned may be written
+    // to on another thread until the next node is added, to have their pages mapped there.
+    std::vector<TFixedPool::TBlock> ReserveNodes(std::size_t Count)
+    {
+        return FNodePool->Reserve(Count);
+    }
+
     // Removes the node with its subtree, without deletion events. Records are not destroyed.
     void Remove(TLinkTreeNode *Node);
     void RemoveChildren(TLinkTreeNode *Node);
