@@ -1,10 +1,12 @@
 // Conversions between UTF-8 and Windows-1252, and the charset rule for files that are read.
 #include "common/TextCodec.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include <iconv.h>
 
@@ -216,7 +218,7 @@ void AppendUtf8(std::string &Out, char32_t CodePoint)
     }
 }
 
-char32_t NextCodePoint(std::string_view Text, std::size_t &Pos)
+char32_t NextCodePointSlow(std::string_view Text, std::size_t &Pos)
 {
     char32_t codePoint = Replacement;
     std::size_t length = SequenceAt(Text, Pos, codePoint);
@@ -236,18 +238,27 @@ char32_t Win1252ToCodePoint(unsigned char Byte)
     return Byte;
 }
 
-int CodePointToWin1252(char32_t CodePoint)
+int HighCodePointToWin1252(char32_t CodePoint)
 {
+    // The table's characters by code point, looked up by halves instead of one by one.
+    static constexpr auto Sorted = []
+    {
+        std::array<std::pair<char32_t, unsigned char>, HighControls.size()> pairs{};
+        for (std::size_t i = 0; i < HighControls.size(); ++i)
+            pairs[i] = {HighControls[i], static_cast<unsigned char>(0x80 + i)};
+        std::sort(pairs.begin(), pairs.end());
+        return pairs;
+    }();
     if (CodePoint < 0x80 || (CodePoint >= 0xA0 && CodePoint <= 0xFF))
         return static_cast<int>(CodePoint);
-    if (CodePoint > 0x2122) // the highest of the table: most characters of other scripts stop here
+    if (CodePoint > Sorted.back().first) // most characters of other scripts stop here
         return -1;
-    for (std::size_t i = 0; i < HighControls.size(); ++i)
-    {
-        if (HighControls[i] == CodePoint)
-            return static_cast<int>(0x80 + i);
-    }
-    return -1;
+    const auto found = std::lower_bound(Sorted.begin(),
+                                        Sorted.end(),
+                                        CodePoint,
+                                        [](const std::pair<char32_t, unsigned char> &Entry, char32_t Value)
+                                        { return Entry.first < Value; });
+    return found != Sorted.end() && found->first == CodePoint ? found->second : -1;
 }
 
 std::string Win1252ToUtf8(std::string_view Bytes)

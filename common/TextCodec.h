@@ -2,22 +2,53 @@
 // for files that are read.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 // Appends the UTF-8 form of a code point; surrogates and values above U+10FFFF become U+FFFD.
 void AppendUtf8(std::string &Out, char32_t CodePoint);
 
+// NextCodePoint for any sequence; NextCodePoint itself decodes ASCII and two-byte sequences (Latin letters,
+// the bulk of what the encoders meet) in place.
+char32_t NextCodePointSlow(std::string_view Text, std::size_t &Pos);
+
 // Decodes the code point that starts at Pos and moves Pos past it. A byte that does not start a valid
 // sequence decodes as U+FFFD and moves Pos by one.
-char32_t NextCodePoint(std::string_view Text, std::size_t &Pos);
+inline char32_t NextCodePoint(std::string_view Text, std::size_t &Pos)
+{
+    const auto lead = static_cast<unsigned char>(Text[Pos]);
+    if (lead < 0x80)
+    {
+        ++Pos;
+        return lead;
+    }
+    if (lead >= 0xC2 && lead <= 0xDF && Pos + 1 < Text.size())
+    {
+        const auto next = static_cast<unsigned char>(Text[Pos + 1]);
+        if ((next & 0xC0) == 0x80)
+        {
+            Pos += 2;
+            return (char32_t{lead & 0x1Fu} << 6) | (next & 0x3Fu);
+        }
+    }
+    return NextCodePointSlow(Text, Pos);
+}
 
 // The character of a Windows-1252 byte. The five bytes the code page leaves undefined (0x81, 0x8D, 0x8F,
 // 0x90, 0x9D) map to the C1 controls of the same number, as browsers do.
 char32_t Win1252ToCodePoint(unsigned char Byte);
 
+// CodePointToWin1252 for any character; CodePointToWin1252 itself answers ASCII and Latin-1 in place.
+int HighCodePointToWin1252(char32_t CodePoint);
+
 // The Windows-1252 byte of a character, or -1 when the code page lacks it.
-int CodePointToWin1252(char32_t CodePoint);
+inline int CodePointToWin1252(char32_t CodePoint)
+{
+    if (CodePoint < 0x80 || (CodePoint >= 0xA0 && CodePoint <= 0xFF))
+        return static_cast<int>(CodePoint);
+    return HighCodePointToWin1252(CodePoint);
+}
 
 std::string Win1252ToUtf8(std::string_view Bytes);
 

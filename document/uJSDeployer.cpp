@@ -126,7 +126,8 @@ void TJSDeployer::Deploy()
     CopySourceFiles();
     WriteWin1252File(DestFolder + "/" + LFFileName, LeftFramePage(), TUnmappable::HTMLReference);
     WriteWin1252File(DestFolder + "/" + IndexFileName, MainPage(), TUnmappable::HTMLReference);
-    WriteWin1252File(DestFolder + "/" + FTFileName, JSStrings.Text(), TUnmappable::ScriptEscape);
+    // The writer's script lines are the file's bytes already.
+    WriteFileAtomically(DestFolder + "/" + FTFileName, JSStrings.Text());
 }
 
 std::string ScriptAddressReport(std::size_t Count)

@@ -47,6 +47,7 @@ public:
     std::string HomeFileName = "home.html";
     std::string LFFileName = "leftframe.html";
     std::string FTFileName = "tree.js";
+    // The tree script's lines as the bytes of its file (Windows-1252), as the writer makes them.
     TTextLines JSStrings;
 
     // A file or folder of the copy that failed, as "<file>: <system's reason>"; the deployment goes on.

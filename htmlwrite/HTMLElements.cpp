@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "common/TextCodec.h"
+#include "htmlwrite/PlainRuns.h"
 
 THTMLStrictnessSettings HTMLStrictness;
 
@@ -43,15 +44,35 @@ constexpr bool IsTextSpecial(char C)
     return C == '<' || C == '>' || C == '&' || C == '\r' || C == '\n';
 }
 
-// The bytes that end a run of text copied as it stands: the text's special characters and every byte of a
-// character beyond ASCII.
-constexpr std::array<bool, 256> TextStops = []
+// The bytes of a run of text copied as it stands: all but the text's special characters and every byte of a
+// character beyond ASCII. An attribute value also stops at its quote.
+constexpr std::array<bool, 256> TextPlain = []
 {
-    std::array<bool, 256> stops{};
-    for (std::size_t c = 0; c < stops.size(); ++c)
-        stops[c] = c >= 0x80 || IsTextSpecial(static_cast<char>(c));
-    return stops;
+    std::array<bool, 256> plain{};
+    for (std::size_t c = 0; c < 0x80; ++c)
+        plain[c] = !IsTextSpecial(static_cast<char>(c));
+    return plain;
 }();
+
+constexpr std::array<bool, 256> AttributePlain = []
+{
+    std::array<bool, 256> plain = TextPlain;
+    plain[static_cast<unsigned char>('"')] = false;
+    return plain;
+}();
+
+// Whether eight bytes may hold one that ends such a run (a control below CR stops the word too, and is then
+// found plain byte by byte).
+constexpr std::uint64_t TextWordStops(std::uint64_t Word)
+{
+    return PlainRuns::HasBelowOrHigh(Word, static_cast<unsigned char>('\r' + 1)) | PlainRuns::HasByte(Word, '<')
+           | PlainRuns::HasByte(Word, '>') | PlainRuns::HasByte(Word, '&');
+}
+
+constexpr std::uint64_t AttributeWordStops(std::uint64_t Word)
+{
+    return TextWordStops(Word) | PlainRuns::HasByte(Word, '"');
+}
 
 // The references every markup character gets, in text and in attributes alike. Line breaks are references
 // too: a reader folds the raw ones into blanks, and notes are to keep theirs.
@@ -207,10 +228,8 @@ void EncodeText(std::string &Out, std::string_view Text)
     while (pos < Text.size())
     {
         // Runs of plain ASCII are copied at once.
-        std::size_t run = pos;
-        while (run < Text.size() && !TextStops[static_cast<unsigned char>(Text[run])])
-            ++run;
-        Out.append(Text.substr(pos, run - pos));
+        const std::size_t run = PlainRuns::RunEnd(Text, pos, TextPlain, TextWordStops);
+        Out.append(Text.data() + pos, run - pos);
         pos = run;
         if (pos == Text.size())
             break;
@@ -244,11 +263,8 @@ void EncodeAttribute(std::string &Out, std::string_view Value)
     while (pos < Value.size())
     {
         // Runs of plain ASCII are copied at once.
-        std::size_t run = pos;
-        while (run < Value.size() && static_cast<unsigned char>(Value[run]) < 0x80 && !IsTextSpecial(Value[run])
-               && Value[run] != '"')
-            ++run;
-        Out.append(Value.substr(pos, run - pos));
+        const std::size_t run = PlainRuns::RunEnd(Value, pos, AttributePlain, AttributeWordStops);
+        Out.append(Value.data() + pos, run - pos);
         pos = run;
         if (pos == Value.size())
             break;

@@ -3,6 +3,7 @@
 #include "htmlwrite/uHtmlContainerFromDCTreeView.h"
 
 #include <algorithm>
+#include <array>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -10,6 +11,7 @@
 
 #include "common/StringFns.h"
 #include "common/TextCodec.h"
+#include "htmlwrite/PlainRuns.h"
 #include "htmlwrite/Win1252File.h"
 #include "linktree/uLinkTree.h"
 
@@ -37,9 +39,67 @@ void AppendIndent(std::string &Out, int Level)
 }
 
 // Printable ASCII other than the two characters a literal escapes.
-bool IsPlainScriptByte(char C)
+constexpr std::array<bool, 256> PlainScriptBytes = []
 {
-    return C >= 0x20 && C < 0x7F && C != '"' && C != '\\';
+    std::array<bool, 256> plain{};
+    for (std::size_t c = 0x20; c < 0x7F; ++c)
+        plain[c] = c != '"' && c != '\\';
+    return plain;
+}();
+
+// Whether eight bytes may hold one that is not plain.
+constexpr std::uint64_t ScriptWordStops(std::uint64_t Word)
+{
+    return PlainRuns::HasBelowOrHigh(Word, 0x20) | PlainRuns::HasByte(Word, 0x7F) | PlainRuns::HasByte(Word, '"')
+           | PlainRuns::HasByte(Word, '\\');
+}
+
+// Win1252: the characters the file stores are written as its bytes, not as the program's UTF-8.
+template <bool Win1252>
+void AppendLiteral(std::string &Out, std::string_view Value)
+{
+    Out += '"';
+    std::size_t pos = 0;
+    while (pos < Value.size())
+    {
+        const std::size_t start = pos;
+        pos = PlainRuns::RunEnd(Value, pos, PlainScriptBytes, ScriptWordStops);
+        if (pos > start)
+        {
+            Out.append(Value.data() + start, pos - start);
+            continue;
+        }
+        const char32_t cp = NextCodePoint(Value, pos);
+        switch (cp)
+        {
+        case '\\':
+            Out += "\\\\";
+            break;
+        case '"':
+            Out += "\\\"";
+            break;
+        case '\r':
+            Out += "\\r";
+            break;
+        case '\n':
+            Out += "\\n";
+            break;
+        default:
+        {
+            // Controls, the two separators that end a line in a script, and whatever the file's code page
+            // cannot hold are escapes; everything else keeps its own character.
+            const bool control = cp < 0x20 || (cp >= 0x7F && cp < 0xA0) || cp == 0x2028 || cp == 0x2029;
+            const int byte = control ? -1 : CodePointToWin1252(cp);
+            if (byte < 0)
+                AppendScriptEscape(Out, cp);
+            else if constexpr (Win1252)
+                Out += static_cast<char>(byte);
+            else
+                Out.append(Value.data() + start, pos - start);
+        }
+        }
+    }
+    Out += '"';
 }
 
 } // namespace
@@ -62,7 +122,9 @@ std::string_view ScriptURLView(std::string_view URL, std::string &Scratch)
     text = TrimBlanks(text);
     if (text.find('\\') != std::string_view::npos)
     {
-        std::string slashed = ReplaceAll(text, "\\", "/");
+        // Scratch may hold text itself: the copy is made before it is replaced.
+        std::string slashed(text);
+        std::replace(slashed.begin(), slashed.end(), '\\', '/');
         Scratch = std::move(slashed);
         text = Scratch;
     }
@@ -80,43 +142,12 @@ std::string ScriptURL(std::string_view URL)
 
 void AppendScriptLiteral(std::string &Out, std::string_view Value)
 {
-    Out += '"';
-    std::size_t pos = 0;
-    while (pos < Value.size())
-    {
-        std::size_t start = pos;
-        while (pos < Value.size() && IsPlainScriptByte(Value[pos]))
-            ++pos;
-        if (pos > start)
-        {
-            Out.append(Value.substr(start, pos - start));
-            continue;
-        }
-        char32_t cp = NextCodePoint(Value, pos);
-        switch (cp)
-        {
-        case '\\':
-            Out += "\\\\";
-            break;
-        case '"':
-            Out += "\\\"";
-            break;
-        case '\r':
-            Out += "\\r";
-            break;
-        case '\n':
-            Out += "\\n";
-            break;
-        default:
-            // Controls, the two separators that end a line in a script, and whatever the file's code page
-            // cannot hold are escapes; everything else keeps its own character.
-            if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0) || cp == 0x2028 || cp == 0x2029 || CodePointToWin1252(cp) < 0)
-                AppendScriptEscape(Out, cp);
-            else
-                Out.append(Value.substr(start, pos - start));
-        }
-    }
-    Out += '"';
+    AppendLiteral<false>(Out, Value);
+}
+
+void AppendScriptLiteralWin1252(std::string &Out, std::string_view Value)
+{
+    AppendLiteral<true>(Out, Value);
 }
 
 TAddressScheme AddressScheme(std::string_view URL)
@@ -294,9 +325,9 @@ void THtmlContainerFromDCTreeView::AddFolderLine(const TLinkTreeNode &Node, int 
     if (Level == 1)
     {
         line += "foldersTree = gFld(";
-        AppendScriptLiteral(line, Node.Caption());
+        AppendScriptLiteralWin1252(line, Node.Caption());
         line += ',';
-        AppendScriptLiteral(line, FileName);
+        AppendScriptLiteralWin1252(line, FileName);
         line += ')';
     }
     else
@@ -306,9 +337,9 @@ void THtmlContainerFromDCTreeView::AddFolderLine(const TLinkTreeNode &Node, int 
         line += " = insFld(";
         AppendVariable(line, Level - 1);
         line += ", gFld(";
-        AppendScriptLiteral(line, Node.Caption());
+        AppendScriptLiteralWin1252(line, Node.Caption());
         line += ',';
-        AppendScriptLiteral(line, URL);
+        AppendScriptLiteralWin1252(line, URL);
         line += "))";
     }
     ScriptLines.EndLine();
@@ -382,9 +413,9 @@ void THtmlContainerFromDCTreeView::AddLinkLine(const TZQURLLink &Record,
     else
         line += std::to_string(kind);
     line += ',';
-    AppendScriptLiteral(line, Record.Title);
+    AppendScriptLiteralWin1252(line, Record.Title);
     line += ',';
-    AppendScriptLiteral(line, Scheme == TAddressScheme::Script ? std::string_view() : URL);
+    AppendScriptLiteralWin1252(line, Scheme == TAddressScheme::Script ? std::string_view() : URL);
     line += "))";
     ScriptLines.EndLine();
 }

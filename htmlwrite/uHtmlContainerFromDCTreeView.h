@@ -30,7 +30,10 @@ class THtmlContainerFromDCTreeView : public THTMLContainer
 public:
     // The file Write writes (nothing is written when empty); also the root folder's address in the script.
     std::string FileName;
-    // The tree script of the last Write: one call per folder and link, then the start-up calls.
+    // The tree script of the last Write: one call per folder and link, then the start-up calls. The lines are
+    // the script file's own Windows-1252 bytes (every character the code page lacks is an escape), so the
+    // deployer writes them as they are; a reader that wants the program's text converts them
+    // (Win1252ToUtf8).
     TTextLines ScriptLines;
     // The link file of the last Write that had no FileName; a Write to a file streams the file and keeps
     // none of it here, so a large file is never held whole.
@@ -82,6 +85,8 @@ std::string_view ScriptURLView(std::string_view URL, std::string &Scratch);
 // breaks, controls and the line and paragraph separators are escaped, and so is every character
 // Windows-1252 lacks, so the script file holds no character it cannot store.
 void AppendScriptLiteral(std::string &Out, std::string_view Value);
+// The same literal as the Windows-1252 bytes of the script file.
+void AppendScriptLiteralWin1252(std::string &Out, std::string_view Value);
 
 // A web address of kind 0 becomes kind 1; kinds 1 and 2 stay.
 void AdjustKind(TZQURLLink &Record);

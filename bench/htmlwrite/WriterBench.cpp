@@ -17,7 +17,6 @@
 
 #include "common/FileIO.h"
 #include "document/uLinkDocument.h"
-#include "htmlwrite/Win1252File.h"
 #include "htmlwrite/uHtmlContainerFromDCTreeView.h"
 #include "linktree/uLinkTree.h"
 
@@ -126,7 +125,8 @@ void Run(std::size_t Links, const std::string &Dir)
         writer.Write(&tree, nullptr);
         const double html = Seconds(start);
         auto scriptStart = TClock::now();
-        WriteWin1252File(script, writer.ScriptLines.Text(), TUnmappable::ScriptEscape);
+        // As the deployer writes it: the script lines are the file's bytes.
+        WriteFileAtomically(script, writer.ScriptLines.Text());
         const double took = Seconds(start);
         if (run == 0)
             peakKB = StatusKB("VmHWM") - before;

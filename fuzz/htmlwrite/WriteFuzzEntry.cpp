@@ -174,12 +174,14 @@ void CheckScript(const TLinkTree &Tree, const THtmlContainerFromDCTreeView &Writ
                 return;
             if (line >= Writer.ScriptLines.Count())
                 Fail("script has too few lines");
-            std::string_view text = Writer.ScriptLines[line++];
+            // The line is the script file's Windows-1252 bytes; its characters are compared as text.
+            const std::string text = Win1252ToUtf8(Writer.ScriptLines[line++]);
             for (std::size_t pos = 0; pos < text.size();)
             {
+                // A C1 control is one of the bytes the code page leaves undefined.
                 char32_t cp = NextCodePoint(text, pos);
-                if (cp == '\r' || cp == '\n' || cp == 0x2028 || cp == 0x2029 || CodePointToWin1252(cp) < 0)
-                    Fail("raw line break or unmappable character in a script line");
+                if (cp == '\r' || cp == '\n' || (cp >= 0x80 && cp < 0xA0))
+                    Fail("raw line break or control in a script line");
             }
             const TZQURLLinkPtr &record = Node->Record();
             std::vector<std::string> expected;

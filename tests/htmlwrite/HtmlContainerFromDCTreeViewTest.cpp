@@ -4,6 +4,7 @@
 
 #include "common/Errors.h"
 #include "common/FileIO.h"
+#include "common/TextCodec.h"
 #include "htmlwrite/uHtmlContainerFromDCTreeView.h"
 #include "tests/htmlwrite/WriterFixture.h"
 #include "tests/support/RowName.h"
@@ -11,9 +12,10 @@
 namespace
 {
 
+// The script lines are the file's Windows-1252 bytes; the expected scripts are written as text.
 std::string ScriptText(const THtmlContainerFromDCTreeView &Writer)
 {
-    return Writer.ScriptLines.Text();
+    return Win1252ToUtf8(Writer.ScriptLines.Text());
 }
 
 // The tree of the worked example: a folder with notes, a link, a subfolder with an address, a link with é.
@@ -61,6 +63,8 @@ TEST(WriterTest, WorkedExampleByteForByte)
     EXPECT_EQ(ReadFileBytes(writer.FileName), file);
     // The file was streamed, so none of it is kept; written without a file, the same lines are.
     EXPECT_TRUE(writer.HTMLLines.Empty());
+    // The lines are the script file's bytes: é as its one Windows-1252 byte.
+    EXPECT_NE(writer.ScriptLines.Text().find("\"Caf\xE9\""), std::string::npos);
     const std::string script = ScriptText(writer);
     const std::string fileName = writer.FileName;
     writer.FileName.clear();
@@ -324,6 +328,10 @@ const TLiteralCase LiteralCases[] = {
     {"Win1252CharactersStay", "Caf\u00e9 \u20ac", "\"Caf\u00e9 \u20ac\""},
     {"OtherCharactersEscaped", "\u4e2d\U0001F600", "\"\\u4E2D\\uD83D\\uDE00\""},
     {"MarkupStays", "</script><b>", "\"</script><b>\""},
+    // Long plain runs are read eight bytes at a time: a special byte anywhere in such a word still stops them.
+    {"LongRunsStopAtEverySpecialByte",
+     "abcdefghijklmno\"pqrstuvwxyz012\\3456789abcdef\x1fghijklmnopqrstu\x7Fvwxyz",
+     "\"abcdefghijklmno\\\"pqrstuvwxyz012\\\\3456789abcdef\\u001Fghijklmnopqrstu\\u007Fvwxyz\""},
 };
 
 class LiteralTest : public testing::TestWithParam<TLiteralCase>
@@ -335,6 +343,10 @@ TEST_P(LiteralTest, HoldsExactlyTheValue)
     std::string out;
     AppendScriptLiteral(out, GetParam().Value);
     EXPECT_EQ(out, GetParam().Literal);
+    // The same literal as the script file's bytes.
+    std::string bytes;
+    AppendScriptLiteralWin1252(bytes, GetParam().Value);
+    EXPECT_EQ(Win1252ToUtf8(bytes), GetParam().Literal);
 }
 
 INSTANTIATE_TEST_SUITE_P(Writer, LiteralTest, testing::ValuesIn(LiteralCases), TRowName());
