@@ -112,20 +112,27 @@ bool WrittenAsFolder(const TLinkTreeNode &Node)
 
 std::string_view ScriptURLView(std::string_view URL, std::string &Scratch)
 {
-    // Most addresses hold no line break and no backslash: they are viewed in place, not copied.
+    // Most addresses hold no line break and no backslash: they are viewed in place, not copied. Scratch is
+    // reused from one address to the next, so a copy costs no allocation once it is large enough.
     std::string_view text = URL;
+    bool inScratch = false;
     if (text.find("\r\n") != std::string_view::npos)
     {
         Scratch = ReplaceAll(text, "\r\n", " ");
         text = Scratch;
+        inScratch = true;
     }
     text = TrimBlanks(text);
     if (text.find('\\') != std::string_view::npos)
     {
-        // Scratch may hold text itself: the copy is made before it is replaced.
-        std::string slashed(text);
-        std::replace(slashed.begin(), slashed.end(), '\\', '/');
-        Scratch = std::move(slashed);
+        if (inScratch)
+        {
+            Scratch.erase(0, static_cast<std::size_t>(text.data() - Scratch.data()));
+            Scratch.resize(text.size());
+        }
+        else
+            Scratch.assign(text);
+        std::replace(Scratch.begin(), Scratch.end(), '\\', '/');
         text = Scratch;
     }
     const std::size_t http = text.find("http://");
@@ -360,7 +367,10 @@ void THtmlContainerFromDCTreeView::WriteLink(TZQURLLink &Record, int Level, bool
     {
         // The tree script's address lacks "http://", which can uncover a scheme ("http://javascript:...").
         const std::string_view scriptURL = ScriptURLView(Record.URL, FScratch);
-        const TAddressScheme treeScheme = scheme != TAddressScheme::Other ? scheme : AddressScheme(scriptURL);
+        // An address the script takes as it stands has the scheme already read.
+        const bool asItStands = scriptURL.data() == Record.URL.data() && scriptURL.size() == Record.URL.size();
+        const TAddressScheme treeScheme =
+            scheme != TAddressScheme::Other || asItStands ? scheme : AddressScheme(scriptURL);
         AddLinkLine(Record, Level, treeScheme, scriptURL);
         if (treeScheme == TAddressScheme::Script)
             ++ScriptAddressesLeftOut;

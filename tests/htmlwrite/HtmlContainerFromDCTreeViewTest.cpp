@@ -236,6 +236,7 @@ const TScriptURLCase ScriptURLCases[] = {
     {"HttpCaseSensitive", "HTTP://example.org/", "HTTP://example.org/"},
     {"BackslashesTurned", "dir\\sub\\page.htm", "dir/sub/page.htm"},
     {"TrimmedAndLineBreaksFolded", " \t a\r\nb \r\n", "a b"},
+    {"FoldedTrimmedAndTurned", " \r\n dir\\a\r\nb\\c.htm\r\n", "dir/a b/c.htm"},
 };
 
 class ScriptURLTest : public testing::TestWithParam<TScriptURLCase>
@@ -245,6 +246,9 @@ class ScriptURLTest : public testing::TestWithParam<TScriptURLCase>
 TEST_P(ScriptURLTest, Rewrites)
 {
     EXPECT_EQ(ScriptURL(GetParam().URL), GetParam().Expected);
+    // The view the writer takes, with a scratch text that an earlier address left behind.
+    std::string scratch = "left from an earlier address\\";
+    EXPECT_EQ(ScriptURLView(GetParam().URL, scratch), GetParam().Expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Writer, ScriptURLTest, testing::ValuesIn(ScriptURLCases), TRowName());
