@@ -160,15 +160,6 @@ void SortUniqueNoCase(std::vector<std::string> &Names)
     Names.erase(std::unique(Names.begin(), Names.end(), EqualsNoCase), Names.end());
 }
 
-std::string_view TrimBlanks(std::string_view Text)
-{
-    while (!Text.empty() && static_cast<unsigned char>(Text.front()) <= ' ')
-        Text.remove_prefix(1);
-    while (!Text.empty() && static_cast<unsigned char>(Text.back()) <= ' ')
-        Text.remove_suffix(1);
-    return Text;
-}
-
 std::string_view TrimSpaces(std::string_view Text)
 {
     const std::size_t first = Text.find_first_not_of(' ');

@@ -42,8 +42,15 @@ void SortNoCase(std::vector<std::string> &Names);
 void SortUniqueNoCase(std::vector<std::string> &Names);
 
 // Text without its blanks at either end. A blank is a space or an ASCII control character (any byte up to
-// 0x20): addresses, titles and notes are trimmed so.
-std::string_view TrimBlanks(std::string_view Text);
+// 0x20): addresses, titles and notes are trimmed so. Inline, since readers trim every link they meet.
+inline std::string_view TrimBlanks(std::string_view Text)
+{
+    while (!Text.empty() && static_cast<unsigned char>(Text.front()) <= ' ')
+        Text.remove_prefix(1);
+    while (!Text.empty() && static_cast<unsigned char>(Text.back()) <= ' ')
+        Text.remove_suffix(1);
+    return Text;
+}
 
 // Text without its spaces at either end; tabs and other control characters stay.
 std::string_view TrimSpaces(std::string_view Text);
