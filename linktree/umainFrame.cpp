@@ -19,6 +19,7 @@
 
 #include "app/uHWTController.h"
 #include "common/Disposer.h"
+#include "common/Errors.h"
 #include "common/StringFns.h"
 #include "document/uLinkDocument.h"
 #include "htmlread/URLDCMSTreeViewFiller.h"
@@ -588,6 +589,30 @@ struct TSpentReader : TDisposable
 {
     THTMLDCMSTreeViewPArser Reader;
 };
+
+// The tree's journal is away for the guard's lifetime, even when a change throws.
+class TUnrecorded
+{
+public:
+    explicit TUnrecorded(TLinkTree &Tree)
+        : FTree(Tree)
+        , FJournal(Tree.Journal())
+    {
+        FTree.SetJournal(nullptr);
+    }
+
+    ~TUnrecorded()
+    {
+        FTree.SetJournal(FJournal);
+    }
+
+    TUnrecorded(const TUnrecorded &) = delete;
+    TUnrecorded &operator=(const TUnrecorded &) = delete;
+
+private:
+    TLinkTree &FTree;
+    ILinkTreeJournal *FJournal;
+};
 } // namespace
 
 void TmainFrame::LoadTree(const std::string &FileName, TLinkTreeNode *Node)
@@ -602,11 +627,20 @@ void TmainFrame::LoadTree(const std::string &FileName, TLinkTreeNode *Node)
     };
     if (Node == nullptr)
     {
-        // Another document: its history starts here.
+        // Another document: its history starts here, so the history hears nothing of the load, which would
+        // otherwise be a step for every node. A file that cannot be read leaves the tree and its history as they
+        // were; one that ran out of memory halfway may have changed the tree, and the history goes with it.
         ClearFind();
+        try
         {
+            TUnrecorded quiet(*FTree);
             TTreeUpdate batch(*FTree);
             ::LoadTree(reader, *FTree, FileName, nullptr, keep);
+        }
+        catch (const EFNoMemoryError &)
+        {
+            StartHistory();
+            throw;
         }
         StartHistory();
         FDocument->Reset(FileName);
