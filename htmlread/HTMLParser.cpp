@@ -559,7 +559,8 @@ inline std::size_t THTMLParser::TRun::RecordTag(std::size_t TokenEnd, std::size_
                      if (named)
                          Add(ikAttribute, Line);
                      else
-                         FDocument.Item(item) = TParseItem(nkTag, Line.data() - FText.data(), Line.size(), item + 1);
+                         FDocument.Item(item) = TParseItem(
+                             nkTag, static_cast<std::size_t>(Line.data() - FText.data()), Line.size(), item + 1);
                      named = true;
                  });
     return item;

@@ -49,7 +49,7 @@ void *TNodeStore::Allocate(std::size_t Size, std::size_t Align)
 
 void **TNodeStore::PointerArray(std::size_t Capacity)
 {
-    void **&free = FFreeArrays[std::countr_zero(Capacity)];
+    void **&free = FFreeArrays[static_cast<std::size_t>(std::countr_zero(Capacity))];
     if (free != nullptr)
     {
         void **array = free;
@@ -61,7 +61,7 @@ void **TNodeStore::PointerArray(std::size_t Capacity)
 
 void TNodeStore::Recycle(void **Array, std::size_t Capacity)
 {
-    void **&free = FFreeArrays[std::countr_zero(Capacity)];
+    void **&free = FFreeArrays[static_cast<std::size_t>(std::countr_zero(Capacity))];
     Array[0] = free;
     free = Array;
 }

@@ -12,8 +12,8 @@ namespace TagSplitDetail
 constexpr std::array<bool, 256> MakeSpecials()
 {
     std::array<bool, 256> t{};
-    for (unsigned char c : std::string_view(" \t\r\n\"'="))
-        t[c] = true;
+    for (char c : std::string_view(" \t\r\n\"'="))
+        t[static_cast<unsigned char>(c)] = true;
     return t;
 }
 

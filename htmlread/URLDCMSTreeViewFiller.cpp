@@ -700,8 +700,8 @@ void TWalk::MakeLink(std::size_t Anchor)
     // Whether the title is empty decides whether there is a link at all. A character past the leading blanks
     // that comes before any reference outlasts cleaning; otherwise the title is cleaned here.
     const std::string_view raw = FTexts.Raw(Anchor, true);
-    const std::size_t first =
-        std::find_if(raw.begin(), raw.end(), [](char c) { return static_cast<unsigned char>(c) > ' '; }) - raw.begin();
+    const auto first = static_cast<std::size_t>(
+        std::find_if(raw.begin(), raw.end(), [](char c) { return static_cast<unsigned char>(c) > ' '; }) - raw.begin());
     const bool plain = first < raw.size() && raw[first] != '&' && InDocument(raw);
     std::string title;
     if (!plain)

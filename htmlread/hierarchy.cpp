@@ -261,11 +261,11 @@ void THierarchyNode::InsertChild(int Index, THierarchyNode *Node)
     Node->SetIndex(Index);
 }
 
-THierarchyNode *THierarchyNode::AddTextChild(const std::string &Text, std::int32_t Data)
+THierarchyNode *THierarchyNode::AddTextChild(const std::string &AText, std::int32_t AData)
 {
     auto *node = new THierarchyNode;
-    node->Text = Text;
-    node->Data = Data;
+    node->Text = AText;
+    node->Data = AData;
     AddChild(node);
     return node;
 }
@@ -370,13 +370,13 @@ void THierarchyNode::Clear()
     FParent = nullptr;
 }
 
-std::string THierarchyNode::AttributeValue(std::string_view Name) const
+std::string THierarchyNode::AttributeValue(std::string_view AName) const
 {
     for (const TNodeText &text : Attributes)
     {
         std::string_view line = text;
         std::size_t eq = line.find('=');
-        if (eq != std::string_view::npos && EqualsNoCase(line.substr(0, eq), Name))
+        if (eq != std::string_view::npos && EqualsNoCase(line.substr(0, eq), AName))
             return std::string(line.substr(eq + 1));
     }
     return {};

@@ -61,8 +61,8 @@ public:
     // Node becomes the last child (and is owned by this node).
     virtual void AddChild(THierarchyNode *Node);
     virtual void InsertChild(int Index, THierarchyNode *Node);
-    // A plain THierarchyNode with the given Text and Data, added as the last child.
-    virtual THierarchyNode *AddTextChild(const std::string &Text, std::int32_t Data);
+    // A plain THierarchyNode with AText and AData as its Text and Data, added as the last child.
+    virtual THierarchyNode *AddTextChild(const std::string &AText, std::int32_t AData);
     // Detaches Node and hands its subtree to the caller (nothing when Node was not a child of this node).
     // Nodes a parser made are copied onto the heap, texts and lists with them, and the originals destroyed:
     // what comes back then is not Node itself. Nodes made elsewhere are handed back as they are.
@@ -98,8 +98,8 @@ public:
     void Clear();
 
     // The value after the first "=" of the first attribute line whose name (the part before its first "=")
-    // equals Name, ignoring ASCII case; empty when there is none.
-    std::string AttributeValue(std::string_view Name) const;
+    // equals AName, ignoring ASCII case; empty when there is none.
+    std::string AttributeValue(std::string_view AName) const;
 
 private:
     friend class THTMLParser;
