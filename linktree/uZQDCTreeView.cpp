@@ -631,8 +631,8 @@ TZQDCTreeView *TZQDCTreeView::DragSource(const QDropEvent *Event) const
 {
     if (auto *view = qobject_cast<TZQDCTreeView *>(Event->source()))
         return view;
-    if (auto *data = dynamic_cast<const TNodeMimeData *>(Event->mimeData()))
-        return data->Source();
+    if (auto *mime = dynamic_cast<const TNodeMimeData *>(Event->mimeData()))
+        return mime->Source();
     return nullptr;
 }
 
