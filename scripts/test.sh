@@ -25,14 +25,15 @@ run_ctest() {
     fi
 }
 
-"$root/scripts/build.sh" "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# Every build treats a warning from our sources as an error, so a warning fails the run like a failing test.
+"$root/scripts/build.sh" "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTRAVIO_WERROR=ON
 run_ctest "$root/build"
 
-"$root/scripts/build.sh" "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DSTRAVIO_SANITIZE=ON \
+"$root/scripts/build.sh" "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DSTRAVIO_SANITIZE=ON -DSTRAVIO_WERROR=ON \
     -DSTRAVIO_BUILD_GUI=OFF -DSTRAVIO_BUILD_BENCH=OFF
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest "$root/build-asan"
 
-"$root/scripts/build.sh" "$root/build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTRAVIO_FUZZ=ON \
+"$root/scripts/build.sh" "$root/build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTRAVIO_FUZZ=ON -DSTRAVIO_WERROR=ON \
     -DSTRAVIO_BUILD_GUI=OFF -DSTRAVIO_BUILD_BENCH=OFF -DSTRAVIO_BUILD_TESTS=OFF \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 run_ctest "$root/build-fuzz" -L fuzz
