@@ -16,6 +16,12 @@ void TTextLines::Clear()
     FStarts.shrink_to_fit();
 }
 
+void TTextLines::Reserve(std::size_t Bytes, std::size_t Lines)
+{
+    FText.reserve(Bytes);
+    FStarts.reserve(Lines);
+}
+
 void TTextLines::Add(std::string_view Line)
 {
     FStarts.push_back(FText.size());

@@ -30,6 +30,9 @@ public:
     }
 
     void Clear();
+    // Makes room for about Bytes of text in Lines lines, so that a large text grows without being copied
+    // over and over; room never written costs no memory.
+    void Reserve(std::size_t Bytes, std::size_t Lines);
     // Adds one line; a line break inside Line is kept as it is.
     void Add(std::string_view Line);
     // Adds Text cut into lines: a line ends at CR LF, at a lone CR or at a lone LF, and a last line

@@ -216,6 +216,15 @@ void THtmlContainerFromDCTreeView::Write(TLinkTree *Tree, TLinkTreeNode *Root)
         }
     }
 
+    // A whole tree's script gets room for a line of ordinary length per node at once (and a start-up line per
+    // node at most), instead of growing by doubling, which copies a large script several times and touches
+    // twice its memory.
+    if (MakeScript && Tree && !Root)
+    {
+        constexpr std::size_t TypicalLine = 96;
+        ScriptLines.Reserve(Tree->Count() * TypicalLine, 2 * Tree->Count() + 1);
+    }
+
     // Every piece is whole lines ended by CR LF: the text encoders turn any other line break into a reference.
     std::string piece;
     auto emit = [&]
