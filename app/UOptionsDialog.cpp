@@ -38,9 +38,9 @@ TOptionsDlg::TOptionsDlg(TJSController &Settings, IDialogs &Dialogs, QWidget *Pa
     setWindowTitle("Deployment Options");
     setFixedSize(543, 484);
     setModal(true);
-    auto *Layout = new QVBoxLayout(this);
-    Layout->setContentsMargins(16, 16, 16, 16);
-    Layout->setSpacing(6);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->setSpacing(6);
 
     DirectoryEdit = AddField("DirectoryEdit", "Deployment Directory", DirectoryStaticText, nullptr);
     MainHtmlEdit = AddField("MainHtmlEdit",
@@ -58,20 +58,20 @@ TOptionsDlg::TOptionsDlg(TJSController &Settings, IDialogs &Dialogs, QWidget *Pa
                               "HTML files (*.html)|*.html|HTML files (*.htm)|*.htm");
     NavigateAddingCheckBox = new QCheckBox("Navigate while adding nodes", this);
     NavigateAddingCheckBox->setObjectName("NavigateAddingCheckBox");
-    Layout->addSpacing(8);
-    Layout->addWidget(NavigateAddingCheckBox);
-    Layout->addStretch(1);
+    layout->addSpacing(8);
+    layout->addWidget(NavigateAddingCheckBox);
+    layout->addStretch(1);
 
-    auto *Buttons = new QHBoxLayout;
-    Buttons->addStretch(1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
     OKBtn = new QPushButton("OK", this);
     OKBtn->setObjectName("OKBtn");
     OKBtn->setDefault(true);
     CancelBtn = new QPushButton("Cancel", this);
     CancelBtn->setObjectName("CancelBtn");
-    Buttons->addWidget(OKBtn);
-    Buttons->addWidget(CancelBtn);
-    Layout->addLayout(Buttons);
+    buttons->addWidget(OKBtn);
+    buttons->addWidget(CancelBtn);
+    layout->addLayout(buttons);
 
     connect(OKBtn, &QPushButton::clicked, this, &TOptionsDlg::OKBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, &TOptionsDlg::CancelBtnClick); // Escape rejects too
@@ -79,34 +79,34 @@ TOptionsDlg::TOptionsDlg(TJSController &Settings, IDialogs &Dialogs, QWidget *Pa
 
 QLineEdit *TOptionsDlg::AddField(const char *Name, const char *Label, QLabel *&StaticText, const char *BarFilter)
 {
-    auto *Layout = static_cast<QVBoxLayout *>(layout());
+    auto *column = static_cast<QVBoxLayout *>(layout());
     StaticText = new QLabel(Label, this);
-    auto *Edit = new QLineEdit(this);
-    Edit->setObjectName(Name);
-    StaticText->setBuddy(Edit);
-    auto *Browse = new QToolButton(this);
-    Browse->setObjectName(QString(Name) + "Button");
-    Browse->setIcon(style()->standardIcon(BarFilter ? QStyle::SP_FileIcon : QStyle::SP_DirIcon));
-    Browse->setToolTip(BarFilter ? "Choose a file" : "Choose a folder");
-    Browse->setFocusPolicy(Qt::TabFocus);
-    auto *Row = new QHBoxLayout;
-    Row->addWidget(Edit, 1);
-    Row->addWidget(Browse);
-    Layout->addWidget(StaticText);
-    Layout->addLayout(Row);
-    const std::string Filter = BarFilter ? QtFileFilter(BarFilter) : std::string();
-    connect(Browse,
+    auto *edit = new QLineEdit(this);
+    edit->setObjectName(Name);
+    StaticText->setBuddy(edit);
+    auto *browse = new QToolButton(this);
+    browse->setObjectName(QString(Name) + "Button");
+    browse->setIcon(style()->standardIcon(BarFilter ? QStyle::SP_FileIcon : QStyle::SP_DirIcon));
+    browse->setToolTip(BarFilter ? "Choose a file" : "Choose a folder");
+    browse->setFocusPolicy(Qt::TabFocus);
+    auto *row = new QHBoxLayout;
+    row->addWidget(edit, 1);
+    row->addWidget(browse);
+    column->addWidget(StaticText);
+    column->addLayout(row);
+    const std::string filter = BarFilter ? QtFileFilter(BarFilter) : std::string();
+    connect(browse,
             &QToolButton::clicked,
             this,
-            [this, Edit, Filter, Label]
+            [this, edit, filter, Label]
             {
-                const std::optional<std::string> Chosen = Filter.empty()
-                                                              ? FDialogs.ExistingDirectory(Label, S(Edit))
-                                                              : FDialogs.OpenFileName(Label, Filter, S(Edit));
-                if (Chosen)
-                    Edit->setText(Q(*Chosen));
+                const std::optional<std::string> chosen = filter.empty()
+                                                              ? FDialogs.ExistingDirectory(Label, S(edit))
+                                                              : FDialogs.OpenFileName(Label, filter, S(edit));
+                if (chosen)
+                    edit->setText(Q(*chosen));
             });
-    return Edit;
+    return edit;
 }
 
 bool TOptionsDlg::Execute()

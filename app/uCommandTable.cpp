@@ -213,9 +213,9 @@ constexpr bool RowsInOrder()
 {
     if (std::size(CommandTable) != CommandCount)
         return false;
-    for (std::size_t I = 0; I < CommandCount; ++I)
+    for (std::size_t i = 0; i < CommandCount; ++i)
     {
-        if (static_cast<std::size_t>(CommandTable[I].Id) != I || CommandTable[I].Enabled == nullptr)
+        if (static_cast<std::size_t>(CommandTable[i].Id) != i || CommandTable[i].Enabled == nullptr)
             return false;
     }
     return true;
@@ -242,8 +242,8 @@ bool CommandEnabled(TCommand Command, const TSelectionFacts &Facts)
 
 bool ButtonEnabled(TCommand Command, const TSelectionFacts &Facts)
 {
-    const TCommandRow &Row = CommandRow(Command);
-    return (Row.ButtonEnabled ? Row.ButtonEnabled : Row.Enabled)(Facts);
+    const TCommandRow &row = CommandRow(Command);
+    return (row.ButtonEnabled ? row.ButtonEnabled : row.Enabled)(Facts);
 }
 
 const std::vector<TMenuRow> &MainMenuRows()

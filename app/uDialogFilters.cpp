@@ -10,15 +10,15 @@ namespace
 
 std::vector<std::string> Split(const std::string &Text, char Separator)
 {
-    std::vector<std::string> Parts;
-    std::size_t Start = 0;
+    std::vector<std::string> parts;
+    std::size_t start = 0;
     for (;;)
     {
-        const std::size_t End = Text.find(Separator, Start);
-        Parts.push_back(Text.substr(Start, End == std::string::npos ? std::string::npos : End - Start));
-        if (End == std::string::npos)
-            return Parts;
-        Start = End + 1;
+        const std::size_t end = Text.find(Separator, start);
+        parts.push_back(Text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos)
+            return parts;
+        start = end + 1;
     }
 }
 
@@ -26,25 +26,25 @@ std::vector<std::string> Split(const std::string &Text, char Separator)
 
 std::string QtFileFilter(const std::string &BarFilter)
 {
-    const std::vector<std::string> Parts = Split(BarFilter, '|');
-    std::string Out;
-    for (std::size_t I = 0; I + 1 < Parts.size(); I += 2)
+    const std::vector<std::string> parts = Split(BarFilter, '|');
+    std::string out;
+    for (std::size_t i = 0; i + 1 < parts.size(); i += 2)
     {
-        std::string Description(TrimSpaces(Parts[I]));
-        const std::size_t Open = Description.rfind('(');
-        if (Open != std::string::npos && Description.back() == ')')
-            Description = std::string(TrimSpaces(std::string_view(Description).substr(0, Open)));
-        std::string Patterns;
-        for (const std::string &Pattern : Split(Parts[I + 1], ';'))
+        std::string description(TrimSpaces(parts[i]));
+        const std::size_t open = description.rfind('(');
+        if (open != std::string::npos && description.back() == ')')
+            description = std::string(TrimSpaces(std::string_view(description).substr(0, open)));
+        std::string patterns;
+        for (const std::string &pattern : Split(parts[i + 1], ';'))
         {
-            std::string Clean(TrimSpaces(Pattern));
-            if (Clean == "*.*")
-                Clean = "*";
-            if (Clean.empty())
+            std::string clean(TrimSpaces(pattern));
+            if (clean == "*.*")
+                clean = "*";
+            if (clean.empty())
                 continue;
-            Patterns += (Patterns.empty() ? "" : " ") + Clean;
+            patterns += (patterns.empty() ? "" : " ") + clean;
         }
-        Out += (Out.empty() ? "" : ";;") + Description + " (" + Patterns + ")";
+        out += (out.empty() ? "" : ";;") + description + " (" + patterns + ")";
     }
-    return Out;
+    return out;
 }

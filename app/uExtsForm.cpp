@@ -18,18 +18,18 @@ TExtsForm::TExtsForm(QWidget *Parent)
     resize(439, 269);
     setModal(true);
 
-    QFont Fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    Fixed.setBold(true);
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    fixed.setBold(true);
 
     AcceptListBox = new QListWidget(this);
     AcceptListBox->setObjectName("AcceptListBox");
     AcceptListBox->setSelectionMode(QAbstractItemView::SingleSelection);
-    AcceptListBox->setFont(Fixed);
+    AcceptListBox->setFont(fixed);
     AcceptListBox->addItems({"HTM", "HTML", "XML", ""});
     AcceptedEdit = new QLineEdit(this);
     AcceptedEdit->setObjectName("AcceptedEdit");
     AcceptedEdit->setMaxLength(4);
-    AcceptedEdit->setFont(Fixed);
+    AcceptedEdit->setFont(fixed);
     Button1 = new QPushButton("Add", this);
     Button1->setObjectName("Button1");
     DeleteButton = new QPushButton("Delete", this);
@@ -40,27 +40,27 @@ TExtsForm::TExtsForm(QWidget *Parent)
     CancelBitBtn->setObjectName("CancelBitBtn");
     Label1 = new QLabel("Select extensions \nwhich must be \nin the directory tree", this);
     Label1->setObjectName("Label1");
-    QFont Larger = Label1->font();
-    Larger.setPointSizeF(Larger.pointSizeF() * 1.4);
-    Label1->setFont(Larger);
+    QFont larger = Label1->font();
+    larger.setPointSizeF(larger.pointSizeF() * 1.4);
+    Label1->setFont(larger);
     // Enter in the field adds nothing by itself; only the buttons act.
     Button1->setAutoDefault(false);
     DeleteButton->setAutoDefault(false);
     CancelBitBtn->setAutoDefault(false);
     OkBitBtn->setAutoDefault(false);
 
-    auto *Layout = new QGridLayout(this);
-    Layout->addWidget(AcceptListBox, 0, 0, 5, 1);
-    Layout->addWidget(AcceptedEdit, 0, 1);
-    Layout->addWidget(Button1, 1, 1);
-    Layout->addWidget(DeleteButton, 2, 1);
-    Layout->addWidget(Label1, 0, 2, 3, 1);
-    Layout->setRowStretch(3, 1);
-    auto *Buttons = new QHBoxLayout;
-    Buttons->addStretch(1);
-    Buttons->addWidget(OkBitBtn);
-    Buttons->addWidget(CancelBitBtn);
-    Layout->addLayout(Buttons, 4, 1, 1, 2);
+    auto *layout = new QGridLayout(this);
+    layout->addWidget(AcceptListBox, 0, 0, 5, 1);
+    layout->addWidget(AcceptedEdit, 0, 1);
+    layout->addWidget(Button1, 1, 1);
+    layout->addWidget(DeleteButton, 2, 1);
+    layout->addWidget(Label1, 0, 2, 3, 1);
+    layout->setRowStretch(3, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(OkBitBtn);
+    buttons->addWidget(CancelBitBtn);
+    layout->addLayout(buttons, 4, 1, 1, 2);
 
     connect(AcceptListBox, &QListWidget::itemClicked, this, &TExtsForm::AcceptListBoxClick);
     connect(AcceptListBox, &QListWidget::currentRowChanged, this, &TExtsForm::AcceptListBoxClick);
@@ -80,10 +80,10 @@ bool TExtsForm::Execute()
 
 std::vector<std::string> TExtsForm::Entries() const
 {
-    std::vector<std::string> List;
-    for (int Row = 0; Row < AcceptListBox->count(); ++Row)
-        List.push_back(AcceptListBox->item(Row)->text().toStdString());
-    return List;
+    std::vector<std::string> list;
+    for (int row = 0; row < AcceptListBox->count(); ++row)
+        list.push_back(AcceptListBox->item(row)->text().toStdString());
+    return list;
 }
 
 namespace
@@ -91,22 +91,22 @@ namespace
 
 QListWidgetItem *SelectedEntry(const QListWidget *List)
 {
-    QListWidgetItem *Item = List->currentItem();
-    return Item && Item->isSelected() ? Item : nullptr;
+    QListWidgetItem *item = List->currentItem();
+    return item && item->isSelected() ? item : nullptr;
 }
 
 } // namespace
 
 void TExtsForm::AcceptListBoxClick()
 {
-    if (QListWidgetItem *Item = SelectedEntry(AcceptListBox))
-        AcceptedEdit->setText(Item->text());
+    if (QListWidgetItem *item = SelectedEntry(AcceptListBox))
+        AcceptedEdit->setText(item->text());
 }
 
 void TExtsForm::AcceptedEditChange()
 {
-    if (QListWidgetItem *Item = SelectedEntry(AcceptListBox))
-        Item->setText(AcceptedEdit->text());
+    if (QListWidgetItem *item = SelectedEntry(AcceptListBox))
+        item->setText(AcceptedEdit->text());
 }
 
 void TExtsForm::Button1Click()
@@ -117,10 +117,10 @@ void TExtsForm::Button1Click()
 
 void TExtsForm::DeleteButtonClick()
 {
-    QListWidgetItem *Item = SelectedEntry(AcceptListBox);
-    if (!Item)
+    QListWidgetItem *item = SelectedEntry(AcceptListBox);
+    if (!item)
         return;
-    delete Item;
+    delete item;
     // Like the list it stands for, the list has no selection after a deletion.
     AcceptListBox->setCurrentItem(nullptr);
     AcceptListBox->clearSelection();

@@ -12,11 +12,11 @@ namespace
 
 std::unique_ptr<TXWReg> UserStore(const TRegistryDirs &Dirs)
 {
-    auto Store = std::make_unique<TXWReg>("Stravio", Dirs);
-    Store->SetGroup("Software");
-    Store->SetCompany("Quenby");
-    Store->SetRootKey(TRootKey::HKeyCurrentUser);
-    return Store;
+    auto store = std::make_unique<TXWReg>("Stravio", Dirs);
+    store->SetGroup("Software");
+    store->SetCompany("Quenby");
+    store->SetRootKey(TRootKey::HKeyCurrentUser);
+    return store;
 }
 
 } // namespace
@@ -60,23 +60,23 @@ struct TBatch
 
 bool TFormPlacement::Restore(QWidget &Window)
 {
-    auto &Store = FStore;
-    const TBatch Batch(*Store);
-    const std::string Section = this->Section();
-    const int Width = Store->ReadInteger(Section, "Width", 0);
-    const int Height = Store->ReadInteger(Section, "Height", 0);
-    if (Width <= 0 || Height <= 0)
+    auto &store = FStore;
+    const TBatch batch(*store);
+    const std::string section = this->Section();
+    const int width = store->ReadInteger(section, "Width", 0);
+    const int height = store->ReadInteger(section, "Height", 0);
+    if (width <= 0 || height <= 0)
         return false;
-    QRect Rect(
-        Store->ReadInteger(Section, "Left", Window.x()), Store->ReadInteger(Section, "Top", Window.y()), Width, Height);
+    QRect rect(
+        store->ReadInteger(section, "Left", Window.x()), store->ReadInteger(section, "Top", Window.y()), width, height);
     // A screen that has gone since (a second monitor) must not leave the window out of reach.
-    const QScreen *Screen = QGuiApplication::screenAt(Rect.center());
-    if (!Screen)
-        Screen = QGuiApplication::primaryScreen();
-    if (Screen && !Screen->availableGeometry().intersects(Rect))
-        Rect.moveTopLeft(Screen->availableGeometry().topLeft());
-    Window.setGeometry(Rect);
-    if (Store->ReadBool(Section, "Maximized", false))
+    const QScreen *screen = QGuiApplication::screenAt(rect.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (screen && !screen->availableGeometry().intersects(rect))
+        rect.moveTopLeft(screen->availableGeometry().topLeft());
+    Window.setGeometry(rect);
+    if (store->ReadBool(section, "Maximized", false))
         Window.setWindowState(Window.windowState() | Qt::WindowMaximized);
     else
         Window.setWindowState(Window.windowState() & ~Qt::WindowMaximized);
@@ -85,13 +85,13 @@ bool TFormPlacement::Restore(QWidget &Window)
 
 void TFormPlacement::Save(const QWidget &Window)
 {
-    auto &Store = FStore;
-    const TBatch Batch(*Store);
-    const std::string Section = this->Section();
-    const QRect Normal = Window.isMaximized() || Window.isFullScreen() ? Window.normalGeometry() : Window.geometry();
-    Store->WriteInteger(Section, "Left", Normal.x());
-    Store->WriteInteger(Section, "Top", Normal.y());
-    Store->WriteInteger(Section, "Width", Normal.width());
-    Store->WriteInteger(Section, "Height", Normal.height());
-    Store->WriteBool(Section, "Maximized", Window.isMaximized());
+    auto &store = FStore;
+    const TBatch batch(*store);
+    const std::string section = this->Section();
+    const QRect normal = Window.isMaximized() || Window.isFullScreen() ? Window.normalGeometry() : Window.geometry();
+    store->WriteInteger(section, "Left", normal.x());
+    store->WriteInteger(section, "Top", normal.y());
+    store->WriteInteger(section, "Width", normal.width());
+    store->WriteInteger(section, "Height", normal.height());
+    store->WriteBool(section, "Maximized", Window.isMaximized());
 }

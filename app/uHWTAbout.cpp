@@ -16,26 +16,26 @@ namespace
 
 QLabel *LargerLabel(const char *Text, QWidget *Parent)
 {
-    auto *Label = new QLabel(Text, Parent);
-    QFont Font = Label->font();
-    Font.setPointSizeF(Font.pointSizeF() * 1.6);
-    Label->setFont(Font);
-    return Label;
+    auto *label = new QLabel(Text, Parent);
+    QFont font = label->font();
+    font.setPointSizeF(font.pointSizeF() * 1.6);
+    label->setFont(font);
+    return label;
 }
 
 // Blue and underlined, with a hand cursor: it reads as a web link and opens on a click.
 QLabel *LinkLabel(const char *Text, QWidget *Parent)
 {
-    auto *Label = new QLabel(Text, Parent);
-    Label->setTextFormat(Qt::PlainText);
-    QFont Font = Label->font();
-    Font.setUnderline(true);
-    Label->setFont(Font);
-    QPalette Palette = Label->palette();
-    Palette.setColor(QPalette::WindowText, Qt::blue);
-    Label->setPalette(Palette);
-    Label->setCursor(Qt::PointingHandCursor);
-    return Label;
+    auto *label = new QLabel(Text, Parent);
+    label->setTextFormat(Qt::PlainText);
+    QFont font = label->font();
+    font.setUnderline(true);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, Qt::blue);
+    label->setPalette(palette);
+    label->setCursor(Qt::PointingHandCursor);
+    return label;
 }
 
 } // namespace
@@ -54,31 +54,31 @@ THWTAboutBox::THWTAboutBox(QWidget *Parent)
     ProductName->setObjectName("ProductName");
     CreditLabel = LargerLabel("Written by the Stravio developers", Panel);
     CreditLabel->setObjectName("CreditLabel");
-    auto *LicenseLabel = new QLabel("Free software under the MIT License", Panel);
-    LicenseLabel->setObjectName("LicenseLabel");
+    auto *licenseLabel = new QLabel("Free software under the MIT License", Panel);
+    licenseLabel->setObjectName("LicenseLabel");
     Label1 = LinkLabel(WebAddress, Panel);
     Label1->setObjectName("Label1");
     Label2 = LinkLabel(MailAddress, Panel);
     Label2->setObjectName("Label2");
     BitBtn1 = new QPushButton("Close", Panel);
     BitBtn1->setObjectName("BitBtn1");
-    QFont Bold = BitBtn1->font();
-    Bold.setBold(true);
-    BitBtn1->setFont(Bold);
+    QFont bold = BitBtn1->font();
+    bold.setBold(true);
+    BitBtn1->setFont(bold);
     BitBtn1->setAutoDefault(false);
 
-    auto *PanelLayout = new QVBoxLayout(Panel);
-    PanelLayout->addWidget(ProductName, 0, Qt::AlignHCenter);
-    PanelLayout->addWidget(CreditLabel, 0, Qt::AlignHCenter);
-    PanelLayout->addWidget(LicenseLabel, 0, Qt::AlignHCenter);
-    PanelLayout->addStretch(1);
-    PanelLayout->addWidget(Label1, 0, Qt::AlignHCenter);
-    PanelLayout->addWidget(Label2, 0, Qt::AlignHCenter);
-    PanelLayout->addStretch(1);
-    PanelLayout->addWidget(BitBtn1, 0, Qt::AlignHCenter);
-    auto *Layout = new QVBoxLayout(this);
-    Layout->setContentsMargins(4, 4, 4, 4);
-    Layout->addWidget(Panel);
+    auto *panelLayout = new QVBoxLayout(Panel);
+    panelLayout->addWidget(ProductName, 0, Qt::AlignHCenter);
+    panelLayout->addWidget(CreditLabel, 0, Qt::AlignHCenter);
+    panelLayout->addWidget(licenseLabel, 0, Qt::AlignHCenter);
+    panelLayout->addStretch(1);
+    panelLayout->addWidget(Label1, 0, Qt::AlignHCenter);
+    panelLayout->addWidget(Label2, 0, Qt::AlignHCenter);
+    panelLayout->addStretch(1);
+    panelLayout->addWidget(BitBtn1, 0, Qt::AlignHCenter);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(Panel);
 
     // Out of sight but the default button with the focus, so that Enter closes the box.
     OKButton = new QPushButton("OK", this);

@@ -51,24 +51,24 @@ const char *const BookmarkFilter = "Bookmark Files (*.html)|*.html|All Files (*.
 
 bool HasExtension(const std::string &FileName)
 {
-    const std::size_t Slash = FileName.rfind('/');
-    return FileName.find('.', Slash == std::string::npos ? 0 : Slash + 1) != std::string::npos;
+    const std::size_t slash = FileName.rfind('/');
+    return FileName.find('.', slash == std::string::npos ? 0 : slash + 1) != std::string::npos;
 }
 
 // The first pane of a splitter gets Size; the last pane takes what is left, the others keep theirs.
 void SetFirstPane(QSplitter *Splitter, int Size)
 {
-    QList<int> Sizes = Splitter->sizes();
-    if (Sizes.size() < 2)
+    QList<int> sizes = Splitter->sizes();
+    if (sizes.size() < 2)
         return;
-    const int Room = (Splitter->orientation() == Qt::Horizontal ? Splitter->width() : Splitter->height())
-                     - Splitter->handleWidth() * (static_cast<int>(Sizes.size()) - 1);
-    int Others = 0;
-    for (int I = 1; I + 1 < Sizes.size(); ++I)
-        Others += Sizes[I];
-    Sizes.front() = Size;
-    Sizes.back() = std::max(1, Room - Size - Others);
-    Splitter->setSizes(Sizes);
+    const int room = (Splitter->orientation() == Qt::Horizontal ? Splitter->width() : Splitter->height())
+                     - Splitter->handleWidth() * (static_cast<int>(sizes.size()) - 1);
+    int others = 0;
+    for (int i = 1; i + 1 < sizes.size(); ++i)
+        others += sizes[i];
+    sizes.front() = Size;
+    sizes.back() = std::max(1, room - Size - others);
+    Splitter->setSizes(sizes);
 }
 
 } // namespace
@@ -123,19 +123,19 @@ THWTForm::THWTForm(THWTFormSetup Setup, QWidget *Parent)
     };
 
     // What the main window sets on its working area, beyond the frame's own defaults.
-    TZQDCTreeView *Tree = mainFrame1->LinkTreeView;
-    Tree->DragDropEnabled = true;
-    Tree->CustomDragDrop = true;
-    Tree->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(Tree,
+    TZQDCTreeView *tree = mainFrame1->LinkTreeView;
+    tree->DragDropEnabled = true;
+    tree->CustomDragDrop = true;
+    tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(tree,
             &QWidget::customContextMenuRequested,
             this,
-            [this, Tree](const QPoint &Pos)
+            [this, tree](const QPoint &Pos)
             {
                 MainPopupMenuPopup();
-                MainPopupMenu->popup(Tree->viewport()->mapToGlobal(Pos));
+                MainPopupMenu->popup(tree->viewport()->mapToGlobal(Pos));
             });
-    Tree->OnChange = [this](TZQDCTreeView *Sender, TLinkTreeNode *Node)
+    tree->OnChange = [this](TZQDCTreeView *Sender, TLinkTreeNode *Node)
     {
         Run([&] { mainFrame1->LinkTreeViewChange(Sender, Node); });
         mainFrame1LinkTreeViewChange(Node);
@@ -162,39 +162,39 @@ THWTForm::~THWTForm() = default;
 
 void THWTForm::BuildCommands()
 {
-    for (const TCommandRow &Row : CommandRows())
+    for (const TCommandRow &row : CommandRows())
     {
-        auto *Command = new QAction(Row.Caption, this);
-        Command->setObjectName(Row.Name);
-        Command->setToolTip(Row.Hint);
-        Command->setStatusTip(Row.Hint);
-        if (Row.Picture >= 0)
-            Command->setIcon(QIcon(QString(":/commands/%1.svg").arg(Row.Picture)));
-        QList<QKeySequence> Keys;
-        if (Row.Key != QKeyCombination())
-            Keys.append(QKeySequence(Row.Key));
-        for (const QKeySequence &Key : QKeySequence::keyBindings(Row.Standard))
+        auto *command = new QAction(row.Caption, this);
+        command->setObjectName(row.Name);
+        command->setToolTip(row.Hint);
+        command->setStatusTip(row.Hint);
+        if (row.Picture >= 0)
+            command->setIcon(QIcon(QString(":/commands/%1.svg").arg(row.Picture)));
+        QList<QKeySequence> keys;
+        if (row.Key != QKeyCombination())
+            keys.append(QKeySequence(row.Key));
+        for (const QKeySequence &key : QKeySequence::keyBindings(row.Standard))
         {
-            if (!Keys.contains(Key))
-                Keys.append(Key);
+            if (!keys.contains(key))
+                keys.append(key);
         }
-        Command->setShortcuts(Keys);
-        connect(Command,
+        command->setShortcuts(keys);
+        connect(command,
                 &QAction::triggered,
                 this,
-                [this, Handler = Row.Handler]
+                [this, handler = row.Handler]
                 {
                     // A command ends a rename first, so that what it does sees the caption typed.
                     mainFrame1->LinkTreeView->EndRename();
-                    Run([&] { (this->*Handler)(); });
+                    Run([&] { (this->*handler)(); });
                 });
-        FActions[static_cast<std::size_t>(Row.Id)] = Command;
+        FActions[static_cast<std::size_t>(row.Id)] = command;
     }
     // Delete, Cut and Paste act on nodes only while the tree has the focus; elsewhere their keys edit text.
-    for (const TCommand Command : {TCommand::Delete, TCommand::Cut, TCommand::Paste})
+    for (const TCommand command : {TCommand::Delete, TCommand::Cut, TCommand::Paste})
     {
-        Action(Command)->setShortcutContext(Qt::WidgetShortcut);
-        mainFrame1->LinkTreeView->addAction(Action(Command));
+        Action(command)->setShortcutContext(Qt::WidgetShortcut);
+        mainFrame1->LinkTreeView->addAction(Action(command));
     }
     Action(TCommand::Paste)->setEnabled(false);
     // Both spellings of Redo that desktops use.
@@ -210,26 +210,26 @@ void THWTForm::BuildMenus()
 {
     MainMenu = menuBar();
     MainMenu->setObjectName("MainMenu");
-    for (const TMenuRow &Row : MainMenuRows())
+    for (const TMenuRow &row : MainMenuRows())
     {
-        if (Row.Runs)
+        if (row.Runs)
         {
-            QAction *Command = Action(*Row.Runs);
-            auto *Entry = new QAction(Row.Caption, MainMenu);
-            Entry->setToolTip(Command->toolTip());
-            connect(Entry, &QAction::triggered, Command, &QAction::trigger);
-            connect(Command, &QAction::enabledChanged, Entry, &QAction::setEnabled);
-            MainMenu->addAction(Entry);
+            QAction *command = Action(*row.Runs);
+            auto *entry = new QAction(row.Caption, MainMenu);
+            entry->setToolTip(command->toolTip());
+            connect(entry, &QAction::triggered, command, &QAction::trigger);
+            connect(command, &QAction::enabledChanged, entry, &QAction::setEnabled);
+            MainMenu->addAction(entry);
             continue;
         }
-        QMenu *Menu = MainMenu->addMenu(Row.Caption);
-        Menu->setToolTipsVisible(true);
-        for (std::size_t Group = 0; Group < Row.Groups.size(); ++Group)
+        QMenu *menu = MainMenu->addMenu(row.Caption);
+        menu->setToolTipsVisible(true);
+        for (std::size_t group = 0; group < row.Groups.size(); ++group)
         {
-            if (Group > 0)
-                Menu->addSeparator();
-            for (const TCommand Command : Row.Groups[Group])
-                Menu->addAction(Action(Command));
+            if (group > 0)
+                menu->addSeparator();
+            for (const TCommand command : row.Groups[group])
+                menu->addAction(Action(command));
         }
     }
 }
@@ -239,19 +239,19 @@ void THWTForm::BuildPopupMenu()
     MainPopupMenu = new QMenu(this);
     MainPopupMenu->setObjectName("MainPopupMenu");
     MainPopupMenu->setToolTipsVisible(true);
-    const auto &Groups = PopupGroups();
-    for (std::size_t Group = 0; Group < Groups.size(); ++Group)
+    const auto &groups = PopupGroups();
+    for (std::size_t group = 0; group < groups.size(); ++group)
     {
-        if (Group > 0)
+        if (group > 0)
             MainPopupMenu->addSeparator();
-        for (const TPopupEntry &Row : Groups[Group])
+        for (const TPopupEntry &row : groups[group])
         {
-            QAction *Command = Action(Row.Command);
+            QAction *command = Action(row.Command);
             // The entry's enabling comes from the command's row, as the command's own does.
-            auto *Entry = MainPopupMenu->addAction(Command->icon(), Row.Caption);
-            Entry->setToolTip(Command->toolTip());
-            connect(Entry, &QAction::triggered, Command, &QAction::trigger);
-            FPopupEntries[static_cast<std::size_t>(Row.Command)] = Entry;
+            auto *entry = MainPopupMenu->addAction(command->icon(), row.Caption);
+            entry->setToolTip(command->toolTip());
+            connect(entry, &QAction::triggered, command, &QAction::trigger);
+            FPopupEntries[static_cast<std::size_t>(row.Command)] = entry;
         }
     }
 }
@@ -263,27 +263,27 @@ void THWTForm::BuildToolbar()
     TopPanel->setMovable(false);
     TopPanel->setFixedHeight(41);
     TopPanel->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    const TCommandGroups &Groups = ToolbarGroups();
-    for (std::size_t Group = 0; Group < Groups.size(); ++Group)
+    const TCommandGroups &groups = ToolbarGroups();
+    for (std::size_t group = 0; group < groups.size(); ++group)
     {
-        if (Group > 0)
+        if (group > 0)
         {
-            auto *Spacer = new QWidget(TopPanel);
-            Spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-            TopPanel->addWidget(Spacer);
+            auto *spacer = new QWidget(TopPanel);
+            spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+            TopPanel->addWidget(spacer);
         }
-        for (const TCommand Id : Groups[Group])
+        for (const TCommand id : groups[group])
         {
-            QAction *Command = Action(Id);
+            QAction *command = Action(id);
             // A button with a rule of its own is an action of its own; the others are the command's.
-            QAction *Button = Command;
-            if (CommandRow(Id).ButtonEnabled)
+            QAction *button = command;
+            if (CommandRow(id).ButtonEnabled)
             {
-                Button = new QAction(Command->icon(), Command->toolTip(), TopPanel);
-                connect(Button, &QAction::triggered, Command, &QAction::trigger);
+                button = new QAction(command->icon(), command->toolTip(), TopPanel);
+                connect(button, &QAction::triggered, command, &QAction::trigger);
             }
-            TopPanel->addAction(Button);
-            FToolButtons[static_cast<std::size_t>(Id)] = Button;
+            TopPanel->addAction(button);
+            FToolButtons[static_cast<std::size_t>(id)] = button;
         }
     }
 }
@@ -308,11 +308,11 @@ QAction *THWTForm::ToolButton(TCommand Command) const
 void THWTForm::ApplyPaneSizes()
 {
     SetFirstPane(mainFrame1->VertSplitter, FPaneSizes.LinkTreeViewWidth);
-    QSplitter *Panels = mainFrame1->LinkFrame->PanelSplitter;
-    const int Room = Panels->height() - 2 * Panels->handleWidth();
-    const int Title = Room > 0 ? std::max(1, Room - FPaneSizes.UrlPanelHeight - FPaneSizes.NotesPanelHeight)
+    QSplitter *panels = mainFrame1->LinkFrame->PanelSplitter;
+    const int room = panels->height() - 2 * panels->handleWidth();
+    const int title = room > 0 ? std::max(1, room - FPaneSizes.UrlPanelHeight - FPaneSizes.NotesPanelHeight)
                                : FPaneSizes.TitlePanelHeight;
-    Panels->setSizes({FPaneSizes.UrlPanelHeight, Title, FPaneSizes.NotesPanelHeight});
+    panels->setSizes({FPaneSizes.UrlPanelHeight, title, FPaneSizes.NotesPanelHeight});
     SetFirstPane(mainFrame1->DCSplitter, FPaneSizes.LinkFrameHeight);
 }
 
@@ -321,14 +321,14 @@ THWTForm::TPaneSizes THWTForm::CurrentPaneSizes() const
     // Before the first showing the splitters have not laid anything out yet.
     if (!FShown)
         return FPaneSizes;
-    const QList<int> Panels = mainFrame1->LinkFrame->PanelSplitter->sizes();
-    TPaneSizes Sizes;
-    Sizes.LinkTreeViewWidth = mainFrame1->VertSplitter->sizes().value(0);
-    Sizes.UrlPanelHeight = Panels.value(0);
-    Sizes.TitlePanelHeight = Panels.value(1);
-    Sizes.NotesPanelHeight = Panels.value(2);
-    Sizes.LinkFrameHeight = mainFrame1->DCSplitter->sizes().value(0);
-    return Sizes;
+    const QList<int> panels = mainFrame1->LinkFrame->PanelSplitter->sizes();
+    TPaneSizes sizes;
+    sizes.LinkTreeViewWidth = mainFrame1->VertSplitter->sizes().value(0);
+    sizes.UrlPanelHeight = panels.value(0);
+    sizes.TitlePanelHeight = panels.value(1);
+    sizes.NotesPanelHeight = panels.value(2);
+    sizes.LinkFrameHeight = mainFrame1->DCSplitter->sizes().value(0);
+    return sizes;
 }
 
 void THWTForm::ReadPaneSizes(TXWReg &Store)
@@ -348,12 +348,12 @@ void THWTForm::ReadPaneSizes(TXWReg &Store)
 
 void THWTForm::WritePaneSizes(TXWReg &Store)
 {
-    const TPaneSizes Sizes = CurrentPaneSizes();
-    Store.WriteInteger("Forms", "LinkTreeViewWidth", Sizes.LinkTreeViewWidth);
-    Store.WriteInteger("Forms", "LinkFrameHeight", Sizes.LinkFrameHeight);
-    Store.WriteInteger("Forms", "UrlPanelHeight", Sizes.UrlPanelHeight);
-    Store.WriteInteger("Forms", "TitlePanelHeight", Sizes.TitlePanelHeight);
-    Store.WriteInteger("Forms", "NotesPanelHeight", Sizes.NotesPanelHeight);
+    const TPaneSizes sizes = CurrentPaneSizes();
+    Store.WriteInteger("Forms", "LinkTreeViewWidth", sizes.LinkTreeViewWidth);
+    Store.WriteInteger("Forms", "LinkFrameHeight", sizes.LinkFrameHeight);
+    Store.WriteInteger("Forms", "UrlPanelHeight", sizes.UrlPanelHeight);
+    Store.WriteInteger("Forms", "TitlePanelHeight", sizes.TitlePanelHeight);
+    Store.WriteInteger("Forms", "NotesPanelHeight", sizes.NotesPanelHeight);
 }
 
 // --- Start, first showing, closing -------------------------------------------------------------------------
@@ -366,14 +366,14 @@ void THWTForm::FormCreate()
             FStore.SetActive(true);
             ReadPaneSizes(FStore);
             // Only the absence of the value tells the two defaults apart.
-            const bool Stored = FStore.ReadBool("", "Favourites", true) == FStore.ReadBool("", "Favourites", false);
+            const bool stored = FStore.ReadBool("", "Favourites", true) == FStore.ReadBool("", "Favourites", false);
             Favourites = FStore.ReadBool("", "Favourites", true);
             HTMLOpenDialog.FileName = FStore.ReadString("", "Filename", "");
             HTMLSaveDialog.FileName = FStore.ReadString("", "SaveFilename", "");
             FStore.SetActive(false);
             AddStartWarning(FStore.TakeReadFailure());
             // A missing value shows the menu; a stored one shows it only when false.
-            if (!Stored || !Favourites)
+            if (!stored || !Favourites)
                 BuildFavorites();
             mainFrame1->NewTree();
             if (!FSetup.Arguments.empty())
@@ -392,15 +392,15 @@ void THWTForm::BuildFavorites()
 
 void THWTForm::AddStartWarning(std::string Text)
 {
-    auto &Warnings = FSetup.StartWarnings;
-    if (!Text.empty() && std::find(Warnings.begin(), Warnings.end(), Text) == Warnings.end())
-        Warnings.push_back(std::move(Text));
+    auto &warnings = FSetup.StartWarnings;
+    if (!Text.empty() && std::find(warnings.begin(), warnings.end(), Text) == warnings.end())
+        warnings.push_back(std::move(Text));
 }
 
 void THWTForm::ShowStartWarnings()
 {
-    for (const auto &Text : std::exchange(FSetup.StartWarnings, {}))
-        ShowWarning(FDialogs, Text);
+    for (const auto &text : std::exchange(FSetup.StartWarnings, {}))
+        ShowWarning(FDialogs, text);
 }
 
 void THWTForm::FormShow()
@@ -463,9 +463,9 @@ void THWTForm::closeEvent(QCloseEvent *Event)
 void THWTForm::ShowMainWindow()
 {
     // A first start shows the window maximized; later ones as the user left it.
-    const bool Restored = FormPlacement1->Restore(*this);
+    const bool restored = FormPlacement1->Restore(*this);
     AddStartWarning(FormPlacement1->TakeReadFailure());
-    if (Restored)
+    if (restored)
         show();
     else
         showMaximized();
@@ -492,14 +492,14 @@ bool THWTForm::event(QEvent *Event)
 
 std::string THWTForm::DocumentName() const
 {
-    const std::string &File = mainFrame1->Document().FileName();
-    return File.empty() ? std::string("Untitled") : File.substr(File.rfind('/') + 1);
+    const std::string &file = mainFrame1->Document().FileName();
+    return file.empty() ? std::string("Untitled") : file.substr(file.rfind('/') + 1);
 }
 
 void THWTForm::UpdateTitle()
 {
-    const std::string &File = mainFrame1->Document().FileName();
-    setWindowTitle(QString::fromStdString("Stravio " + (File.empty() ? std::string() : DocumentName()) + "[*]"));
+    const std::string &file = mainFrame1->Document().FileName();
+    setWindowTitle(QString::fromStdString("Stravio " + (file.empty() ? std::string() : DocumentName()) + "[*]"));
     setWindowModified(mainFrame1->Document().Modified());
 }
 
@@ -544,51 +544,51 @@ void THWTForm::Run(const std::function<void()> &Command)
         Command();
         mainFrame1->ResumeFieldStep();
     }
-    catch (const std::exception &Error)
+    catch (const std::exception &error)
     {
-        HandleException(Error);
+        HandleException(error);
     }
 }
 
 TSelectionFacts THWTForm::SelectionFacts() const
 {
-    TSelectionFacts Facts;
-    Facts.CanScanSelection = mainFrame1->CanScanSelection();
-    Facts.IsFolderSelected = mainFrame1->IsFolderSelected();
-    Facts.IsRootSelected = mainFrame1->IsRootSelected();
-    Facts.Scanning = FScanning;
-    Facts.CanUndo = mainFrame1->History().CanUndo();
-    Facts.CanRedo = mainFrame1->History().CanRedo();
-    Facts.PasteArmed = FPasteArmed;
-    return Facts;
+    TSelectionFacts facts;
+    facts.CanScanSelection = mainFrame1->CanScanSelection();
+    facts.IsFolderSelected = mainFrame1->IsFolderSelected();
+    facts.IsRootSelected = mainFrame1->IsRootSelected();
+    facts.Scanning = FScanning;
+    facts.CanUndo = mainFrame1->History().CanUndo();
+    facts.CanRedo = mainFrame1->History().CanRedo();
+    facts.PasteArmed = FPasteArmed;
+    return facts;
 }
 
 void THWTForm::UpdateEnabling()
 {
-    const TSelectionFacts Facts = SelectionFacts();
-    for (const TCommandRow &Row : CommandRows())
+    const TSelectionFacts facts = SelectionFacts();
+    for (const TCommandRow &row : CommandRows())
     {
-        Action(Row.Id)->setEnabled(CommandEnabled(Row.Id, Facts));
-        for (QAction *Button : {PopupEntry(Row.Id), ToolButton(Row.Id)})
+        Action(row.Id)->setEnabled(CommandEnabled(row.Id, facts));
+        for (QAction *button : {PopupEntry(row.Id), ToolButton(row.Id)})
         {
-            if (Button)
-                Button->setEnabled(ButtonEnabled(Row.Id, Facts));
+            if (button)
+                button->setEnabled(ButtonEnabled(row.Id, facts));
         }
     }
-    const TLinkHistory &History = mainFrame1->History();
-    QAction *Undo = Action(TCommand::Undo);
-    QAction *Redo = Action(TCommand::Redo);
+    const TLinkHistory &history = mainFrame1->History();
+    QAction *undo = Action(TCommand::Undo);
+    QAction *redo = Action(TCommand::Redo);
     // A command that can run names the step it takes back or again.
-    Undo->setText(QString::fromStdString(CommandEnabled(TCommand::Undo, Facts) ? "&Undo " + History.UndoCaption()
+    undo->setText(QString::fromStdString(CommandEnabled(TCommand::Undo, facts) ? "&Undo " + history.UndoCaption()
                                                                                : std::string("&Undo")));
-    Redo->setText(QString::fromStdString(CommandEnabled(TCommand::Redo, Facts) ? "&Redo " + History.RedoCaption()
+    redo->setText(QString::fromStdString(CommandEnabled(TCommand::Redo, facts) ? "&Redo " + history.RedoCaption()
                                                                                : std::string("&Redo")));
-    Undo->setToolTip(Undo->text().remove('&'));
-    Redo->setToolTip(Redo->text().remove('&'));
+    undo->setToolTip(undo->text().remove('&'));
+    redo->setToolTip(redo->text().remove('&'));
     // Nothing else may change the tree while a scan fills it either.
     if (Favorites1->RootItem())
-        Favorites1->RootItem()->setEnabled(!Facts.Scanning);
-    mainFrame1->setEnabled(!Facts.Scanning);
+        Favorites1->RootItem()->setEnabled(!facts.Scanning);
+    mainFrame1->setEnabled(!facts.Scanning);
 }
 
 void THWTForm::mainFrame1LinkTreeViewChange(TLinkTreeNode *)
@@ -615,12 +615,12 @@ void THWTForm::ActionOpenExecute()
 {
     if (!ConfirmLeavingDocument())
         return;
-    const auto File = FDialogs.OpenFileName(HTMLOpenDialog.Title, HTMLOpenDialog.Filter, HTMLOpenDialog.FileName);
-    if (!File)
+    const auto file = FDialogs.OpenFileName(HTMLOpenDialog.Title, HTMLOpenDialog.Filter, HTMLOpenDialog.FileName);
+    if (!file)
         return;
-    HTMLOpenDialog.FileName = *File; // the dialog keeps the name it was closed with
-    mainFrame1->LoadTree(*File, nullptr);
-    HTMLSaveDialog.FileName = *File;
+    HTMLOpenDialog.FileName = *file; // the dialog keeps the name it was closed with
+    mainFrame1->LoadTree(*file, nullptr);
+    HTMLSaveDialog.FileName = *file;
     UpdateEnabling();
 }
 
@@ -632,27 +632,27 @@ std::string ReadOnlyQuestion(const std::string &FileName)
 void THWTForm::ActionSaveDefExecute()
 {
     // A new document has no file yet: Save asks for one.
-    const std::string File = mainFrame1->Document().FileName();
-    if (File.empty())
+    const std::string file = mainFrame1->Document().FileName();
+    if (file.empty())
         return ActionSaveExecute();
-    if (IsReadOnlyFile(File))
+    if (IsReadOnlyFile(file))
     {
-        if (AskConfirmation(FDialogs, ReadOnlyQuestion(File)))
+        if (AskConfirmation(FDialogs, ReadOnlyQuestion(file)))
             ActionSaveExecute();
         return;
     }
-    mainFrame1->SaveTree(File, nullptr);
+    mainFrame1->SaveTree(file, nullptr);
 }
 
 void THWTForm::ActionSaveExecute()
 {
-    const auto Chosen = FDialogs.SaveFileName(HTMLSaveDialog.Title, HTMLSaveDialog.Filter, HTMLSaveDialog.FileName);
-    if (!Chosen)
+    const auto chosen = FDialogs.SaveFileName(HTMLSaveDialog.Title, HTMLSaveDialog.Filter, HTMLSaveDialog.FileName);
+    if (!chosen)
         return;
-    const std::string File = WithDefaultExtension(*Chosen);
-    mainFrame1->SaveTree(File, nullptr);
-    HTMLOpenDialog.FileName = File;
-    HTMLSaveDialog.FileName = File;
+    const std::string file = WithDefaultExtension(*chosen);
+    mainFrame1->SaveTree(file, nullptr);
+    HTMLOpenDialog.FileName = file;
+    HTMLSaveDialog.FileName = file;
 }
 
 void THWTForm::ActionExitExecute()
@@ -696,9 +696,9 @@ void THWTForm::ActionPasteExecute()
 
 void THWTForm::ActionRenameExecute()
 {
-    TLinkTree &Tree = mainFrame1->Tree();
-    if (TLinkTreeNode *Node = Tree.Selected())
-        Tree.BeginRename(Node);
+    TLinkTree &tree = mainFrame1->Tree();
+    if (TLinkTreeNode *node = tree.Selected())
+        tree.BeginRename(node);
 }
 
 void THWTForm::Publish()
@@ -725,12 +725,12 @@ void THWTForm::ActionChangeExecute()
 
 void THWTForm::ActionScanExecute()
 {
-    const auto Dir = FDialogs.ExistingDirectory("Scan Directory", "");
-    if (!Dir)
+    const auto dir = FDialogs.ExistingDirectory("Scan Directory", "");
+    if (!dir)
         return;
-    const bool Accepted = ExtsForm->Execute();
+    const bool accepted = ExtsForm->Execute();
     QApplication::processEvents();
-    if (!Accepted)
+    if (!accepted)
         return;
 
     // The progress window repaints while the scan runs, so nothing may change the tree meanwhile.
@@ -751,10 +751,10 @@ void THWTForm::ActionScanExecute()
             Form.ScanningForm->close();
             Form.UpdateEnabling();
         }
-    } Guard(*this);
+    } guard(*this);
 
     ScanningForm->show();
-    mainFrame1->ScanDirectory(*Dir);
+    mainFrame1->ScanDirectory(*dir);
 }
 
 void THWTForm::mainFrame1ZQDirScanDreamTreeView1DirFound(const std::string &DirName)
@@ -765,32 +765,32 @@ void THWTForm::mainFrame1ZQDirScanDreamTreeView1DirFound(const std::string &DirN
 
 void THWTForm::ActionReadFromFileExecute()
 {
-    const auto File = FDialogs.OpenFileName(HTMLOpenDialog.Title, HTMLOpenDialog.Filter, HTMLOpenDialog.FileName);
-    if (!File)
+    const auto file = FDialogs.OpenFileName(HTMLOpenDialog.Title, HTMLOpenDialog.Filter, HTMLOpenDialog.FileName);
+    if (!file)
         return;
-    HTMLOpenDialog.FileName = *File;
-    mainFrame1->ReadFileIntoNode(*File);
+    HTMLOpenDialog.FileName = *file;
+    mainFrame1->ReadFileIntoNode(*file);
     UpdateEnabling();
 }
 
 void THWTForm::ActionSaveNodeExecute()
 {
-    const auto Chosen = FDialogs.SaveFileName(HTMLSaveDialog.Title, HTMLSaveDialog.Filter, HTMLSaveDialog.FileName);
-    if (!Chosen)
+    const auto chosen = FDialogs.SaveFileName(HTMLSaveDialog.Title, HTMLSaveDialog.Filter, HTMLSaveDialog.FileName);
+    if (!chosen)
         return;
     // Part of the tree goes to its own file: the document's file, which Save writes, stays.
-    mainFrame1->SaveNodeToFile(WithDefaultExtension(*Chosen));
+    mainFrame1->SaveNodeToFile(WithDefaultExtension(*chosen));
 }
 
 void THWTForm::ExportBookmarks(const TLinkTreeNode *Node)
 {
-    const auto File = FDialogs.SaveFileName("Export as Browser Bookmarks", QtFileFilter(BookmarkFilter), "");
-    if (!File)
+    const auto file = FDialogs.SaveFileName("Export as Browser Bookmarks", QtFileFilter(BookmarkFilter), "");
+    if (!file)
         return;
-    TBookmarkExportOptions Options;
-    Options.DeployDir = WithTrailingSlash(FSettings.DeployDir());
-    Options.AddDate = static_cast<std::int64_t>(std::time(nullptr));
-    ExportBookmarksFile(mainFrame1->Tree(), Node, Options, *File);
+    TBookmarkExportOptions options;
+    options.DeployDir = WithTrailingSlash(FSettings.DeployDir());
+    options.AddDate = static_cast<std::int64_t>(std::time(nullptr));
+    ExportBookmarksFile(mainFrame1->Tree(), Node, options, *file);
 }
 
 void THWTForm::ActionExportBookmarksExecute()
@@ -808,28 +808,28 @@ void THWTForm::ActionImportBrowserExecute()
 {
     if (!mainFrame1->IsFolderSelected())
         return;
-    const std::vector<TBrowserProfile> Profiles = FindBrowserProfiles(FSetup.ProfilePlaces);
-    if (Profiles.empty())
+    const std::vector<TBrowserProfile> profiles = FindBrowserProfiles(FSetup.ProfilePlaces);
+    if (profiles.empty())
         return ShowWarning(FDialogs, "No browser profile found");
-    std::vector<std::string> Labels;
-    for (const TBrowserProfile &Profile : Profiles)
-        Labels.push_back(Profile.Label());
-    const auto Chosen = FDialogs.ChooseItem("Import from Browser", "Profile:", Labels);
-    if (!Chosen)
+    std::vector<std::string> labels;
+    for (const TBrowserProfile &profile : profiles)
+        labels.push_back(profile.Label());
+    const auto chosen = FDialogs.ChooseItem("Import from Browser", "Profile:", labels);
+    if (!chosen)
         return;
-    ImportBrowserProfile(Profiles[*Chosen], mainFrame1->Tree(), mainFrame1->Tree().Selected());
+    ImportBrowserProfile(profiles[*chosen], mainFrame1->Tree(), mainFrame1->Tree().Selected());
     UpdateEnabling();
 }
 
 void THWTForm::ActionCheckLinksExecute()
 {
-    TLinkTree &Tree = mainFrame1->Tree();
-    std::vector<TLinkTreeNode *> Roots = Tree.MultiSelection();
-    if (Roots.empty() && Tree.Selected())
-        Roots.push_back(Tree.Selected());
-    std::vector<TCheckTarget> Targets = CollectCheckTargets(Tree, Roots, WithTrailingSlash(FSettings.DeployDir()));
+    TLinkTree &tree = mainFrame1->Tree();
+    std::vector<TLinkTreeNode *> roots = tree.MultiSelection();
+    if (roots.empty() && tree.Selected())
+        roots.push_back(tree.Selected());
+    std::vector<TCheckTarget> targets = CollectCheckTargets(tree, roots, WithTrailingSlash(FSettings.DeployDir()));
     mainFrame1->LinkTreeView->Model()->ClearMarks();
-    LinkCheck()->Start(std::move(Targets));
+    LinkCheck()->Start(std::move(targets));
 }
 
 TLinkCheckWindow *THWTForm::LinkCheck()
@@ -843,8 +843,8 @@ TLinkCheckWindow *THWTForm::LinkCheck()
     };
     LinkCheckWindow->OnSelectRecord = [this](const TZQURLLinkPtr &Record)
     {
-        if (TLinkTreeNode *Node = FindNodeOfRecord(mainFrame1->Tree(), Record.get()))
-            mainFrame1->Tree().SetSelected(Node);
+        if (TLinkTreeNode *node = FindNodeOfRecord(mainFrame1->Tree(), Record.get()))
+            mainFrame1->Tree().SetSelected(node);
     };
     return LinkCheckWindow;
 }
@@ -879,8 +879,8 @@ void THWTForm::ActionSortFolderDeepExecute()
 
 void THWTForm::ActionFindDuplicatesExecute()
 {
-    const auto Groups = mainFrame1->FindDuplicateLinks();
-    if (Groups.empty())
+    const auto groups = mainFrame1->FindDuplicateLinks();
+    if (groups.empty())
     {
         FDialogs.MessageBox("Find Duplicates",
                             "No two links lead to the same address.",
@@ -888,13 +888,13 @@ void THWTForm::ActionFindDuplicatesExecute()
                             TMessageButtons::Ok);
         return;
     }
-    TDuplicatesDialog Dialog(this);
-    Dialog.Fill(Groups);
-    Dialog.OnSelect = [this](TLinkTreeNode *Node)
+    TDuplicatesDialog dialog(this);
+    dialog.Fill(groups);
+    dialog.OnSelect = [this](TLinkTreeNode *Node)
     {
         mainFrame1->Tree().SetSelected(Node);
     };
-    if (Dialog.exec() == QDialog::Accepted)
+    if (dialog.exec() == QDialog::Accepted)
         mainFrame1->DeleteLaterCopies();
     UpdateEnabling();
 }

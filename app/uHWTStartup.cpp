@@ -34,12 +34,12 @@ public:
         {
             return QApplication::notify(Receiver, Event);
         }
-        catch (const std::exception &Error)
+        catch (const std::exception &error)
         {
             if (OnException)
-                OnException(Error);
+                OnException(error);
             else
-                std::fprintf(stderr, "HWT2: %s\n", Error.what());
+                std::fprintf(stderr, "HWT2: %s\n", error.what());
         }
         return false;
     }
@@ -71,61 +71,61 @@ int RunEditor(int argc, char **argv, std::function<void(THWTForm &Form)> FirstSh
         return 0;
     }
     PreparePreviewBrowserEnvironment();
-    TApplication App(argc, argv);
-    App.setApplicationName("Stravio");
-    App.setDesktopFileName("stravio");
+    TApplication app(argc, argv);
+    app.setApplicationName("Stravio");
+    app.setDesktopFileName("stravio");
     Q_INIT_RESOURCE(desktop);
-    App.setWindowIcon(QIcon(":/desktop/stravio.svg"));
+    app.setWindowIcon(QIcon(":/desktop/stravio.svg"));
 
     // Module start-up, before any window exists.
-    TDeploymentSettings Deployment;
-    std::unique_ptr<TXWReg> WindowStore;
+    TDeploymentSettings deployment;
+    std::unique_ptr<TXWReg> windowStore;
     try
     {
-        Deployment = StartDeploymentSettings();
-        WindowStore = CreateEditorStore();
+        deployment = StartDeploymentSettings();
+        windowStore = CreateEditorStore();
     }
-    catch (const std::exception &Error)
+    catch (const std::exception &error)
     {
-        ReportOutsideWindows(Error);
+        ReportOutsideWindows(error);
         return 1;
     }
 
-    TQtDialogs Dialogs;
-    int Status = 0;
+    TQtDialogs dialogs;
+    int status = 0;
     {
-        THWTFormSetup Setup;
-        Setup.Settings = Deployment.Settings.get();
-        Setup.WindowStore = WindowStore.get();
-        Setup.Dialogs = &Dialogs;
-        Setup.ProgramDir = ProgramFilesDir();
-        Setup.StartWarnings = std::move(Deployment.Warnings);
-        for (int I = 1; I < argc; ++I)
-            Setup.Arguments.emplace_back(argv[I]);
-        THWTForm Form(std::move(Setup));
-        Dialogs.SetParent(&Form);
-        App.OnException = [&Form](const std::exception &Error)
+        THWTFormSetup setup;
+        setup.Settings = deployment.Settings.get();
+        setup.WindowStore = windowStore.get();
+        setup.Dialogs = &dialogs;
+        setup.ProgramDir = ProgramFilesDir();
+        setup.StartWarnings = std::move(deployment.Warnings);
+        for (int i = 1; i < argc; ++i)
+            setup.Arguments.emplace_back(argv[i]);
+        THWTForm form(std::move(setup));
+        dialogs.SetParent(&form);
+        app.OnException = [&form](const std::exception &Error)
         {
-            Form.HandleException(Error);
+            form.HandleException(Error);
         };
-        Form.ShowMainWindow();
+        form.ShowMainWindow();
         if (FirstShown)
-            QTimer::singleShot(0, &Form, [&Form, &FirstShown] { FirstShown(Form); });
-        Status = App.exec();
-        App.OnException = nullptr;
-        Dialogs.SetParent(nullptr);
+            QTimer::singleShot(0, &form, [&form, &FirstShown] { FirstShown(form); });
+        status = app.exec();
+        app.OnException = nullptr;
+        dialogs.SetParent(nullptr);
     }
 
     // At program end, after the windows are gone.
-    WindowStore.reset();
+    windowStore.reset();
     try
     {
-        Deployment.Settings->Save(*Deployment.Store);
+        deployment.Settings->Save(*deployment.Store);
     }
-    catch (const std::exception &Error)
+    catch (const std::exception &error)
     {
-        ReportOutsideWindows(Error);
-        Status = Status ? Status : 1;
+        ReportOutsideWindows(error);
+        status = status ? status : 1;
     }
-    return Status;
+    return status;
 }

@@ -16,22 +16,22 @@ TScanningForm::TScanningForm(QWidget *Parent)
 
     ScanningLabel = new QLabel("Now Scanning Dir", this);
     ScanningLabel->setObjectName("ScanningLabel");
-    QFont Larger = ScanningLabel->font();
-    Larger.setPointSizeF(Larger.pointSizeF() * 1.4);
-    ScanningLabel->setFont(Larger);
+    QFont larger = ScanningLabel->font();
+    larger.setPointSizeF(larger.pointSizeF() * 1.4);
+    ScanningLabel->setFont(larger);
     DirLabel = new QLabel(this);
     DirLabel->setObjectName("DirLabel");
     DirLabel->setTextFormat(Qt::PlainText);
     CancelButton = new QPushButton("Cancel", this);
     CancelButton->setObjectName("CancelButton");
 
-    auto *Layout = new QVBoxLayout(this);
-    Layout->addWidget(ScanningLabel);
-    Layout->addWidget(DirLabel);
-    auto *Buttons = new QHBoxLayout;
-    Buttons->addStretch(1);
-    Buttons->addWidget(CancelButton);
-    Layout->addLayout(Buttons);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(ScanningLabel);
+    layout->addWidget(DirLabel);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(CancelButton);
+    layout->addLayout(buttons);
 
     connect(CancelButton, &QPushButton::clicked, this, &TScanningForm::CancelButtonClick);
 }
