@@ -64,8 +64,8 @@ const QIcon &ShortcutIcon()
 
 std::string PreviewEngineVersion()
 {
-    const std::string Version = qWebEngineChromiumVersion();
-    return Version.substr(0, Version.find('.'));
+    const std::string version = qWebEngineChromiumVersion();
+    return version.substr(0, version.find('.'));
 }
 
 // --- TAbstractFavorites ------------------------------------------------------------------------------------
@@ -92,7 +92,7 @@ void TAbstractFavorites::Append(QAction *Parent, QAction *Item)
 
 void TAbstractFavorites::BuildMenu()
 {
-    TWaitCursor Wait;
+    TWaitCursor wait;
     if (FavoritesFolder.empty())
         FavoritesFolder = DefaultFavoritesFolder();
     FRootItem = CreateRootItem();
@@ -109,13 +109,13 @@ void TAbstractFavorites::FillRoot()
         Append(FRootItem,
                CreateItem(
                    OrganizeFavoritesCaption, "", [this](QAction *) { DoOrganize(); }, true));
-    auto AppendSeparator = [this]
+    auto appendSeparator = [this]
     {
-        if (QAction *Separator = CreateSeparator())
-            Append(FRootItem, Separator);
+        if (QAction *separator = CreateSeparator())
+            Append(FRootItem, separator);
     };
     if (GetItemCount(FRootItem) > 0)
-        AppendSeparator();
+        appendSeparator();
     if (BrowserVersionAbove4(BrowserVersion))
     {
         if (Options & ImportFavorites)
@@ -127,7 +127,7 @@ void TAbstractFavorites::FillRoot()
                    CreateItem(
                        ExportFavoritesCaption, "", [this](QAction *) { DoExport(); }, true));
         if (Options & (ImportFavorites | ExportFavorites))
-            AppendSeparator();
+            appendSeparator();
     }
     FillFolder(FRootItem, FavoritesFolder);
 }
@@ -144,37 +144,37 @@ void TAbstractFavorites::FillFolder(QAction *Item, const std::string &Path)
 {
     // Folders nest as deep as the disk does, so the walk keeps its own stack; each item is complete (and
     // its "( Empty )" decided) before the stack moves on, as only its own entries count.
-    std::vector<std::pair<QAction *, std::string>> Pending{{Item, WithTrailingSlash(Path)}};
-    TVisitedFolders Visited;
-    Visited.Enter(Path);
-    while (!Pending.empty())
+    std::vector<std::pair<QAction *, std::string>> pending{{Item, WithTrailingSlash(Path)}};
+    TVisitedFolders visited;
+    visited.Enter(Path);
+    while (!pending.empty())
     {
-        auto [Folder, Dir] = std::move(Pending.back());
-        Pending.pop_back();
-        std::vector<std::pair<QAction *, std::string>> Subfolders;
-        for (const std::string &Name : ListFavoriteFolders(Dir))
+        auto [Folder, Dir] = std::move(pending.back());
+        pending.pop_back();
+        std::vector<std::pair<QAction *, std::string>> subfolders;
+        for (const std::string &name : ListFavoriteFolders(Dir))
         {
-            if (!Visited.Enter(Dir + Name))
+            if (!visited.Enter(Dir + name))
                 continue; // a link back to a folder already shown
-            QAction *Sub = CreateFolderItem(Folder, Dir + Name, MenuText(Name));
-            SetItemImage(Sub, FolderIcon());
-            Subfolders.emplace_back(Sub, Dir + Name + "/");
+            QAction *sub = CreateFolderItem(Folder, Dir + name, MenuText(name));
+            SetItemImage(sub, FolderIcon());
+            subfolders.emplace_back(sub, Dir + name + "/");
         }
-        for (const std::string &File : ListFavoriteShortcuts(Dir))
+        for (const std::string &file : ListFavoriteShortcuts(Dir))
         {
-            QAction *Entry = CreateItem(
-                MenuText(FavoriteCaption(File)),
-                ReadShortcutURL(Dir + File),
+            QAction *entry = CreateItem(
+                MenuText(FavoriteCaption(file)),
+                ReadShortcutURL(Dir + file),
                 [this](QAction *Sender) { FavoriteClick(Sender); },
                 true);
-            Append(Folder, Entry);
-            SetItemImage(Entry, ShortcutIcon());
+            Append(Folder, entry);
+            SetItemImage(entry, ShortcutIcon());
         }
         if (GetItemCount(Folder) == 0)
             InsertItem(Folder, CreateItem("( Empty )", "", nullptr, false), 0);
         // Reversed, so that the first subfolder is filled first.
-        Pending.insert(
-            Pending.end(), std::make_move_iterator(Subfolders.rbegin()), std::make_move_iterator(Subfolders.rend()));
+        pending.insert(
+            pending.end(), std::make_move_iterator(subfolders.rbegin()), std::make_move_iterator(subfolders.rend()));
     }
 }
 
@@ -184,12 +184,12 @@ void TAbstractFavorites::Guarded(const std::function<void()> &Action)
     {
         Action();
     }
-    catch (const std::exception &Error)
+    catch (const std::exception &error)
     {
         if (OnError)
-            OnError(Error);
+            OnError(error);
         else if (Dialogs)
-            Dialogs->MessageBox("Error", Error.what(), TMessageKind::Error, TMessageButtons::Ok);
+            Dialogs->MessageBox("Error", error.what(), TMessageKind::Error, TMessageButtons::Ok);
     }
 }
 
@@ -201,26 +201,26 @@ void TAbstractFavorites::NoBrowser()
 
 void TAbstractFavorites::FavoriteClick(QAction *Sender)
 {
-    const std::string Url = GetItemURL(Sender);
-    bool Allow = !Url.empty();
+    const std::string url = GetItemURL(Sender);
+    bool allow = !url.empty();
     if (OnNavigate)
-        OnNavigate(this, Url, Allow);
+        OnNavigate(this, url, allow);
     if (!Webbrowser)
         NoBrowser();
-    else if (Allow)
-        Webbrowser->Navigate(Url);
+    else if (allow)
+        Webbrowser->Navigate(url);
 }
 
 void TAbstractFavorites::DoAddToFavorites()
 {
     if (!Webbrowser)
         return NoBrowser();
-    const std::string Url = Webbrowser->LocationURL();
-    if (Url.empty())
+    const std::string url = Webbrowser->LocationURL();
+    if (url.empty())
         return;
-    const std::string Name = Webbrowser->LocationName();
+    const std::string name = Webbrowser->LocationName();
     std::filesystem::create_directories(FavoritesFolder);
-    WriteShortcut(NewShortcutName(FavoritesFolder, Name.empty() ? Url : Name), Url);
+    WriteShortcut(NewShortcutName(FavoritesFolder, name.empty() ? url : name), url);
     // The menu shows the new favorite at once.
     RefreshMenu();
 }
@@ -234,23 +234,23 @@ void TAbstractFavorites::DoOrganize()
 
 void TAbstractFavorites::DoImport()
 {
-    const auto File = Dialogs->OpenFileName("Import Favorites", BookmarkFilter, "");
-    if (!File)
+    const auto file = Dialogs->OpenFileName("Import Favorites", BookmarkFilter, "");
+    if (!file)
         return;
-    const TImportCounts Counts = ImportBookmarkFile(*File, FavoritesFolder);
+    const TImportCounts counts = ImportBookmarkFile(*file, FavoritesFolder);
     RefreshMenu();
     Dialogs->MessageBox("Import Favorites",
-                        "Imported " + std::to_string(Counts.Shortcuts) + " favorites in "
-                            + std::to_string(Counts.Folders) + " folders.",
+                        "Imported " + std::to_string(counts.Shortcuts) + " favorites in "
+                            + std::to_string(counts.Folders) + " folders.",
                         TMessageKind::Information,
                         TMessageButtons::Ok);
 }
 
 void TAbstractFavorites::DoExport()
 {
-    const auto File = Dialogs->SaveFileName("Export Favorites", BookmarkFilter, "");
-    if (File)
-        ExportBookmarkFile(FavoritesFolder, *File);
+    const auto file = Dialogs->SaveFileName("Export Favorites", BookmarkFilter, "");
+    if (file)
+        ExportBookmarkFile(FavoritesFolder, *file);
 }
 
 // --- TFavorites --------------------------------------------------------------------------------------------
@@ -271,24 +271,24 @@ void TFavorites::ClearMenu()
 {
     if (!FRootMenu)
         return;
-    QList<QAction *> Entries = FRootMenu->actions();
-    while (!Entries.isEmpty())
+    QList<QAction *> entries = FRootMenu->actions();
+    while (!entries.isEmpty())
     {
-        QAction *Last = Entries.takeLast();
+        QAction *last = entries.takeLast();
         // Later, not now: the entry whose action refreshes the menu is still running.
-        FRootMenu->removeAction(Last);
-        if (QMenu *Sub = Last->menu<QMenu *>())
-            Sub->deleteLater();
-        else if (Last->parent() == FRootMenu)
-            Last->deleteLater();
+        FRootMenu->removeAction(last);
+        if (QMenu *sub = last->menu<QMenu *>())
+            sub->deleteLater();
+        else if (last->parent() == FRootMenu)
+            last->deleteLater();
     }
 }
 
 QAction *TFavorites::CreateSeparator()
 {
-    QAction *Separator = new QAction(FRootMenu ? static_cast<QObject *>(FRootMenu) : this);
-    Separator->setSeparator(true);
-    return Separator;
+    QAction *separator = new QAction(FRootMenu ? static_cast<QObject *>(FRootMenu) : this);
+    separator->setSeparator(true);
+    return separator;
 }
 
 QAction *TFavorites::CreateItem(const std::string &ACaption,
@@ -296,17 +296,17 @@ QAction *TFavorites::CreateItem(const std::string &ACaption,
                                 std::function<void(QAction *Sender)> OnClick,
                                 bool Enabled)
 {
-    QAction *Item = new QAction(QString::fromStdString(ACaption), FRootMenu ? static_cast<QObject *>(FRootMenu) : this);
-    Item->setEnabled(Enabled);
-    Item->setData(QString::fromStdString(Hint));
-    Item->setToolTip(QString::fromStdString(Hint));
-    Item->setStatusTip(QString::fromStdString(Hint));
+    QAction *item = new QAction(QString::fromStdString(ACaption), FRootMenu ? static_cast<QObject *>(FRootMenu) : this);
+    item->setEnabled(Enabled);
+    item->setData(QString::fromStdString(Hint));
+    item->setToolTip(QString::fromStdString(Hint));
+    item->setStatusTip(QString::fromStdString(Hint));
     if (OnClick)
-        connect(Item,
+        connect(item,
                 &QAction::triggered,
                 this,
-                [this, Item, OnClick = std::move(OnClick)] { Guarded([&] { OnClick(Item); }); });
-    return Item;
+                [this, item, OnClick = std::move(OnClick)] { Guarded([&] { OnClick(item); }); });
+    return item;
 }
 
 QAction *TFavorites::CreateRootItem()
@@ -322,26 +322,26 @@ std::string TFavorites::GetItemURL(QAction *Item)
 
 QAction *TFavorites::CreateFolderItem(QAction *Parent, const std::string &, const std::string &Name)
 {
-    QMenu *ParentMenu = Parent->menu<QMenu *>();
-    QMenu *Sub = new QMenu(QString::fromStdString(Name), ParentMenu);
-    ParentMenu->addMenu(Sub);
-    return Sub->menuAction();
+    QMenu *parentMenu = Parent->menu<QMenu *>();
+    QMenu *sub = new QMenu(QString::fromStdString(Name), parentMenu);
+    parentMenu->addMenu(sub);
+    return sub->menuAction();
 }
 
 void TFavorites::InsertItem(QAction *Parent, QAction *Item, int Index)
 {
-    QMenu *Menu = Parent->menu<QMenu *>();
-    const QList<QAction *> Entries = Menu->actions();
-    if (Index >= 0 && Index < Entries.size())
-        Menu->insertAction(Entries[Index], Item);
+    QMenu *menu = Parent->menu<QMenu *>();
+    const QList<QAction *> entries = menu->actions();
+    if (Index >= 0 && Index < entries.size())
+        menu->insertAction(entries[Index], Item);
     else
-        Menu->addAction(Item);
+        menu->addAction(Item);
 }
 
 int TFavorites::GetItemCount(QAction *Item)
 {
-    QMenu *Menu = Item ? Item->menu<QMenu *>() : nullptr;
-    return Menu ? static_cast<int>(Menu->actions().size()) : 0;
+    QMenu *menu = Item ? Item->menu<QMenu *>() : nullptr;
+    return menu ? static_cast<int>(menu->actions().size()) : 0;
 }
 
 void TFavorites::SetItemImage(QAction *Item, const QIcon &Picture)
@@ -356,11 +356,11 @@ void TFavorites::BuildMenu()
         return;
     if (Menupos > 0)
         --Menupos;
-    const QList<QAction *> Menus = MainMenu->actions();
-    if (Menus.size() < Menupos)
-        Menupos = static_cast<int>(Menus.size());
-    if (Menupos < Menus.size())
-        MainMenu->insertMenu(Menus[Menupos], FRootMenu);
+    const QList<QAction *> menus = MainMenu->actions();
+    if (menus.size() < Menupos)
+        Menupos = static_cast<int>(menus.size());
+    if (Menupos < menus.size())
+        MainMenu->insertMenu(menus[Menupos], FRootMenu);
     else
         MainMenu->addMenu(FRootMenu);
 }

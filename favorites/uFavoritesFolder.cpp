@@ -38,41 +38,41 @@ TEntryKind KindOf(const std::string &Folder, const dirent &Entry)
         return TEntryKind::File;
     if (Entry.d_type != DT_LNK && Entry.d_type != DT_UNKNOWN)
         return TEntryKind::Other;
-    struct stat Info;
-    if (::stat((Folder + Entry.d_name).c_str(), &Info) != 0)
+    struct stat info;
+    if (::stat((Folder + Entry.d_name).c_str(), &info) != 0)
         return TEntryKind::Other;
-    if (S_ISDIR(Info.st_mode))
+    if (S_ISDIR(info.st_mode))
         return TEntryKind::Folder;
-    return S_ISREG(Info.st_mode) ? TEntryKind::File : TEntryKind::Other;
+    return S_ISREG(info.st_mode) ? TEntryKind::File : TEntryKind::Other;
 }
 
 template <typename Accept>
 std::vector<std::string> ListFolder(const std::string &FolderName, Accept Wanted)
 {
-    std::vector<std::string> Names;
-    const std::string Folder = WithTrailingSlash(FolderName);
-    std::unique_ptr<DIR, int (*)(DIR *)> Dir(::opendir(Folder.c_str()), ::closedir);
-    if (!Dir)
-        return Names;
-    while (const dirent *Entry = ::readdir(Dir.get()))
+    std::vector<std::string> names;
+    const std::string folder = WithTrailingSlash(FolderName);
+    std::unique_ptr<DIR, int (*)(DIR *)> dir(::opendir(folder.c_str()), ::closedir);
+    if (!dir)
+        return names;
+    while (const dirent *entry = ::readdir(dir.get()))
     {
-        const std::string_view Name = Entry->d_name;
-        if (Name == "." || Name == "..")
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..")
             continue;
-        if (Wanted(Name, KindOf(Folder, *Entry)))
-            Names.emplace_back(Name);
+        if (Wanted(name, KindOf(folder, *entry)))
+            names.emplace_back(name);
     }
-    SortNoCase(Names);
-    return Names;
+    SortNoCase(names);
+    return names;
 }
 
 // --- Netscape bookmark files -----------------------------------------------------------------------------
 
 void AppendEscaped(std::string &Out, std::string_view Text)
 {
-    for (char C : Text)
+    for (char c : Text)
     {
-        switch (C)
+        switch (c)
         {
         case '&':
             Out += "&amp;";
@@ -87,58 +87,58 @@ void AppendEscaped(std::string &Out, std::string_view Text)
             Out += "&quot;";
             break;
         default:
-            Out += C;
+            Out += c;
         }
     }
 }
 
 std::string CollapseSpaces(std::string_view Text)
 {
-    std::string Out;
-    bool Space = false;
-    for (char C : Text)
+    std::string out;
+    bool space = false;
+    for (char c : Text)
     {
-        if (C == ' ' || C == '\t' || C == '\r' || C == '\n')
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n')
         {
-            Space = !Out.empty();
+            space = !out.empty();
             continue;
         }
-        if (Space)
-            Out += ' ';
-        Space = false;
-        Out += C;
+        if (space)
+            out += ' ';
+        space = false;
+        out += c;
     }
-    return Out;
+    return out;
 }
 
 // A folder or file name made from a title: one path component, visible, not empty, not too long.
 std::string SafeName(std::string_view Title, std::string_view Fallback)
 {
-    std::string Name = CollapseSpaces(Title);
-    for (char &C : Name)
-        if (C == '/' || static_cast<unsigned char>(C) < 32)
-            C = '_';
-    std::size_t Dots = 0;
-    while (Dots < Name.size() && Name[Dots] == '.')
-        ++Dots;
-    if (Dots > 0)
-        Name.replace(0, Dots, std::string(Dots, '_'));
+    std::string name = CollapseSpaces(Title);
+    for (char &c : name)
+        if (c == '/' || static_cast<unsigned char>(c) < 32)
+            c = '_';
+    std::size_t dots = 0;
+    while (dots < name.size() && name[dots] == '.')
+        ++dots;
+    if (dots > 0)
+        name.replace(0, dots, std::string(dots, '_'));
     // Leave room for " (NN)" and ".url" within the 255 bytes of a name, cutting at a character boundary.
     constexpr std::size_t MaxBytes = 200;
-    if (Name.size() > MaxBytes)
+    if (name.size() > MaxBytes)
     {
-        std::size_t Cut = MaxBytes;
-        while (Cut > 0 && (static_cast<unsigned char>(Name[Cut]) & 0xC0) == 0x80)
-            --Cut;
-        Name.resize(Cut);
+        std::size_t cut = MaxBytes;
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+            --cut;
+        name.resize(cut);
     }
-    return Name.empty() ? std::string(Fallback) : Name;
+    return name.empty() ? std::string(Fallback) : name;
 }
 
 bool PathExists(const std::string &Path)
 {
-    struct stat Info;
-    return ::lstat(Path.c_str(), &Info) == 0;
+    struct stat info;
+    return ::lstat(Path.c_str(), &info) == 0;
 }
 
 void MakeFolder(const std::string &Path)
@@ -170,30 +170,30 @@ std::vector<std::string> ListFavoriteShortcuts(const std::string &Folder)
 
 std::string FavoriteCaption(std::string_view FileName)
 {
-    const std::string_view Caption = FileName.substr(0, FileName.size() >= 4 ? FileName.size() - 4 : 0);
+    const std::string_view caption = FileName.substr(0, FileName.size() >= 4 ? FileName.size() - 4 : 0);
     constexpr int MaxChars = 40;
-    std::size_t Pos = 0;
-    for (int Chars = 0; Pos < Caption.size(); ++Chars)
+    std::size_t pos = 0;
+    for (int chars = 0; pos < caption.size(); ++chars)
     {
-        if (Chars == MaxChars)
-            return std::string(Caption.substr(0, Pos)) + "...";
-        NextCodePoint(Caption, Pos);
+        if (chars == MaxChars)
+            return std::string(caption.substr(0, pos)) + "...";
+        NextCodePoint(caption, pos);
     }
-    return std::string(Caption);
+    return std::string(caption);
 }
 
 std::string ReadShortcutURL(const std::string &FileName)
 {
-    std::string Text;
+    std::string text;
     try
     {
-        Text = ReadFileBytes(FileName);
+        text = ReadFileBytes(FileName);
     }
     catch (const std::exception &)
     {
         return {};
     }
-    for (const TIniSection &section : ReadIniSections(Text, TIniHeaders::Open))
+    for (const TIniSection &section : ReadIniSections(text, TIniHeaders::Open))
     {
         if (!section.Closed || !EqualsNoCase(section.Name, "InternetShortcut"))
             continue;
@@ -209,32 +209,32 @@ std::string ReadShortcutURL(const std::string &FileName)
 void WriteShortcut(const std::string &FileName, const std::string &URL)
 {
     // A line break inside the address would start a new key of the file.
-    std::string Clean;
-    for (char C : URL)
-        if (C != '\r' && C != '\n')
-            Clean += C;
-    WriteFileAtomically(FileName, "[InternetShortcut]\r\nURL=" + Clean + "\r\n");
+    std::string clean;
+    for (char c : URL)
+        if (c != '\r' && c != '\n')
+            clean += c;
+    WriteFileAtomically(FileName, "[InternetShortcut]\r\nURL=" + clean + "\r\n");
 }
 
 std::string NewShortcutName(const std::string &Folder, std::string_view Title)
 {
-    const std::string Base = WithTrailingSlash(Folder) + SafeName(Title, "Untitled");
-    std::string Name = Base + ".url";
-    for (int N = 2; PathExists(Name); ++N)
-        Name = Base + " (" + std::to_string(N) + ").url";
-    return Name;
+    const std::string base = WithTrailingSlash(Folder) + SafeName(Title, "Untitled");
+    std::string name = base + ".url";
+    for (int n = 2; PathExists(name); ++n)
+        name = base + " (" + std::to_string(n) + ").url";
+    return name;
 }
 
 bool BrowserVersionAbove4(std::string_view Version)
 {
-    std::size_t Digits = 0;
-    while (Digits < Version.size() && std::isdigit(static_cast<unsigned char>(Version[Digits])))
-        ++Digits;
+    std::size_t digits = 0;
+    while (digits < Version.size() && std::isdigit(static_cast<unsigned char>(Version[digits])))
+        ++digits;
     // Strip leading zeros so that a long run of digits cannot overflow the comparison.
-    std::string_view Number = Version.substr(0, Digits);
-    while (Number.size() > 1 && Number.front() == '0')
-        Number.remove_prefix(1);
-    return !Number.empty() && (Number.size() > 1 || Number.front() > '4');
+    std::string_view number = Version.substr(0, digits);
+    while (number.size() > 1 && number.front() == '0')
+        number.remove_prefix(1);
+    return !number.empty() && (number.size() > 1 || number.front() > '4');
 }
 
 TImportCounts ImportBookmarkFile(const std::string &BookmarkFile, const std::string &Folder)
@@ -244,14 +244,14 @@ TImportCounts ImportBookmarkFile(const std::string &BookmarkFile, const std::str
 
 TImportCounts ImportBookmarks(std::string_view Html, const std::string &Folder)
 {
-    TImportCounts Counts;
+    TImportCounts counts;
     MakeFolder(Folder);
-    THTMLParser Parser;
-    Parser.Parse(std::string(Html));
+    THTMLParser parser;
+    parser.Parse(std::string(Html));
     // Folders open with the list that follows their heading; a list without a heading stays in its folder.
-    std::vector<std::string> Folders{WithTrailingSlash(Folder)};
-    std::string Heading;
-    bool HaveHeading = false;
+    std::vector<std::string> folders{WithTrailingSlash(Folder)};
+    std::string heading;
+    bool haveHeading = false;
 
     // Document order with an explicit stack: each entry a node whose children are being walked, and whether
     // it is a list that opened an entry of Folders.
@@ -262,60 +262,60 @@ TImportCounts ImportBookmarks(std::string_view Html, const std::string &Folder)
         bool List;
     };
 
-    std::vector<TOpen> Stack{{&Parser.Root(), 0, false}};
-    while (!Stack.empty())
+    std::vector<TOpen> stack{{&parser.Root(), 0, false}};
+    while (!stack.empty())
     {
-        TOpen &Top = Stack.back();
-        const auto Children = Top.Node->Children();
-        if (Top.Next == Children.size())
+        TOpen &top = stack.back();
+        const auto children = top.Node->Children();
+        if (top.Next == children.size())
         {
-            if (Top.List && Folders.size() > 1)
-                Folders.pop_back();
-            Stack.pop_back();
+            if (top.List && folders.size() > 1)
+                folders.pop_back();
+            stack.pop_back();
             continue;
         }
-        const THierarchyNode &Node = *Children[Top.Next++];
-        if (Node.NodeKind != nkTag)
+        const THierarchyNode &node = *children[top.Next++];
+        if (node.NodeKind != nkTag)
             continue;
-        const std::string_view Name = Node.Name;
-        if (EqualsNoCase(Name, "h3"))
+        const std::string_view name = node.Name;
+        if (EqualsNoCase(name, "h3"))
         {
-            Heading = SafeName(DecodeEntities(static_cast<const TTagNode &>(Node).GetText()), "Folder");
-            HaveHeading = true;
+            heading = SafeName(DecodeEntities(static_cast<const TTagNode &>(node).GetText()), "Folder");
+            haveHeading = true;
             continue;
         }
-        if (EqualsNoCase(Name, "a"))
+        if (EqualsNoCase(name, "a"))
         {
-            const std::string Href = DecodeEntities(Node.AttributeValue("href"), true);
-            if (Href.empty())
+            const std::string href = DecodeEntities(node.AttributeValue("href"), true);
+            if (href.empty())
                 continue;
-            const std::string Title = CollapseSpaces(DecodeEntities(static_cast<const TTagNode &>(Node).GetText()));
-            WriteShortcut(NewShortcutName(Folders.back(), Title.empty() ? Href : Title), Href);
-            ++Counts.Shortcuts;
+            const std::string title = CollapseSpaces(DecodeEntities(static_cast<const TTagNode &>(node).GetText()));
+            WriteShortcut(NewShortcutName(folders.back(), title.empty() ? href : title), href);
+            ++counts.Shortcuts;
             continue;
         }
-        const bool List = EqualsNoCase(Name, "dl");
-        if (List)
+        const bool list = EqualsNoCase(name, "dl");
+        if (list)
         {
-            if (HaveHeading)
+            if (haveHeading)
             {
-                const std::string Sub = Folders.back() + Heading;
-                MakeFolder(Sub);
-                ++Counts.Folders;
-                Folders.push_back(Sub + "/");
+                const std::string sub = folders.back() + heading;
+                MakeFolder(sub);
+                ++counts.Folders;
+                folders.push_back(sub + "/");
             }
             else
-                Folders.push_back(Folders.back());
-            HaveHeading = false;
+                folders.push_back(folders.back());
+            haveHeading = false;
         }
-        Stack.push_back({&Node, 0, List});
+        stack.push_back({&node, 0, list});
     }
-    return Counts;
+    return counts;
 }
 
 std::string ExportBookmarks(const std::string &Folder)
 {
-    std::string Out = "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n"
+    std::string out = "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n"
                       "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">\n"
                       "<TITLE>Bookmarks</TITLE>\n"
                       "<H1>Bookmarks</H1>\n"
@@ -328,38 +328,38 @@ std::string ExportBookmarks(const std::string &Folder)
         std::size_t Next = 0;
     };
 
-    std::vector<TFrame> Stack;
-    Stack.push_back({WithTrailingSlash(Folder), ListFavoriteFolders(Folder)});
-    TVisitedFolders Visited;
-    Visited.Enter(Folder);
-    while (!Stack.empty())
+    std::vector<TFrame> stack;
+    stack.push_back({WithTrailingSlash(Folder), ListFavoriteFolders(Folder)});
+    TVisitedFolders visited;
+    visited.Enter(Folder);
+    while (!stack.empty())
     {
-        TFrame &Top = Stack.back();
-        const std::string Indent(4 * Stack.size(), ' ');
-        if (Top.Next < Top.Folders.size())
+        TFrame &top = stack.back();
+        const std::string indent(4 * stack.size(), ' ');
+        if (top.Next < top.Folders.size())
         {
-            const std::string &Name = Top.Folders[Top.Next++];
-            const std::string Path = Top.Path + Name + "/";
-            if (!Visited.Enter(Path))
+            const std::string &name = top.Folders[top.Next++];
+            const std::string path = top.Path + name + "/";
+            if (!visited.Enter(path))
                 continue;
-            Out += Indent + "<DT><H3>";
-            AppendEscaped(Out, Name);
-            Out += "</H3>\n" + Indent + "<DL><p>\n";
-            Stack.push_back({Path, ListFavoriteFolders(Path)});
+            out += indent + "<DT><H3>";
+            AppendEscaped(out, name);
+            out += "</H3>\n" + indent + "<DL><p>\n";
+            stack.push_back({path, ListFavoriteFolders(path)});
             continue;
         }
-        for (const std::string &File : ListFavoriteShortcuts(Top.Path))
+        for (const std::string &file : ListFavoriteShortcuts(top.Path))
         {
-            Out += Indent + "<DT><A HREF=\"";
-            AppendEscaped(Out, ReadShortcutURL(Top.Path + File));
-            Out += "\">";
-            AppendEscaped(Out, File.substr(0, File.size() - 4));
-            Out += "</A>\n";
+            out += indent + "<DT><A HREF=\"";
+            AppendEscaped(out, ReadShortcutURL(top.Path + file));
+            out += "\">";
+            AppendEscaped(out, file.substr(0, file.size() - 4));
+            out += "</A>\n";
         }
-        Stack.pop_back();
-        Out += std::string(4 * Stack.size(), ' ') + "</DL><p>\n";
+        stack.pop_back();
+        out += std::string(4 * stack.size(), ' ') + "</DL><p>\n";
     }
-    return Out;
+    return out;
 }
 
 void ExportBookmarkFile(const std::string &Folder, const std::string &BookmarkFile)
@@ -369,6 +369,6 @@ void ExportBookmarkFile(const std::string &Folder, const std::string &BookmarkFi
 
 bool TVisitedFolders::Enter(const std::string &Path)
 {
-    struct stat Info;
-    return ::stat(Path.c_str(), &Info) == 0 && FSeen.emplace(Info.st_dev, Info.st_ino).second;
+    struct stat info;
+    return ::stat(Path.c_str(), &info) == 0 && FSeen.emplace(info.st_dev, info.st_ino).second;
 }
