@@ -32,11 +32,11 @@ QIcon MarkedImage(int ImageIndex, const QColor &Color)
 
 QIcon LinkTreeImage(int ImageIndex)
 {
-    static const std::array<QIcon, 3> images{
+    static const std::array<QIcon, 3> Images{
         QIcon(QPixmap(folder_closed_xpm)), QIcon(QPixmap(folder_open_xpm)), QIcon(QPixmap(link_page_xpm))};
-    if (ImageIndex < 0 || ImageIndex >= static_cast<int>(images.size()))
+    if (ImageIndex < 0 || ImageIndex >= static_cast<int>(Images.size()))
         return QIcon();
-    return images[static_cast<std::size_t>(ImageIndex)];
+    return Images[static_cast<std::size_t>(ImageIndex)];
 }
 
 TLinkTreeModel::TLinkTreeModel(TLinkTree &Tree, QObject *Parent)

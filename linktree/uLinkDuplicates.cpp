@@ -103,13 +103,13 @@ std::vector<std::vector<TLinkTreeNode *>> FindDuplicates(const TLinkTree &Tree)
     hashes.reserve(Tree.Count());
     std::string buffer;
     Tree.ForEach(
-        [&](TLinkTreeNode *node)
+        [&](TLinkTreeNode *Node)
         {
-            if (IsFolder(node) || !node->Record() || node->Record()->URL.empty())
+            if (IsFolder(Node) || !Node->Record() || Node->Record()->URL.empty())
                 return;
-            NormalizeAddress(node->Record()->URL, buffer);
+            NormalizeAddress(Node->Record()->URL, buffer);
             hashes.push_back({std::hash<std::string_view>()(buffer), static_cast<std::uint32_t>(links.size())});
-            links.push_back(node);
+            links.push_back(Node);
         });
     std::sort(hashes.begin(),
               hashes.end(),

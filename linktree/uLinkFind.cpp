@@ -90,21 +90,21 @@ void TLinkFinder::Build()
     FStart.reserve(FTree.Count() + 1);
     std::size_t size = 0;
     FTree.ForEach(
-        [&](TLinkTreeNode *node)
+        [&](TLinkTreeNode *Node)
         {
-            size += node->Caption().size() + 3;
-            if (const TZQURLLinkPtr &record = node->Record())
+            size += Node->Caption().size() + 3;
+            if (const TZQURLLinkPtr &record = Node->Record())
                 size += record->URL.size() + record->Notes.size();
         });
     FText.reserve(size + size / 8);
     FTree.ForEach(
-        [&](TLinkTreeNode *node)
+        [&](TLinkTreeNode *Node)
         {
-            FNodes.push_back(node);
+            FNodes.push_back(Node);
             FStart.push_back(FText.size());
-            AppendFolded(node->Caption(), FText);
+            AppendFolded(Node->Caption(), FText);
             FText.push_back('\1');
-            if (const TZQURLLinkPtr &record = node->Record())
+            if (const TZQURLLinkPtr &record = Node->Record())
             {
                 AppendFolded(record->URL, FText);
                 FText.push_back('\1');

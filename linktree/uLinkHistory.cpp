@@ -432,10 +432,10 @@ void EditRecords(TLinkHistory &History, TLinkTree &Tree, std::string Caption, co
     std::vector<std::pair<TZQURLLinkPtr, TZQURLLink>> before;
     std::unordered_set<const TZQURLLink *> seen;
     Tree.ForEach(
-        [&](TLinkTreeNode *node)
+        [&](TLinkTreeNode *Node)
         {
-            if (node->Record() && seen.insert(node->Record().get()).second)
-                before.emplace_back(node->Record(), *node->Record());
+            if (Node->Record() && seen.insert(Node->Record().get()).second)
+                before.emplace_back(Node->Record(), *Node->Record());
         });
     History.BeginStep(std::move(Caption));
     auto record = [&]
