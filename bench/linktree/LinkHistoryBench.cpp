@@ -56,12 +56,12 @@ std::size_t Fingerprint(const TLinkTree &Tree)
 {
     std::size_t hash = 0;
     Tree.ForEach(
-        [&](TLinkTreeNode *node)
+        [&](TLinkTreeNode *Node)
         {
-            hash = hash * 1000003u ^ std::hash<std::string>()(node->Caption())
-                   ^ reinterpret_cast<std::uintptr_t>(node->Record().get()) ^ static_cast<std::size_t>(node->Level());
-            if (node->Record())
-                hash ^= std::hash<std::string>()(node->Record()->Notes);
+            hash = hash * 1000003u ^ std::hash<std::string>()(Node->Caption())
+                   ^ reinterpret_cast<std::uintptr_t>(Node->Record().get()) ^ static_cast<std::size_t>(Node->Level());
+            if (Node->Record())
+                hash ^= std::hash<std::string>()(Node->Record()->Notes);
         });
     return hash;
 }

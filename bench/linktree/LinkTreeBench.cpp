@@ -103,7 +103,7 @@ TFigures Measure(std::size_t Nodes)
         Build(tree, Nodes);
         std::vector<TLinkTreeNode *> links = SpreadLinks(tree);
         TLinkTreeNode *destination = tree.Root()->Item(tree.Root()->Count() - 1);
-        std::erase_if(links, [&](TLinkTreeNode *node) { return node->Parent() == destination; });
+        std::erase_if(links, [&](TLinkTreeNode *Node) { return Node->Parent() == destination; });
         figures.CutPaste = Millis(
             [&]
             {
