@@ -19,21 +19,21 @@ void LowerAscii(std::string &S)
     }
 }
 
-bool IsBlank(char c)
+bool IsBlank(char C)
 {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+    return C == ' ' || C == '\t' || C == '\r' || C == '\n';
 }
 
 // The blanks that separate the words of a tag.
-bool IsTagBlank(char c)
+bool IsTagBlank(char C)
 {
-    return IsBlank(c) || c == '\f';
+    return IsBlank(C) || C == '\f';
 }
 
 // Whether a "<" followed by c opens markup: a tag, an end tag, a comment or declaration, an instruction.
-bool OpensMarkup(char c)
+bool OpensMarkup(char C)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '/' || c == '!' || c == '?';
+    return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') || C == '/' || C == '!' || C == '?';
 }
 
 // A set of characters, as a table for runs that skip everything outside it.
@@ -75,8 +75,8 @@ void TStack::Push(const std::string &Name, TTagNode *Node, unsigned Flags)
 
 const std::string &TStack::Top() const
 {
-    static const std::string none;
-    return FEntries.empty() ? none : FEntries.back().Slot->first;
+    static const std::string None;
+    return FEntries.empty() ? None : FEntries.back().Slot->first;
 }
 
 TTagNode *TStack::TopObject() const
@@ -86,9 +86,9 @@ TTagNode *TStack::TopObject() const
 
 const std::string &TStack::Pop()
 {
-    static const std::string none;
+    static const std::string None;
     if (FEntries.empty())
-        return none;
+        return None;
     TSlot *top = FEntries.back().Slot;
     FEntries.pop_back();
     --top->second;
@@ -378,8 +378,8 @@ private:
     // between it is taken not to, which keeps the look short on any input.
     bool Reaches(std::size_t Position, unsigned Stops) const
     {
-        constexpr std::size_t limit = 64;
-        if (FStack.Size() - Position > limit)
+        constexpr std::size_t Limit = 64;
+        if (FStack.Size() - Position > Limit)
             return false;
         for (std::size_t at = FStack.Size(); --at > Position;)
         {
@@ -678,7 +678,7 @@ void THTMLParser::TRun::Declaration(std::size_t Pos)
 
 unsigned THTMLParser::ElementFlags(std::string_view LowerName)
 {
-    static const std::unordered_map<std::string_view, unsigned> sets = []
+    static const std::unordered_map<std::string_view, unsigned> Sets = []
     {
         std::unordered_map<std::string_view, unsigned> m;
         auto mark = [&m](unsigned Flag, std::initializer_list<std::string_view> Names)
@@ -723,8 +723,8 @@ unsigned THTMLParser::ElementFlags(std::string_view LowerName)
         mark(efHeading, {"h1", "h2", "h3", "h4", "h5", "h6"});
         return m;
     }();
-    auto it = sets.find(LowerName);
-    return it == sets.end() ? 0 : it->second;
+    auto it = Sets.find(LowerName);
+    return it == Sets.end() ? 0 : it->second;
 }
 
 THTMLParser::THTMLParser()

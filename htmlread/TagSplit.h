@@ -20,9 +20,9 @@ constexpr std::array<bool, 256> MakeSpecials()
 inline constexpr std::array<bool, 256> Specials = MakeSpecials();
 
 // The blanks that end an item outside quotes. A line feed is not one of them.
-inline bool EndsItem(char c)
+inline bool EndsItem(char C)
 {
-    return c == ' ' || c == '\t' || c == '\r';
+    return C == ' ' || C == '\t' || C == '\r';
 }
 
 // Reads the inside of a tag item by item: the tag's name, then each attribute, its name and, after "=", its

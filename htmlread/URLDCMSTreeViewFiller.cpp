@@ -21,21 +21,21 @@ namespace
 // level number, since the writer gives folders deeper than six levels headings h7, h8 and on.
 bool IsHeading(std::string_view Name)
 {
-    static constexpr std::string_view headings = "h1|h2|h3|h4|h5|h6";
+    static constexpr std::string_view Headings = "h1|h2|h3|h4|h5|h6";
     if (Name.empty())
         return false;
     const char first = AsciiLower(Name[0]);
     if (first != 'h' && first != '|' && (first < '1' || first > '6'))
         return false;
     if (Name.size() >= 2 && first == 'h'
-        && std::all_of(Name.begin() + 1, Name.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        && std::all_of(Name.begin() + 1, Name.end(), [](char C) { return C >= '0' && C <= '9'; }))
         return true;
-    if (Name.size() > headings.size())
+    if (Name.size() > Headings.size())
         return false;
-    char lower[headings.size()];
+    char lower[Headings.size()];
     for (std::size_t i = 0; i < Name.size(); ++i)
         lower[i] = AsciiLower(Name[i]);
-    return headings.find(std::string_view(lower, Name.size())) != std::string_view::npos;
+    return Headings.find(std::string_view(lower, Name.size())) != std::string_view::npos;
 }
 
 // What a start tag's name makes of it in the walk.
@@ -227,8 +227,8 @@ struct TAnchorAttributes
 
 TAnchorAttributes AnchorAttributes(const TParsedDocument &Document, std::size_t Anchor)
 {
-    static constexpr std::string_view href = "href";
-    static constexpr std::string_view target = "target";
+    static constexpr std::string_view Href = "href";
+    static constexpr std::string_view Target = "target";
     TAnchorAttributes found;
     bool hasTarget = false;
     const std::size_t count = Document.Count();
@@ -241,14 +241,14 @@ TAnchorAttributes AnchorAttributes(const TParsedDocument &Document, std::size_t 
             return line.size() > Name.size() && line[Name.size()] == '='
                    && EqualsNoCase(line.substr(0, Name.size()), Name);
         };
-        if (!found.HasHref && named(href))
+        if (!found.HasHref && named(Href))
         {
-            found.Href = line.substr(href.size() + 1);
+            found.Href = line.substr(Href.size() + 1);
             found.HasHref = true;
         }
-        else if (!hasTarget && named(target))
+        else if (!hasTarget && named(Target))
         {
-            found.Target = line.substr(target.size() + 1);
+            found.Target = line.substr(Target.size() + 1);
             hasTarget = true;
         }
     }
@@ -405,18 +405,18 @@ private:
 
     static std::size_t Helpers()
     {
-        static const std::size_t helpers =
+        static const std::size_t Helpers =
             std::min<std::size_t>(3, std::max(1u, std::thread::hardware_concurrency()) - 1);
-        return helpers;
+        return Helpers;
     }
 
     // Has the system map the pages of Blocks.
     static void Touch(const std::vector<TFixedPool::TBlock> &Blocks)
     {
-        constexpr std::size_t page = 4096;
+        constexpr std::size_t Page = 4096;
         for (const TFixedPool::TBlock &block : Blocks)
         {
-            for (std::size_t at = 0; at < block.Size; at += page)
+            for (std::size_t at = 0; at < block.Size; at += Page)
                 *reinterpret_cast<volatile unsigned char *>(block.Data + at) = 0;
         }
     }
@@ -701,7 +701,7 @@ void TWalk::MakeLink(std::size_t Anchor)
     // that comes before any reference outlasts cleaning; otherwise the title is cleaned here.
     const std::string_view raw = FTexts.Raw(Anchor, true);
     const auto first = static_cast<std::size_t>(
-        std::find_if(raw.begin(), raw.end(), [](char c) { return static_cast<unsigned char>(c) > ' '; }) - raw.begin());
+        std::find_if(raw.begin(), raw.end(), [](char C) { return static_cast<unsigned char>(C) > ' '; }) - raw.begin());
     const bool plain = first < raw.size() && raw[first] != '&' && InDocument(raw);
     std::string title;
     if (!plain)

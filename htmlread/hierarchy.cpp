@@ -18,14 +18,14 @@ namespace
     throw std::out_of_range("List index out of bounds (" + std::to_string(Index) + ")");
 }
 
-int HexDigit(char c)
+int HexDigit(char C)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
+    if (C >= '0' && C <= '9')
+        return C - '0';
+    if (C >= 'a' && C <= 'f')
+        return C - 'a' + 10;
+    if (C >= 'A' && C <= 'F')
+        return C - 'A' + 10;
     return -1;
 }
 
@@ -65,13 +65,13 @@ std::int32_t ReferenceNumber(std::string_view Digits)
 // before the table. "nbsp" reads as a plain blank, as link files have always been read.
 const TNamedReference *NamedReference(std::string_view Name)
 {
-    static constexpr TNamedReference blank{"nbsp", U' ', 0, true};
+    static constexpr TNamedReference Blank{"nbsp", U' ', 0, true};
     thread_local const TNamedReference *last = nullptr;
     if (last != nullptr && last->Name == Name)
         return last;
     const TNamedReference *found = FindNamedReference(Name);
     if (found != nullptr)
-        last = found->Name == blank.Name ? &blank : found;
+        last = found->Name == Blank.Name ? &Blank : found;
     return found ? last : nullptr;
 }
 
@@ -110,19 +110,19 @@ void AppendEntity(std::string &Out, std::string_view RefName)
     Out.append(RefName);
 }
 
-bool IsAsciiAlnum(char c)
+bool IsAsciiAlnum(char C)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') || (C >= '0' && C <= '9');
 }
 
-bool IsRefNameChar(unsigned char c)
+bool IsRefNameChar(unsigned char C)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '#' || c < 0x20;
+    return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') || (C >= '0' && C <= '9') || C == '#' || C < 0x20;
 }
 
-bool IsRefEnder(char c)
+bool IsRefEnder(char C)
 {
-    return c == ' ' || c == '%' || c == '&' || c == '+' || c == '<' || c == '>';
+    return C == ' ' || C == '%' || C == '&' || C == '+' || C == '<' || C == '>';
 }
 
 // The numeric reference whose "#" is at Hash, appended, or its "&" alone; returns where reading goes on.

@@ -73,11 +73,11 @@ bool Trimmed(const std::string &S)
 void CheckLinks(const TLinkTree &Tree)
 {
     Tree.ForEach(
-        [](TLinkTreeNode *node)
+        [](TLinkTreeNode *Node)
         {
-            const TZQURLLinkPtr &r = node->Record();
+            const TZQURLLinkPtr &r = Node->Record();
             Check(r != nullptr, "every node has a record");
-            Check(node->Caption() == r->Title, "caption is the title");
+            Check(Node->Caption() == r->Title, "caption is the title");
             Check(Trimmed(r->Title) && Trimmed(r->Notes), "titles and notes trimmed");
             Check(IsValidUtf8(r->Title) && IsValidUtf8(r->Notes) && IsValidUtf8(r->URL), "text stays UTF-8");
             Check(r->Kind == lkLocalFile || (r->Kind == lkSameWindow && IsReaderWebAddress(r->URL)),
@@ -91,12 +91,12 @@ std::string Shape(const TLinkTree &Tree, const TLinkTreeNode *Under)
     std::string out;
     int base = Under ? Under->Level() + 1 : 0;
     Tree.ForEach(
-        [&](TLinkTreeNode *node)
+        [&](TLinkTreeNode *Node)
         {
-            if (Under && (node == Under || !Under->Contains(node)))
+            if (Under && (Node == Under || !Under->Contains(Node)))
                 return;
-            const TZQURLLink &r = *node->Record();
-            out += std::to_string(node->Level() - base) + "|" + r.Title + "|" + r.URL + "|" + r.Notes + "|"
+            const TZQURLLink &r = *Node->Record();
+            out += std::to_string(Node->Level() - base) + "|" + r.Title + "|" + r.URL + "|" + r.Notes + "|"
                    + std::to_string(r.Kind) + "\n";
         });
     return out;
