@@ -224,72 +224,8 @@ void THtmlContainerFromDCTreeView::Write(TLinkTree *Tree, TLinkTreeNode *Root)
         constexpr std::size_t TypicalLine = 96;
         ScriptLines.Reserve(Tree->Count() * TypicalLine, 2 * Tree->Count() + 1);
     }
-
-    // Every piece is whole lines ended by CR LF: the text encoders turn any other line break into a reference.
-    std::string piece;
-    auto emit = [&]
-    {
-        if (file)
-            file->Append(piece);
-        else
-            HTMLLines.AddText(piece);
-        piece.clear();
-    };
-    // A link, the bulk of every file, is encoded straight into the file's bytes, sparing a second pass.
-    const bool linksAsWin1252 = file.has_value();
-    auto emitLink = [&]
-    {
-        if (linksAsWin1252)
-            file->AppendBytes(piece);
-        else
-            HTMLLines.AddText(piece);
-        piece.clear();
-    };
-    // The walk follows the nodes' own parent and position, so it holds nothing that grows with the depth.
-    const std::size_t topCount = Tree ? (Root ? Root->Count() : Tree->TopCount()) : 0;
-    const TLinkTreeNode *node = topCount == 0 ? nullptr : Root ? Root->Item(0) : Tree->Top(0);
-    int level = 1;
-    while (node)
-    {
-        if (WrittenAsFolder(*node))
-        {
-            WriteFolder(*node, level, piece);
-            emit();
-            if (node->Count() > 0)
-            {
-                node = node->Item(0);
-                ++level;
-                continue;
-            }
-            CloseFolder(*node, piece);
-            emit();
-        }
-        else if (node->Record())
-        {
-            WriteLink(*node->Record(), level, linksAsWin1252, piece);
-            emitLink();
-        }
-        // On to the next sibling, closing every folder whose last child this was.
-        for (;;)
-        {
-            const TLinkTreeNode *parent = node->Parent();
-            const std::size_t next = node->Index() + 1;
-            if (next < (parent ? parent->Count() : Tree->TopCount()))
-            {
-                node = parent ? parent->Item(next) : Tree->Top(next);
-                break;
-            }
-            if (parent == Root)
-            {
-                node = nullptr;
-                break;
-            }
-            node = parent;
-            --level;
-            CloseFolder(*node, piece);
-            emit();
-        }
-    }
+    if (Tree)
+        WriteNodes(*Tree, Root, file ? &*file : nullptr);
 
     if (file)
         file->Commit();
@@ -301,6 +237,70 @@ void THtmlContainerFromDCTreeView::Write(TLinkTree *Tree, TLinkTreeNode *Root)
         AddStartupLines(*Tree);
     else
         ScriptLines.Add("initializeDocument()");
+}
+
+void THtmlContainerFromDCTreeView::WriteNodes(TLinkTree &Tree, TLinkTreeNode *Root, TWin1252FileWriter *File)
+{
+    // Every piece is whole lines ended by CR LF: the text encoders turn any other line break into a reference.
+    // A link, the bulk of every file, is encoded straight into the file's bytes, sparing a second pass; the
+    // rest is converted on its way in.
+    std::string piece;
+    auto emit = [&](bool AsWin1252)
+    {
+        if (File == nullptr)
+            HTMLLines.AddText(piece);
+        else if (AsWin1252)
+            File->AppendBytes(piece);
+        else
+            File->Append(piece);
+        piece.clear();
+    };
+    const bool linksAsWin1252 = File != nullptr;
+    // The walk follows the nodes' own parent and position, so it holds nothing that grows with the depth.
+    const std::size_t topCount = Root ? Root->Count() : Tree.TopCount();
+    const TLinkTreeNode *node = topCount == 0 ? nullptr : Root ? Root->Item(0) : Tree.Top(0);
+    int level = 1;
+    while (node)
+    {
+        if (WrittenAsFolder(*node))
+        {
+            WriteFolder(*node, level, piece);
+            emit(false);
+            if (node->Count() > 0)
+            {
+                node = node->Item(0);
+                ++level;
+                continue;
+            }
+            CloseFolder(*node, piece);
+            emit(false);
+        }
+        else if (node->Record())
+        {
+            WriteLink(*node->Record(), level, linksAsWin1252, piece);
+            emit(linksAsWin1252);
+        }
+        // On to the next sibling, closing every folder whose last child this was.
+        for (;;)
+        {
+            const TLinkTreeNode *parent = node->Parent();
+            const std::size_t next = node->Index() + 1;
+            if (next < (parent ? parent->Count() : Tree.TopCount()))
+            {
+                node = parent ? parent->Item(next) : Tree.Top(next);
+                break;
+            }
+            if (parent == Root)
+            {
+                node = nullptr;
+                break;
+            }
+            node = parent;
+            --level;
+            CloseFolder(*node, piece);
+            emit(false);
+        }
+    }
 }
 
 void THtmlContainerFromDCTreeView::WriteFolder(const TLinkTreeNode &Node, int Level, std::string &Out)

@@ -11,6 +11,7 @@
 
 class TLinkTree;
 class TLinkTreeNode;
+class TWin1252FileWriter;
 class TZQURLLink;
 
 // What an address runs when a browser follows it.
@@ -61,6 +62,8 @@ public:
     void AppendOpening(std::string &Out) const override;
 
 private:
+    // The walk of Write: into File when there is one, otherwise into HTMLLines.
+    void WriteNodes(TLinkTree &Tree, TLinkTreeNode *Root, TWin1252FileWriter *File);
     void WriteFolder(const TLinkTreeNode &Node, int Level, std::string &Out);
     // AsWin1252: Out goes to the file as it is (see AppendEncodedTextWin1252).
     void WriteLink(TZQURLLink &Record, int Level, bool AsWin1252, std::string &Out);
