@@ -13,31 +13,31 @@
 // half-written, with a hot journal beside it. False when the child could not get that far.
 inline bool KillWriterMidTransaction(const std::string &File)
 {
-    int Ready[2];
-    if (pipe(Ready) != 0)
+    int ready[2];
+    if (pipe(ready) != 0)
         return false;
-    const pid_t Child = fork();
-    if (Child < 0)
+    const pid_t child = fork();
+    if (child < 0)
         return false;
-    if (Child == 0)
+    if (child == 0)
     {
-        sqlite3 *Db = nullptr;
-        sqlite3_open_v2(File.c_str(), &Db, SQLITE_OPEN_READWRITE, nullptr);
-        const char *Sql = "PRAGMA journal_mode = PERSIST; PRAGMA cache_size = 2; BEGIN IMMEDIATE;"
+        sqlite3 *db = nullptr;
+        sqlite3_open_v2(File.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        const char *sql = "PRAGMA journal_mode = PERSIST; PRAGMA cache_size = 2; BEGIN IMMEDIATE;"
                           "UPDATE vals SET data = 'half-written ' || data;"
                           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000)"
                           " INSERT INTO keys(parent, name) SELECT 0, 'junk' || i || hex(randomblob(50)) FROM n;";
-        const char Byte = sqlite3_exec(Db, Sql, nullptr, nullptr, nullptr) == SQLITE_OK ? 'y' : 'n';
-        (void)!write(Ready[1], &Byte, 1);
+        const char byte = sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK ? 'y' : 'n';
+        (void)!write(ready[1], &byte, 1);
         pause();
         _exit(0);
     }
-    close(Ready[1]);
-    char Byte = 0;
-    const bool Read = read(Ready[0], &Byte, 1) == 1;
-    close(Ready[0]);
-    kill(Child, SIGKILL);
-    int Status = 0;
-    waitpid(Child, &Status, 0);
-    return Read && Byte == 'y';
+    close(ready[1]);
+    char byte = 0;
+    const bool gotByte = read(ready[0], &byte, 1) == 1;
+    close(ready[0]);
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return gotByte && byte == 'y';
 }

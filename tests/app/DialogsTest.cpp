@@ -33,10 +33,10 @@ void WhileShown(QDialog &Dialog, std::function<void()> Steps)
 {
     QTimer::singleShot(0,
                        &Dialog,
-                       [&Dialog, Steps = std::move(Steps)]
+                       [&Dialog, steps = std::move(Steps)]
                        {
                            EXPECT_TRUE(Dialog.isVisible());
-                           Steps();
+                           steps();
                        });
 }
 
@@ -167,15 +167,15 @@ TEST_F(OptionsDialogTest, BrowseButtonsPutTheChosenPathIntoTheirField)
     WhileShown(FDialog,
                [this]
                {
-                   auto Browse = [this](QLineEdit *Edit)
+                   auto browse = [this](QLineEdit *Edit)
                    {
-                       auto *Button = FDialog.findChild<QAbstractButton *>(Edit->objectName() + "Button");
-                       ASSERT_NE(Button, nullptr);
-                       QTest::mouseClick(Button, Qt::LeftButton);
+                       auto *button = FDialog.findChild<QAbstractButton *>(Edit->objectName() + "Button");
+                       ASSERT_NE(button, nullptr);
+                       QTest::mouseClick(button, Qt::LeftButton);
                    };
-                   Browse(FDialog.DirectoryEdit);
-                   Browse(FDialog.JSEdit);
-                   Browse(FDialog.LeftFrameEdit); // cancelled
+                   browse(FDialog.DirectoryEdit);
+                   browse(FDialog.JSEdit);
+                   browse(FDialog.LeftFrameEdit); // cancelled
                    FDialog.CancelBtn->click();
                });
     FDialog.Execute();
@@ -226,8 +226,8 @@ class ExtsFormTest : public testing::Test
 protected:
     void Click(int Row)
     {
-        QListWidget *List = FForm.AcceptListBox;
-        QTest::mouseClick(List->viewport(), Qt::LeftButton, {}, List->visualItemRect(List->item(Row)).center());
+        QListWidget *list = FForm.AcceptListBox;
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(Row)).center());
     }
 
     TExtsForm FForm;
@@ -301,39 +301,39 @@ TEST_F(ExtsFormTest, OkHandsTheListToTheScannerForThisShowingOnly)
 
 TEST(ScanningFormTest, ShowsTheDirectoryAndCancelOnlyCloses)
 {
-    TScanningForm Form;
-    Form.show();
-    EXPECT_EQ(Form.DirLabel->text(), "");
-    Form.ShowDir("/home/user/<b>pages</b>/");
-    EXPECT_EQ(Form.DirLabel->text(), "/home/user/<b>pages</b>/");
-    EXPECT_EQ(Form.DirLabel->textFormat(), Qt::PlainText);
-    Form.CancelButton->click();
-    EXPECT_FALSE(Form.isVisible());
-    EXPECT_EQ(Form.DirLabel->text(), "/home/user/<b>pages</b>/");
+    TScanningForm form;
+    form.show();
+    EXPECT_EQ(form.DirLabel->text(), "");
+    form.ShowDir("/home/user/<b>pages</b>/");
+    EXPECT_EQ(form.DirLabel->text(), "/home/user/<b>pages</b>/");
+    EXPECT_EQ(form.DirLabel->textFormat(), Qt::PlainText);
+    form.CancelButton->click();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(form.DirLabel->text(), "/home/user/<b>pages</b>/");
 }
 
 TEST(AboutBoxTest, LinksOpenWithTheShellAndEnterCloses)
 {
-    std::vector<std::string> Opened;
-    SetShellOpenHook([&](const std::string &Target) { Opened.push_back(Target); });
-    THWTAboutBox Box;
-    Box.show();
-    QApplication::setActiveWindow(&Box);
-    EXPECT_EQ(Box.ProductName->text(), "Stravio 2.2");
-    EXPECT_FALSE(Box.CreditLabel->text().isEmpty());
-    auto *License = Box.findChild<QLabel *>("LicenseLabel");
-    ASSERT_NE(License, nullptr);
-    EXPECT_TRUE(License->text().contains("MIT License"));
-    QTest::mouseClick(Box.Label1, Qt::LeftButton);
-    QTest::mouseClick(Box.Label2, Qt::LeftButton);
-    EXPECT_EQ(Opened,
+    std::vector<std::string> opened;
+    SetShellOpenHook([&](const std::string &Target) { opened.push_back(Target); });
+    THWTAboutBox box;
+    box.show();
+    QApplication::setActiveWindow(&box);
+    EXPECT_EQ(box.ProductName->text(), "Stravio 2.2");
+    EXPECT_FALSE(box.CreditLabel->text().isEmpty());
+    auto *license = box.findChild<QLabel *>("LicenseLabel");
+    ASSERT_NE(license, nullptr);
+    EXPECT_TRUE(license->text().contains("MIT License"));
+    QTest::mouseClick(box.Label1, Qt::LeftButton);
+    QTest::mouseClick(box.Label2, Qt::LeftButton);
+    EXPECT_EQ(opened,
               (std::vector<std::string>{THWTAboutBox::WebAddress, std::string("mailto:") + THWTAboutBox::MailAddress}));
-    EXPECT_TRUE(Box.OKButton->hasFocus());
-    QTest::keyClick(Box.OKButton, Qt::Key_Return);
-    EXPECT_FALSE(Box.isVisible());
-    Box.show();
-    Box.BitBtn1->click();
-    EXPECT_FALSE(Box.isVisible());
+    EXPECT_TRUE(box.OKButton->hasFocus());
+    QTest::keyClick(box.OKButton, Qt::Key_Return);
+    EXPECT_FALSE(box.isVisible());
+    box.show();
+    box.BitBtn1->click();
+    EXPECT_FALSE(box.isVisible());
     SetShellOpenHook(nullptr);
 }
 
@@ -342,30 +342,30 @@ TEST(AboutBoxTest, LinksOpenWithTheShellAndEnterCloses)
 TEST(FormPlacementTest, KeepsGeometryAndMaximizedStateInTheUsersStore)
 {
     namespace fs = std::filesystem;
-    const TTempDir Temp{"stravio-placement"};
-    const fs::path Dir = Temp.Path();
-    TRegistryDirs Dirs = TRegistryDirs::Below(Dir.string());
-    Dirs.MachineWritable = true;
-    TFormPlacement Placement("HWT2", "THWTForm", Dirs);
+    const TTempDir temp{"stravio-placement"};
+    const fs::path dir = temp.Path();
+    TRegistryDirs dirs = TRegistryDirs::Below(dir.string());
+    dirs.MachineWritable = true;
+    TFormPlacement placement("HWT2", "THWTForm", dirs);
 
-    QWidget Fresh;
-    EXPECT_FALSE(Placement.Restore(Fresh)); // nothing kept yet
+    QWidget fresh;
+    EXPECT_FALSE(placement.Restore(fresh)); // nothing kept yet
 
-    QWidget Window;
-    Window.setGeometry(40, 50, 640, 480);
-    Placement.Save(Window);
-    EXPECT_TRUE(fs::exists(Dir / "user"));
-    EXPECT_FALSE(fs::exists(Dir / "machine"));
-    QWidget Restored;
-    ASSERT_TRUE(Placement.Restore(Restored));
-    EXPECT_EQ(Restored.geometry(), QRect(40, 50, 640, 480));
-    EXPECT_FALSE(Restored.windowState() & Qt::WindowMaximized);
+    QWidget window;
+    window.setGeometry(40, 50, 640, 480);
+    placement.Save(window);
+    EXPECT_TRUE(fs::exists(dir / "user"));
+    EXPECT_FALSE(fs::exists(dir / "machine"));
+    QWidget restored;
+    ASSERT_TRUE(placement.Restore(restored));
+    EXPECT_EQ(restored.geometry(), QRect(40, 50, 640, 480));
+    EXPECT_FALSE(restored.windowState() & Qt::WindowMaximized);
 
-    Window.setWindowState(Qt::WindowMaximized);
-    Placement.Save(Window);
-    QWidget Maximized;
-    ASSERT_TRUE(Placement.Restore(Maximized));
-    EXPECT_TRUE(Maximized.windowState() & Qt::WindowMaximized);
+    window.setWindowState(Qt::WindowMaximized);
+    placement.Save(window);
+    QWidget maximized;
+    ASSERT_TRUE(placement.Restore(maximized));
+    EXPECT_TRUE(maximized.windowState() & Qt::WindowMaximized);
 }
 
 } // namespace

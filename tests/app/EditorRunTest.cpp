@@ -39,68 +39,68 @@ protected:
     // What the settings store holds, as the editor reads it.
     std::map<std::string, std::string> Stored()
     {
-        auto Store = CreateEditorStore(Dirs);
-        Store->SetActive(true);
-        std::map<std::string, std::string> Values;
-        for (const char *Name : {"DeployDir", "OldDeployDir", "MainHtml", "HomeFileName"})
-            Values[Name] = Store->ReadString("JSSettings", Name, "<none>");
-        Values["Filename"] = Store->ReadString("", "Filename", "<none>");
-        Values["SaveFilename"] = Store->ReadString("", "SaveFilename", "<none>");
-        Values["LinkTreeViewWidth"] = std::to_string(Store->ReadInteger("Forms", "LinkTreeViewWidth", -1));
-        return Values;
+        auto store = CreateEditorStore(Dirs);
+        store->SetActive(true);
+        std::map<std::string, std::string> values;
+        for (const char *name : {"DeployDir", "OldDeployDir", "MainHtml", "HomeFileName"})
+            values[name] = store->ReadString("JSSettings", name, "<none>");
+        values["Filename"] = store->ReadString("", "Filename", "<none>");
+        values["SaveFilename"] = store->ReadString("", "SaveFilename", "<none>");
+        values["LinkTreeViewWidth"] = std::to_string(store->ReadInteger("Forms", "LinkTreeViewWidth", -1));
+        return values;
     }
 
     void StoreSettings()
     {
-        auto Store = CreateEditorStore(Dirs);
-        Store->SetActive(true);
-        Store->WriteString("JSSettings", "DeployDir", Temp / "site");
-        Store->WriteString("JSSettings", "OldDeployDir", Temp / "old-site");
-        Store->WriteString("JSSettings", "MainHtml", "main.html");
-        Store->WriteString("JSSettings", "HomeFileName", "start.html");
-        Store->WriteString("", "Filename", LinkFile);
-        Store->WriteString("", "SaveFilename", Temp / "saved.htm");
-        Store->WriteInteger("Forms", "LinkTreeViewWidth", 260);
+        auto store = CreateEditorStore(Dirs);
+        store->SetActive(true);
+        store->WriteString("JSSettings", "DeployDir", Temp / "site");
+        store->WriteString("JSSettings", "OldDeployDir", Temp / "old-site");
+        store->WriteString("JSSettings", "MainHtml", "main.html");
+        store->WriteString("JSSettings", "HomeFileName", "start.html");
+        store->WriteString("", "Filename", LinkFile);
+        store->WriteString("", "SaveFilename", Temp / "saved.htm");
+        store->WriteInteger("Forms", "LinkTreeViewWidth", 260);
     }
 
     // Starts the editor in a child process, answers every message box with OK and closes the main window once
     // none is left. Returns the texts of the message boxes, one a line.
     std::string RunEditorOnce()
     {
-        const std::string Messages = Temp / "messages.txt";
-        fs::remove(Messages);
-        const pid_t Child = fork();
-        if (Child == 0)
+        const std::string messages = Temp / "messages.txt";
+        fs::remove(messages);
+        const pid_t child = fork();
+        if (child == 0)
         {
-            char Program[] = "HWT2";
-            char *Argv[] = {Program, nullptr};
-            const int Status =
+            char program[] = "HWT2";
+            char *argv[] = {program, nullptr};
+            const int status =
                 RunEditor(1,
-                          Argv,
-                          [Messages](THWTForm &Form)
+                          argv,
+                          [messages](THWTForm &Form)
                           {
-                              auto Poll = std::make_shared<std::function<void()>>();
-                              *Poll = [&Form, Messages, Poll]
+                              auto poll = std::make_shared<std::function<void()>>();
+                              *poll = [&Form, messages, poll]
                               {
-                                  if (auto *Box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+                                  if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
                                   {
-                                      std::ofstream(Messages, std::ios::app) << Box->text().toStdString() << "\n";
-                                      Box->accept();
-                                      return QTimer::singleShot(10, &Form, *Poll);
+                                      std::ofstream(messages, std::ios::app) << box->text().toStdString() << "\n";
+                                      box->accept();
+                                      return QTimer::singleShot(10, &Form, *poll);
                                   }
                                   Form.close();
                               };
-                              (*Poll)();
+                              (*poll)();
                           });
-            _exit(Status);
+            _exit(status);
         }
-        int Status = -1;
-        waitpid(Child, &Status, 0);
-        EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << Status;
-        std::ifstream In(Messages);
-        std::stringstream Text;
-        Text << In.rdbuf();
-        return Text.str();
+        int status = -1;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        std::ifstream in(messages);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
     }
 
     std::string MachineFile() const
@@ -116,12 +116,12 @@ protected:
 TEST_F(EditorRunTest, AStoreWriterKilledMidTransactionLosesNoSettingAcrossAStartAndClose)
 {
     StoreSettings();
-    const auto Before = Stored();
-    ASSERT_EQ(Before.at("LinkTreeViewWidth"), "260");
+    const auto before = Stored();
+    ASSERT_EQ(before.at("LinkTreeViewWidth"), "260");
     ASSERT_TRUE(KillWriterMidTransaction(MachineFile()));
 
     EXPECT_EQ(RunEditorOnce(), "");
-    EXPECT_EQ(Stored(), Before);
+    EXPECT_EQ(Stored(), before);
     EXPECT_EQ(std::distance(fs::directory_iterator(Dirs.MachineDir), fs::directory_iterator()), 2); // db, journal
 }
 
@@ -130,17 +130,17 @@ TEST_F(EditorRunTest, ADamagedStoreIsKeptAsideWithAMessageAndAFreshOneIsStarted)
     fs::create_directories(Dirs.MachineDir);
     std::ofstream(MachineFile()) << "no database at all";
 
-    const std::string Shown = RunEditorOnce();
+    const std::string shown = RunEditorOnce();
     EXPECT_EQ(
-        Shown.rfind("Registry file " + MachineFile() + " is damaged. It was kept as " + MachineFile() + ".damaged-", 0),
+        shown.rfind("Registry file " + MachineFile() + " is damaged. It was kept as " + MachineFile() + ".damaged-", 0),
         0u)
-        << Shown;
-    EXPECT_EQ(std::count(Shown.begin(), Shown.end(), '\n'), 1) << Shown;
-    int Aside = 0;
-    for (const auto &Entry : fs::directory_iterator(Dirs.MachineDir))
-        if (Entry.path().string().rfind(MachineFile() + ".damaged-", 0) == 0)
-            Aside += fs::file_size(Entry.path()) == 18u;
-    EXPECT_EQ(Aside, 1);
+        << shown;
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), 1) << shown;
+    int aside = 0;
+    for (const auto &entry : fs::directory_iterator(Dirs.MachineDir))
+        if (entry.path().string().rfind(MachineFile() + ".damaged-", 0) == 0)
+            aside += fs::file_size(entry.path()) == 18u;
+    EXPECT_EQ(aside, 1);
     // The fresh store holds what the editor wrote at its end.
     EXPECT_NE(Stored().at("MainHtml"), "<none>");
     EXPECT_EQ(RunEditorOnce(), "");

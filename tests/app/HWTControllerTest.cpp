@@ -22,9 +22,9 @@ protected:
 
     TRegistryDirs Dirs() const
     {
-        auto D = TRegistryDirs::Below(Root + "/registry");
-        D.MachineWritable = true;
-        return D;
+        auto d = TRegistryDirs::Below(Root + "/registry");
+        d.MachineWritable = true;
+        return d;
     }
 
     TDeploymentSettings Start()
@@ -34,9 +34,9 @@ protected:
 
     void Put(const std::string &Name, const std::string &Value)
     {
-        TRegistry Reg(TRegRootKey::HKEY_LOCAL_MACHINE, Dirs());
-        ASSERT_TRUE(Reg.OpenKey("\\Software\\Quenby\\Stravio\\JSSettings", true));
-        Reg.WriteString(Name, Value);
+        TRegistry reg(TRegRootKey::HKEY_LOCAL_MACHINE, Dirs());
+        ASSERT_TRUE(reg.OpenKey("\\Software\\Quenby\\Stravio\\JSSettings", true));
+        reg.WriteString(Name, Value);
     }
 
     TTempDir Temp{"stravio-jsc"};
@@ -46,18 +46,18 @@ protected:
 
 TEST_F(HWTControllerTest, FirstRunOnAnEmptyStoreHasTheDefaults)
 {
-    const auto Run = Start();
-    const TJSController &S = *Run.Settings;
-    EXPECT_EQ(S.DeployDir(), ProgramDir + "Deployment");
-    EXPECT_EQ(S.OldDeployDir, ProgramDir + "Deployment");
-    EXPECT_EQ(S.MainHtml, "index.html");
-    EXPECT_EQ(S.JSFile, "tree.js");
-    EXPECT_EQ(S.LFFileName, "leftframe.html");
-    EXPECT_EQ(S.HomeFileName, "home.html");
-    EXPECT_FALSE(S.NavigateWhileAdding);
-    EXPECT_FALSE(Run.Store->Active());
-    EXPECT_EQ(Run.Store->KeyPath(), "\\Software\\Quenby\\Stravio\\");
-    EXPECT_EQ(Run.Store->RootKey(), TRootKey::HKeyLocalMachine);
+    const auto run = Start();
+    const TJSController &s = *run.Settings;
+    EXPECT_EQ(s.DeployDir(), ProgramDir + "Deployment");
+    EXPECT_EQ(s.OldDeployDir, ProgramDir + "Deployment");
+    EXPECT_EQ(s.MainHtml, "index.html");
+    EXPECT_EQ(s.JSFile, "tree.js");
+    EXPECT_EQ(s.LFFileName, "leftframe.html");
+    EXPECT_EQ(s.HomeFileName, "home.html");
+    EXPECT_FALSE(s.NavigateWhileAdding);
+    EXPECT_FALSE(run.Store->Active());
+    EXPECT_EQ(run.Store->KeyPath(), "\\Software\\Quenby\\Stravio\\");
+    EXPECT_EQ(run.Store->RootKey(), TRootKey::HKeyLocalMachine);
     // Loading reads and never writes.
     EXPECT_FALSE(fs::exists(Root + "/registry"));
 }
@@ -65,52 +65,52 @@ TEST_F(HWTControllerTest, FirstRunOnAnEmptyStoreHasTheDefaults)
 TEST_F(HWTControllerTest, StoredDeployDirAloneLeavesOldDeployDirAtTheDefault)
 {
     Put("DeployDir", "/srv/site");
-    const auto Run = Start();
-    EXPECT_EQ(Run.Settings->DeployDir(), "/srv/site");
-    EXPECT_EQ(Run.Settings->OldDeployDir, ProgramDir + "Deployment");
+    const auto run = Start();
+    EXPECT_EQ(run.Settings->DeployDir(), "/srv/site");
+    EXPECT_EQ(run.Settings->OldDeployDir, ProgramDir + "Deployment");
 }
 
 TEST_F(HWTControllerTest, SetDeployDirKeepsThePreviousOne)
 {
-    TJSController S("/a");
-    S.SetDeployDir("/a");
-    EXPECT_EQ(S.OldDeployDir, "/a");
-    S.SetDeployDir("/b");
-    S.SetDeployDir("/c");
-    EXPECT_EQ(S.OldDeployDir, "/b");
-    EXPECT_EQ(S.DeployDir(), "/c");
+    TJSController s("/a");
+    s.SetDeployDir("/a");
+    EXPECT_EQ(s.OldDeployDir, "/a");
+    s.SetDeployDir("/b");
+    s.SetDeployDir("/c");
+    EXPECT_EQ(s.OldDeployDir, "/b");
+    EXPECT_EQ(s.DeployDir(), "/c");
 }
 
 TEST_F(HWTControllerTest, SavedSettingsLoadBackInTheNextRun)
 {
     {
-        auto Run = Start();
-        TJSController &S = *Run.Settings;
-        S.SetDeployDir("/srv/new");
-        S.MainHtml = "main.html";
-        S.JSFile = "t.js";
-        S.LFFileName = "lf.html";
-        S.HomeFileName = "start.html";
-        S.NavigateWhileAdding = true;
-        S.Save(*Run.Store);
-        EXPECT_FALSE(Run.Store->Active());
+        auto run = Start();
+        TJSController &s = *run.Settings;
+        s.SetDeployDir("/srv/new");
+        s.MainHtml = "main.html";
+        s.JSFile = "t.js";
+        s.LFFileName = "lf.html";
+        s.HomeFileName = "start.html";
+        s.NavigateWhileAdding = true;
+        s.Save(*run.Store);
+        EXPECT_FALSE(run.Store->Active());
     }
-    const auto Run = Start();
-    const TJSController &S = *Run.Settings;
-    EXPECT_EQ(S.DeployDir(), "/srv/new");
-    EXPECT_EQ(S.OldDeployDir, ProgramDir + "Deployment");
-    EXPECT_EQ(S.MainHtml, "main.html");
-    EXPECT_EQ(S.JSFile, "t.js");
-    EXPECT_EQ(S.LFFileName, "lf.html");
-    EXPECT_EQ(S.HomeFileName, "start.html");
-    EXPECT_TRUE(S.NavigateWhileAdding);
+    const auto run = Start();
+    const TJSController &s = *run.Settings;
+    EXPECT_EQ(s.DeployDir(), "/srv/new");
+    EXPECT_EQ(s.OldDeployDir, ProgramDir + "Deployment");
+    EXPECT_EQ(s.MainHtml, "main.html");
+    EXPECT_EQ(s.JSFile, "t.js");
+    EXPECT_EQ(s.LFFileName, "lf.html");
+    EXPECT_EQ(s.HomeFileName, "start.html");
+    EXPECT_TRUE(s.NavigateWhileAdding);
 
     // The left-frame name is stored under its historic spelling, as one value.
-    TRegistry Reg(TRegRootKey::HKEY_LOCAL_MACHINE, Dirs());
-    ASSERT_TRUE(Reg.OpenKey("\\Software\\Quenby\\Stravio\\JSSettings", false));
-    const auto Names = Reg.GetValueNames();
-    EXPECT_NE(std::find(Names.begin(), Names.end(), "LFFIleName"), Names.end());
-    EXPECT_EQ(Names.size(), 7u);
+    TRegistry reg(TRegRootKey::HKEY_LOCAL_MACHINE, Dirs());
+    ASSERT_TRUE(reg.OpenKey("\\Software\\Quenby\\Stravio\\JSSettings", false));
+    const auto names = reg.GetValueNames();
+    EXPECT_NE(std::find(names.begin(), names.end(), "LFFIleName"), names.end());
+    EXPECT_EQ(names.size(), 7u);
 }
 
 TEST_F(HWTControllerTest, ValueWrittenAsLFFIleNameIsReadAsLFFileName)
@@ -122,33 +122,33 @@ TEST_F(HWTControllerTest, ValueWrittenAsLFFIleNameIsReadAsLFFileName)
 TEST_F(HWTControllerTest, ADamagedStoreIsKeptAsideAtStartAndTheSettingsGoToAFreshOne)
 {
     fs::create_directories(Root + "/registry/machine");
-    const std::string File = Root + "/registry/machine/HKEY_LOCAL_MACHINE.db";
-    std::ofstream(File) << "garbage";
-    auto Run = Start();
-    EXPECT_EQ(Run.Settings->MainHtml, "index.html");
-    ASSERT_EQ(Run.Warnings.size(), 1u);
-    EXPECT_EQ(Run.Warnings[0].rfind("Registry file " + File + " is damaged. It was kept as " + File + ".damaged-", 0),
+    const std::string file = Root + "/registry/machine/HKEY_LOCAL_MACHINE.db";
+    std::ofstream(file) << "garbage";
+    auto run = Start();
+    EXPECT_EQ(run.Settings->MainHtml, "index.html");
+    ASSERT_EQ(run.Warnings.size(), 1u);
+    EXPECT_EQ(run.Warnings[0].rfind("Registry file " + file + " is damaged. It was kept as " + file + ".damaged-", 0),
               0u)
-        << Run.Warnings[0];
-    Run.Settings->MainHtml = "main.html";
-    Run.Settings->Save(*Run.Store);
+        << run.Warnings[0];
+    run.Settings->MainHtml = "main.html";
+    run.Settings->Save(*run.Store);
     EXPECT_EQ(Start().Settings->MainHtml, "main.html");
-    int Aside = 0;
-    for (const auto &Entry : fs::directory_iterator(Root + "/registry/machine"))
-        if (Entry.path().string().rfind(File + ".damaged-", 0) == 0)
-            Aside += fs::file_size(Entry.path()) == 7u;
-    EXPECT_EQ(Aside, 1);
+    int aside = 0;
+    for (const auto &entry : fs::directory_iterator(Root + "/registry/machine"))
+        if (entry.path().string().rfind(file + ".damaged-", 0) == 0)
+            aside += fs::file_size(entry.path()) == 7u;
+    EXPECT_EQ(aside, 1);
 }
 
 TEST_F(HWTControllerTest, InstalledCopyDeploysBelowTheUsersDataAndCreatesIt)
 {
     // A program directory this user cannot write (one that does not even exist will do for root too).
     ProgramDir = Root + "/missing/prog/";
-    const auto Run = Start();
-    const std::string Expected = Root + "/data/stravio/Deployment";
-    EXPECT_EQ(Run.Settings->DeployDir(), Expected);
-    EXPECT_EQ(Run.Settings->OldDeployDir, Expected);
-    EXPECT_TRUE(fs::is_directory(Expected));
+    const auto run = Start();
+    const std::string expected = Root + "/data/stravio/Deployment";
+    EXPECT_EQ(run.Settings->DeployDir(), expected);
+    EXPECT_EQ(run.Settings->OldDeployDir, expected);
+    EXPECT_TRUE(fs::is_directory(expected));
     EXPECT_EQ(DefaultDeployDir(Root + "/", "/d"), Root + "/Deployment");
 }
 

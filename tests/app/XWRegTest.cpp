@@ -20,25 +20,25 @@ class XWRegTest : public ::testing::Test
 protected:
     TRegistryDirs Dirs() const
     {
-        auto D = TRegistryDirs::Below(Temp.Path());
-        D.MachineWritable = true;
-        return D;
+        auto d = TRegistryDirs::Below(Temp.Path());
+        d.MachineWritable = true;
+        return d;
     }
 
     // A store set up as the editor sets up its two, switched on.
     std::unique_ptr<TXWReg> EditorStore()
     {
-        auto Store = CreateEditorStore(Dirs());
-        Store->SetActive(true);
-        return Store;
+        auto store = CreateEditorStore(Dirs());
+        store->SetActive(true);
+        return store;
     }
 
     // Writes straight into the registry, below the editor's key.
     void Put(const std::string &Section, const std::function<void(TRegistry &)> &Write)
     {
-        TRegistry Reg(TRegRootKey::HKEY_LOCAL_MACHINE, Dirs());
-        ASSERT_TRUE(Reg.OpenKey("\\Software\\Quenby\\Stravio\\" + Section, true));
-        Write(Reg);
+        TRegistry reg(TRegRootKey::HKEY_LOCAL_MACHINE, Dirs());
+        ASSERT_TRUE(reg.OpenKey("\\Software\\Quenby\\Stravio\\" + Section, true));
+        Write(reg);
     }
 
     TTempDir Temp;
@@ -46,66 +46,66 @@ protected:
 
 TEST_F(XWRegTest, KeyPathFollowsThePathSegments)
 {
-    TXWReg Store("Title", Dirs());
-    EXPECT_EQ(Store.KeyPath(), "\\Software\\RE Revazeza\\Title\\");
-    EXPECT_EQ(Store.RootKey(), TRootKey::HKeyCurrentUser);
+    TXWReg store("Title", Dirs());
+    EXPECT_EQ(store.KeyPath(), "\\Software\\RE Revazeza\\Title\\");
+    EXPECT_EQ(store.RootKey(), TRootKey::HKeyCurrentUser);
 
-    auto Editor = CreateEditorStore(Dirs());
-    EXPECT_EQ(Editor->KeyPath(), "\\Software\\Quenby\\Stravio\\");
-    Editor->SetUser("x");
-    EXPECT_EQ(Editor->KeyPath(), "\\Software\\Quenby\\Stravio\\x\\");
-    Editor->SetPathValue(4, "");
-    EXPECT_EQ(Editor->KeyPath(), "\\Software\\Quenby\\Stravio\\");
-    Editor->SetPathValue(3, "Apps");
-    EXPECT_EQ(Editor->PathValue(3), "Apps");
-    EXPECT_EQ(Editor->KeyPath(), "\\Apps\\Quenby\\Stravio\\");
+    auto editor = CreateEditorStore(Dirs());
+    EXPECT_EQ(editor->KeyPath(), "\\Software\\Quenby\\Stravio\\");
+    editor->SetUser("x");
+    EXPECT_EQ(editor->KeyPath(), "\\Software\\Quenby\\Stravio\\x\\");
+    editor->SetPathValue(4, "");
+    EXPECT_EQ(editor->KeyPath(), "\\Software\\Quenby\\Stravio\\");
+    editor->SetPathValue(3, "Apps");
+    EXPECT_EQ(editor->PathValue(3), "Apps");
+    EXPECT_EQ(editor->KeyPath(), "\\Apps\\Quenby\\Stravio\\");
 
     // Without a title the program's own name stands in.
-    TXWReg Untitled(std::string(), Dirs());
-    EXPECT_FALSE(Untitled.Application().empty());
+    TXWReg untitled(std::string(), Dirs());
+    EXPECT_FALSE(untitled.Application().empty());
 }
 
 TEST_F(XWRegTest, EmptyRequiredSegmentIsRefusedAndChangesNothing)
 {
-    auto Store = CreateEditorStore(Dirs());
-    for (int Index : {1, 2, 3})
+    auto store = CreateEditorStore(Dirs());
+    for (int index : {1, 2, 3})
     {
         try
         {
-            Store->SetPathValue(Index, "");
-            ADD_FAILURE() << "index " << Index << " accepted an empty value";
+            store->SetPathValue(index, "");
+            ADD_FAILURE() << "index " << index << " accepted an empty value";
         }
-        catch (const EXWRegError &E)
+        catch (const EXWRegError &e)
         {
-            EXPECT_STREQ(E.what(), "This property may not be empty");
+            EXPECT_STREQ(e.what(), "This property may not be empty");
         }
-        EXPECT_EQ(Store->KeyPath(), "\\Software\\Quenby\\Stravio\\");
+        EXPECT_EQ(store->KeyPath(), "\\Software\\Quenby\\Stravio\\");
     }
 }
 
 TEST_F(XWRegTest, AutoUserReplacesTheUserAndLocksIt)
 {
-    auto Store = CreateEditorStore(Dirs());
-    Store->SetUser("me");
-    Store->SetAutoUser(true);
-    EXPECT_EQ(Store->User(), "Auto");
-    EXPECT_EQ(Store->KeyPath(), "\\Software\\Quenby\\Stravio\\Auto\\");
-    Store->SetUser("someone");
-    EXPECT_EQ(Store->User(), "Auto");
+    auto store = CreateEditorStore(Dirs());
+    store->SetUser("me");
+    store->SetAutoUser(true);
+    EXPECT_EQ(store->User(), "Auto");
+    EXPECT_EQ(store->KeyPath(), "\\Software\\Quenby\\Stravio\\Auto\\");
+    store->SetUser("someone");
+    EXPECT_EQ(store->User(), "Auto");
     // Setting the same value again is no change.
-    Store->SetAutoUser(true);
-    Store->SetAutoUser(false);
-    EXPECT_EQ(Store->User(), "Auto");
-    Store->SetUser("me");
-    EXPECT_EQ(Store->User(), "me");
+    store->SetAutoUser(true);
+    store->SetAutoUser(false);
+    EXPECT_EQ(store->User(), "Auto");
+    store->SetUser("me");
+    EXPECT_EQ(store->User(), "me");
 }
 
 TEST_F(XWRegTest, ReadsGiveTheDefaultUntilAValueOfTheirTypeIsThere)
 {
-    auto Store = EditorStore();
-    EXPECT_EQ(Store->ReadInteger("Forms", "LinkTreeViewWidth", 200), 200);
-    Store->WriteInteger("Forms", "LinkTreeViewWidth", 250);
-    EXPECT_EQ(Store->ReadInteger("Forms", "LinkTreeViewWidth", 200), 250);
+    auto store = EditorStore();
+    EXPECT_EQ(store->ReadInteger("Forms", "LinkTreeViewWidth", 200), 200);
+    store->WriteInteger("Forms", "LinkTreeViewWidth", 250);
+    EXPECT_EQ(store->ReadInteger("Forms", "LinkTreeViewWidth", 200), 250);
 
     Put("",
         [](TRegistry &Reg)
@@ -114,53 +114,53 @@ TEST_F(XWRegTest, ReadsGiveTheDefaultUntilAValueOfTheirTypeIsThere)
             Reg.WriteInteger("Favourites", 5);
             Reg.WriteString("AsText", "12");
         });
-    EXPECT_EQ(Store->ReadString("", "SaveFilename", "none"), "none");
-    EXPECT_EQ(Store->ReadString("", "Filename", "none"), "/a.html");
-    EXPECT_EQ(Store->ReadString("", "Favourites", "none"), "none");
-    EXPECT_EQ(Store->ReadInteger("", "AsText", -1), -1);
-    EXPECT_TRUE(Store->ReadBool("", "Favourites", false));
-    EXPECT_FALSE(Store->ReadBool("", "AsText", false));
-    EXPECT_EQ(Store->ReadString("NoSuchSection", "Filename", "d"), "d");
+    EXPECT_EQ(store->ReadString("", "SaveFilename", "none"), "none");
+    EXPECT_EQ(store->ReadString("", "Filename", "none"), "/a.html");
+    EXPECT_EQ(store->ReadString("", "Favourites", "none"), "none");
+    EXPECT_EQ(store->ReadInteger("", "AsText", -1), -1);
+    EXPECT_TRUE(store->ReadBool("", "Favourites", false));
+    EXPECT_FALSE(store->ReadBool("", "AsText", false));
+    EXPECT_EQ(store->ReadString("NoSuchSection", "Filename", "d"), "d");
 
-    Store->WriteBool("", "Flag", false);
-    EXPECT_FALSE(Store->ReadBool("", "Flag", true));
-    TRegistry Reg(TRegRootKey::HKEY_LOCAL_MACHINE, Dirs());
-    ASSERT_TRUE(Reg.OpenKey("\\Software\\Quenby\\Stravio", false));
-    EXPECT_EQ(Reg.GetDataType("Flag"), TRegDataType::rdInteger);
+    store->WriteBool("", "Flag", false);
+    EXPECT_FALSE(store->ReadBool("", "Flag", true));
+    TRegistry reg(TRegRootKey::HKEY_LOCAL_MACHINE, Dirs());
+    ASSERT_TRUE(reg.OpenKey("\\Software\\Quenby\\Stravio", false));
+    EXPECT_EQ(reg.GetDataType("Flag"), TRegDataType::rdInteger);
 }
 
 TEST_F(XWRegTest, AStoreThatIsOffReadsDefaultsAndDropsWrites)
 {
-    auto Store = CreateEditorStore(Dirs());
+    auto store = CreateEditorStore(Dirs());
     Put("Forms", [](TRegistry &Reg) { Reg.WriteInteger("LinkFrameHeight", 90); });
-    EXPECT_EQ(Store->ReadInteger("Forms", "LinkFrameHeight", 1), 1);
-    Store->WriteInteger("Forms", "Other", 3);
-    Store->WriteString("", "Filename", "x");
+    EXPECT_EQ(store->ReadInteger("Forms", "LinkFrameHeight", 1), 1);
+    store->WriteInteger("Forms", "Other", 3);
+    store->WriteString("", "Filename", "x");
 
-    Store->SetActive(true);
-    EXPECT_EQ(Store->ReadInteger("Forms", "LinkFrameHeight", 1), 90);
-    EXPECT_EQ(Store->ReadInteger("Forms", "Other", 1), 1);
-    EXPECT_EQ(Store->ReadString("", "Filename", "d"), "d");
+    store->SetActive(true);
+    EXPECT_EQ(store->ReadInteger("Forms", "LinkFrameHeight", 1), 90);
+    EXPECT_EQ(store->ReadInteger("Forms", "Other", 1), 1);
+    EXPECT_EQ(store->ReadString("", "Filename", "d"), "d");
 
     // No nesting: two switchings on and one off leave it off.
-    Store->SetActive(true);
-    Store->SetActive(false);
-    EXPECT_FALSE(Store->Active());
+    store->SetActive(true);
+    store->SetActive(false);
+    EXPECT_FALSE(store->Active());
 }
 
 TEST_F(XWRegTest, RootKeyTakesEffectAtTheNextSwitchingOn)
 {
-    auto Store = EditorStore();
-    Store->SetRootKey(TRootKey::HKeyCurrentUser);
-    Store->WriteString("", "Where", "machine");
-    Store->SetActive(false);
-    Store->SetActive(true);
-    Store->WriteString("", "Where", "user");
+    auto store = EditorStore();
+    store->SetRootKey(TRootKey::HKeyCurrentUser);
+    store->WriteString("", "Where", "machine");
+    store->SetActive(false);
+    store->SetActive(true);
+    store->WriteString("", "Where", "user");
     EXPECT_TRUE(fs::exists(Temp.Path() + "/user/HKEY_CURRENT_USER.db"));
-    Store->SetRootKey(TRootKey::HKeyLocalMachine);
-    Store->SetActive(false);
-    Store->SetActive(true);
-    EXPECT_EQ(Store->ReadString("", "Where", ""), "machine");
+    store->SetRootKey(TRootKey::HKeyLocalMachine);
+    store->SetActive(false);
+    store->SetActive(true);
+    EXPECT_EQ(store->ReadString("", "Where", ""), "machine");
     EXPECT_EQ(RegistryRoot(TRootKey::HKeyDynData), TRegRootKey::HKEY_DYN_DATA);
     EXPECT_EQ(RegistryRoot(TRootKey::HKeyClassesRoot), TRegRootKey::HKEY_CLASSES_ROOT);
 }
@@ -168,49 +168,49 @@ TEST_F(XWRegTest, RootKeyTakesEffectAtTheNextSwitchingOn)
 TEST_F(XWRegTest, DamagedStoreReadsDefaultsAndNeverWritesOverWhatItCouldNotRead)
 {
     fs::create_directories(Temp.Path() + "/machine");
-    const std::string File = Temp.Path() + "/machine/HKEY_LOCAL_MACHINE.db";
-    std::ofstream(File) << "this is no database";
-    auto Store = EditorStore();
-    EXPECT_EQ(Store->ReadInteger("Forms", "LinkTreeViewWidth", 200), 200);
-    EXPECT_EQ(Store->ReadString("", "Filename", "d"), "d");
-    EXPECT_EQ(Store->TakeReadFailure(), "Registry file " + File + " is damaged");
-    EXPECT_EQ(Store->TakeReadFailure(), "");
+    const std::string file = Temp.Path() + "/machine/HKEY_LOCAL_MACHINE.db";
+    std::ofstream(file) << "this is no database";
+    auto store = EditorStore();
+    EXPECT_EQ(store->ReadInteger("Forms", "LinkTreeViewWidth", 200), 200);
+    EXPECT_EQ(store->ReadString("", "Filename", "d"), "d");
+    EXPECT_EQ(store->TakeReadFailure(), "Registry file " + file + " is damaged");
+    EXPECT_EQ(store->TakeReadFailure(), "");
     // The values it could not read are dropped; any other write meets the damage and raises.
-    Store->WriteString("", "FILENAME", "x");
-    Store->WriteInteger("Forms", "LinkTreeViewWidth", 250);
-    EXPECT_THROW(Store->WriteString("", "SaveFilename", "x"), ERegistryException);
-    std::ifstream In(File);
-    std::string Text;
-    std::getline(In, Text);
-    EXPECT_EQ(Text, "this is no database");
+    store->WriteString("", "FILENAME", "x");
+    store->WriteInteger("Forms", "LinkTreeViewWidth", 250);
+    EXPECT_THROW(store->WriteString("", "SaveFilename", "x"), ERegistryException);
+    std::ifstream in(file);
+    std::string text;
+    std::getline(in, text);
+    EXPECT_EQ(text, "this is no database");
 }
 
 TEST_F(XWRegTest, FailedWriteRaisesTheRegistryError)
 {
     // The machine store cannot be written and the user's copy lies below a regular file.
     std::ofstream(Temp.Path() + "/blocker") << "x";
-    auto D = Dirs();
-    D.MachineWritable = false;
-    D.MachineOverlayDir = Temp.Path() + "/blocker/registry";
-    auto Store = CreateEditorStore(D);
-    Store->SetActive(true);
-    EXPECT_THROW(Store->WriteInteger("Forms", "LinkTreeViewWidth", 250), ERegistryException);
-    EXPECT_EQ(Store->ReadInteger("Forms", "LinkTreeViewWidth", 200), 200);
+    auto d = Dirs();
+    d.MachineWritable = false;
+    d.MachineOverlayDir = Temp.Path() + "/blocker/registry";
+    auto store = CreateEditorStore(d);
+    store->SetActive(true);
+    EXPECT_THROW(store->WriteInteger("Forms", "LinkTreeViewWidth", 250), ERegistryException);
+    EXPECT_EQ(store->ReadInteger("Forms", "LinkTreeViewWidth", 200), 200);
 }
 
 TEST_F(XWRegTest, UnwritableMachineStoreKeepsThisUsersSettingsApart)
 {
     Put("Forms", [](TRegistry &Reg) { Reg.WriteInteger("LinkTreeViewWidth", 300); });
-    auto D = Dirs();
-    D.MachineWritable = false;
-    auto Store = CreateEditorStore(D);
-    Store->SetActive(true);
-    EXPECT_EQ(Store->ReadInteger("Forms", "LinkTreeViewWidth", 200), 300);
-    Store->WriteInteger("Forms", "LinkTreeViewWidth", 250);
-    EXPECT_EQ(Store->ReadInteger("Forms", "LinkTreeViewWidth", 200), 250);
+    auto d = Dirs();
+    d.MachineWritable = false;
+    auto store = CreateEditorStore(d);
+    store->SetActive(true);
+    EXPECT_EQ(store->ReadInteger("Forms", "LinkTreeViewWidth", 200), 300);
+    store->WriteInteger("Forms", "LinkTreeViewWidth", 250);
+    EXPECT_EQ(store->ReadInteger("Forms", "LinkTreeViewWidth", 200), 250);
 
-    auto Machine = EditorStore();
-    EXPECT_EQ(Machine->ReadInteger("Forms", "LinkTreeViewWidth", 200), 300);
+    auto machine = EditorStore();
+    EXPECT_EQ(machine->ReadInteger("Forms", "LinkTreeViewWidth", 200), 300);
 }
 
 } // namespace

@@ -30,11 +30,11 @@ struct TRun
 };
 
 // Starts a program (the first word) and collects both output streams and the exit code.
-TRun RunProgram(std::vector<std::string> words)
+TRun RunProgram(std::vector<std::string> Words)
 {
-    std::string program = words.front();
+    std::string program = Words.front();
     std::vector<char *> argv;
-    for (std::string &word : words)
+    for (std::string &word : Words)
         argv.push_back(word.data());
     argv.push_back(nullptr);
     int out[2], err[2];

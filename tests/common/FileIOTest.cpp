@@ -119,24 +119,24 @@ struct TChildResult
 
 TChildResult InChild(const std::function<void(int Report)> &Body)
 {
-    int Pipe[2];
-    if (::pipe(Pipe) != 0)
+    int pipe[2];
+    if (::pipe(pipe) != 0)
         return {};
-    const pid_t Child = ::fork();
-    if (Child == 0)
+    const pid_t child = ::fork();
+    if (child == 0)
     {
-        ::close(Pipe[0]);
-        Body(Pipe[1]);
+        ::close(pipe[0]);
+        Body(pipe[1]);
         ::_exit(0);
     }
-    ::close(Pipe[1]);
-    TChildResult Result;
-    char Buffer[512];
-    for (ssize_t Got; (Got = ::read(Pipe[0], Buffer, sizeof Buffer)) > 0;)
-        Result.Report.append(Buffer, static_cast<std::size_t>(Got));
-    ::close(Pipe[0]);
-    ::waitpid(Child, &Result.Status, 0);
-    return Result;
+    ::close(pipe[1]);
+    TChildResult result;
+    char buffer[512];
+    for (ssize_t got; (got = ::read(pipe[0], buffer, sizeof buffer)) > 0;)
+        result.Report.append(buffer, static_cast<std::size_t>(got));
+    ::close(pipe[0]);
+    ::waitpid(child, &result.Status, 0);
+    return result;
 }
 
 void Report(int Fd, const std::string &Text)
@@ -146,37 +146,37 @@ void Report(int Fd, const std::string &Text)
 
 std::vector<std::string> Entries(const fs::path &Dir)
 {
-    std::vector<std::string> Names;
-    for (const auto &Entry : fs::directory_iterator(Dir))
-        Names.push_back(Entry.path().filename().string());
-    std::sort(Names.begin(), Names.end());
-    return Names;
+    std::vector<std::string> names;
+    for (const auto &entry : fs::directory_iterator(Dir))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 } // namespace
 
 TEST_F(FileIOTest, AReadOnlyTargetIsRefusedAndKept)
 {
-    const std::string Name = (FDir / "locked.html").string();
-    const std::string Link = (FDir / "link.html").string();
-    WriteFileAtomically(Name, "mine");
-    fs::permissions(Name, fs::perms::owner_read | fs::perms::group_read);
-    fs::create_symlink("locked.html", Link);
-    EXPECT_TRUE(IsReadOnlyFile(Name));
-    EXPECT_TRUE(IsReadOnlyFile(Link));
+    const std::string name = (FDir / "locked.html").string();
+    const std::string link = (FDir / "link.html").string();
+    WriteFileAtomically(name, "mine");
+    fs::permissions(name, fs::perms::owner_read | fs::perms::group_read);
+    fs::create_symlink("locked.html", link);
+    EXPECT_TRUE(IsReadOnlyFile(name));
+    EXPECT_TRUE(IsReadOnlyFile(link));
     EXPECT_FALSE(IsReadOnlyFile((FDir / "new.html").string()));
-    for (const std::string &Target : {Name, Link})
+    for (const std::string &target : {name, link})
     {
         try
         {
-            WriteFileAtomically(Target, "replaced");
-            ADD_FAILURE() << "replaced " << Target;
+            WriteFileAtomically(target, "replaced");
+            ADD_FAILURE() << "replaced " << target;
         }
-        catch (const EFReadOnlyError &Error)
+        catch (const EFReadOnlyError &error)
         {
-            EXPECT_EQ(std::string(Error.what()), Target + " is read-only");
+            EXPECT_EQ(std::string(error.what()), target + " is read-only");
         }
     }
-    EXPECT_EQ(ReadFileBytes(Name), "mine");
+    EXPECT_EQ(ReadFileBytes(name), "mine");
     EXPECT_EQ(Entries(FDir), (std::vector<std::string>{"link.html", "locked.html"}));
 }
 
@@ -185,38 +185,38 @@ TEST_F(FileIOTest, AReadOnlyTargetIsRefusedAndKept)
 TEST_F(FileIOTest, ASaveKilledAtEveryStepLeavesNoTemporaryFileAfterTheNextSave)
 {
     const std::string Name = (FDir / "links.html").string();
-    const std::string Old(100000, 'o'), New(300000, 'n');
-    WriteFileAtomically(Name, Old);
-    int StraysSeen = 0;
-    for (int KillAt = 0;; ++KillAt)
+    const std::string old(100000, 'o'), New(300000, 'n');
+    WriteFileAtomically(Name, old);
+    int straysSeen = 0;
+    for (int killAt = 0;; ++killAt)
     {
-        const auto Result = InChild(
+        const auto result = InChild(
             [&](int)
             {
                 int Steps = 0;
                 SetFileIOFaultHook(
                     [&](const char *)
                     {
-                        if (Steps++ == KillAt)
+                        if (Steps++ == killAt)
                             ::raise(SIGKILL);
                     });
                 WriteFileAtomically(Name, New);
             });
-        const bool Killed = WIFSIGNALED(Result.Status) && WTERMSIG(Result.Status) == SIGKILL;
-        const std::string After = ReadFileBytes(Name);
-        EXPECT_TRUE(After == Old || After == New) << "killed at step " << KillAt;
-        StraysSeen += Entries(FDir).size() > 1;
-        WriteFileAtomically(Name, Old);
-        EXPECT_EQ(Entries(FDir), std::vector<std::string>{"links.html"}) << "killed at step " << KillAt;
-        if (!Killed)
+        const bool killed = WIFSIGNALED(result.Status) && WTERMSIG(result.Status) == SIGKILL;
+        const std::string after = ReadFileBytes(Name);
+        EXPECT_TRUE(after == old || after == New) << "killed at step " << killAt;
+        straysSeen += Entries(FDir).size() > 1;
+        WriteFileAtomically(Name, old);
+        EXPECT_EQ(Entries(FDir), std::vector<std::string>{"links.html"}) << "killed at step " << killAt;
+        if (!killed)
         {
-            EXPECT_TRUE(WIFEXITED(Result.Status) && WEXITSTATUS(Result.Status) == 0);
-            EXPECT_GT(KillAt, 5);
+            EXPECT_TRUE(WIFEXITED(result.Status) && WEXITSTATUS(result.Status) == 0);
+            EXPECT_GT(killAt, 5);
             break;
         }
     }
     // The kill between naming the finished file and the rename leaves one, which the next save removed.
-    EXPECT_GE(StraysSeen, 1);
+    EXPECT_GE(straysSeen, 1);
 }
 
 TEST_F(FileIOTest, ANeverEndingFileIsReadUpToTheLimitAndRegularFilesByTheirSize)
@@ -228,14 +228,14 @@ TEST_F(FileIOTest, ANeverEndingFileIsReadUpToTheLimitAndRegularFilesByTheirSize)
         ReadFileBytes("/dev/zero");
         ADD_FAILURE() << "read all of /dev/zero";
     }
-    catch (const EFTooLargeError &Error)
+    catch (const EFTooLargeError &error)
     {
-        EXPECT_EQ(std::string(Error.what()), "/dev/zero is too large");
+        EXPECT_EQ(std::string(error.what()), "/dev/zero is too large");
     }
-    const std::string Name = (FDir / "big.html").string();
-    const std::string Big((3 << 20) + 5, 'b');
-    WriteFileAtomically(Name, Big);
-    EXPECT_EQ(ReadFileBytes(Name), Big);
+    const std::string name = (FDir / "big.html").string();
+    const std::string big((3 << 20) + 5, 'b');
+    WriteFileAtomically(name, big);
+    EXPECT_EQ(ReadFileBytes(name), big);
     SetReadLimit(std::uint64_t(1) << 30);
     EXPECT_EQ(ReadFileBytes("/dev/null"), "");
 }
@@ -243,20 +243,20 @@ TEST_F(FileIOTest, ANeverEndingFileIsReadUpToTheLimitAndRegularFilesByTheirSize)
 TEST_F(FileIOTest, AFullFileSystemGivesTheSystemsReasonAndKeepsTheOldFile)
 {
     // A small file system of our own where mounting is allowed, else a file size limit on the child.
-    const fs::path Small = FDir / "small";
-    fs::create_directories(Small);
-    const std::string Name = (Small / "links.html").string();
-    const auto Result = InChild(
+    const fs::path small = FDir / "small";
+    fs::create_directories(small);
+    const std::string Name = (small / "links.html").string();
+    const auto result = InChild(
         [&](int Out)
         {
-            std::string Expected = "No space left on device";
+            std::string expected = "No space left on device";
             if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
-                || ::mount("tmpfs", Small.c_str(), "tmpfs", 0, "size=256k") != 0)
+                || ::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=256k") != 0)
             {
                 ::signal(SIGXFSZ, SIG_IGN);
-                rlimit Limit{256 << 10, 256 << 10};
-                ::setrlimit(RLIMIT_FSIZE, &Limit);
-                Expected = "File too large";
+                rlimit limit{256 << 10, 256 << 10};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+                expected = "File too large";
             }
             WriteFileAtomically(Name, "old");
             try
@@ -264,40 +264,40 @@ TEST_F(FileIOTest, AFullFileSystemGivesTheSystemsReasonAndKeepsTheOldFile)
                 WriteFileAtomically(Name, std::string(1 << 20, 'x'));
                 Report(Out, "no error");
             }
-            catch (const EFCreateError &Error)
+            catch (const EFCreateError &error)
             {
-                Report(Out, Error.what() == "Cannot create file " + Name + ": " + Expected ? "" : Error.what());
+                Report(Out, error.what() == "Cannot create file " + Name + ": " + expected ? "" : error.what());
             }
             Report(Out, ReadFileBytes(Name) == "old" ? "" : " old file lost");
-            Report(Out, Entries(Small).size() == 1 ? "" : " temporary file left");
+            Report(Out, Entries(small).size() == 1 ? "" : " temporary file left");
         });
-    EXPECT_TRUE(WIFEXITED(Result.Status) && WEXITSTATUS(Result.Status) == 0);
-    EXPECT_EQ(Result.Report, "");
+    EXPECT_TRUE(WIFEXITED(result.Status) && WEXITSTATUS(result.Status) == 0);
+    EXPECT_EQ(result.Report, "");
 }
 
 #if !defined(__SANITIZE_ADDRESS__)
 TEST_F(FileIOTest, RunningOutOfMemoryIsToldAsSuch)
 {
-    const std::string Name = (FDir / "huge.html").string();
+    const std::string name = (FDir / "huge.html").string();
     {
-        std::ofstream(Name) << "x";
+        std::ofstream(name) << "x";
     }
-    fs::resize_file(Name, std::uintmax_t(4) << 30); // sparse: no disk used
-    const auto Result = InChild(
+    fs::resize_file(name, std::uintmax_t(4) << 30); // sparse: no disk used
+    const auto result = InChild(
         [&](int Out)
         {
-            rlimit Limit{std::size_t(1) << 30, std::size_t(1) << 30};
-            ::setrlimit(RLIMIT_AS, &Limit);
+            rlimit limit{std::size_t(1) << 30, std::size_t(1) << 30};
+            ::setrlimit(RLIMIT_AS, &limit);
             try
             {
-                ReadFileBytes(Name);
+                ReadFileBytes(name);
                 Report(Out, "read");
             }
-            catch (const EFNoMemoryError &Error)
+            catch (const EFNoMemoryError &error)
             {
-                Report(Out, Error.what());
+                Report(Out, error.what());
             }
         });
-    EXPECT_EQ(Result.Report, "Not enough memory to read " + Name);
+    EXPECT_EQ(result.Report, "Not enough memory to read " + name);
 }
 #endif

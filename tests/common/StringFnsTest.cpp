@@ -128,7 +128,7 @@ TEST(NoCaseTest, SortKeepsOrMergesNamesThatDifferInCase)
 TEST(ShellOpenTest, HookSeesTargetAndNothingIsReported)
 {
     std::vector<std::string> seen;
-    SetShellOpenHook([&](const std::string &target) { seen.push_back(target); });
+    SetShellOpenHook([&](const std::string &Target) { seen.push_back(Target); });
     ShellOpen("/no/such/file.html");
     ShellOpen("mailto:someone@example.org");
     SetShellOpenHook(nullptr);

@@ -45,25 +45,25 @@ protected:
 
     void Record(TZQDirScan &Scanner)
     {
-        Scanner.OnDirFound = [this](TZQDirScan *, const std::string &dir, bool &)
+        Scanner.OnDirFound = [this](TZQDirScan *, const std::string &Dir, bool &)
         {
-            Log.push_back("dir found " + Short(dir));
+            Log.push_back("dir found " + Short(Dir));
         };
-        Scanner.OnDirAdded = [this](TZQDirScan *, const std::string &dir)
+        Scanner.OnDirAdded = [this](TZQDirScan *, const std::string &Dir)
         {
-            Log.push_back("dir added " + Short(dir));
+            Log.push_back("dir added " + Short(Dir));
         };
-        Scanner.OnFileFound = [this](TZQDirScan *, const std::string &file, bool &)
+        Scanner.OnFileFound = [this](TZQDirScan *, const std::string &File, bool &)
         {
-            Log.push_back("file found " + Short(file));
+            Log.push_back("file found " + Short(File));
         };
-        Scanner.OnFileAdded = [this](TZQDirScan *, const std::string &file)
+        Scanner.OnFileAdded = [this](TZQDirScan *, const std::string &File)
         {
-            Log.push_back("file added " + Short(file));
+            Log.push_back("file added " + Short(File));
         };
-        Scanner.OnDirEnd = [this](TZQDirScan *, const std::string &dir, int found)
+        Scanner.OnDirEnd = [this](TZQDirScan *, const std::string &Dir, int Found)
         {
-            Log.push_back("dir end " + Short(dir) + " " + std::to_string(found));
+            Log.push_back("dir end " + Short(Dir) + " " + std::to_string(Found));
         };
     }
 

@@ -36,25 +36,25 @@ protected:
         Scanner.SetTreeView(&Tree);
         Scanner.SetRecursiveScan(true);
         Scanner.SetAcceptedFiles({"HTM", "HTML"});
-        Scanner.OnDirAdded = [this](TZQDirScan *, const std::string &dir)
+        Scanner.OnDirAdded = [this](TZQDirScan *, const std::string &Dir)
         {
-            Log.push_back("dir added " + Short(dir) + " as " + Scanner.CurrentNode()->Caption());
+            Log.push_back("dir added " + Short(Dir) + " as " + Scanner.CurrentNode()->Caption());
             Scanner.CurrentNode()->SetImages(true);
         };
-        Scanner.OnFileAdded = [this](TZQDirScan *, const std::string &file)
+        Scanner.OnFileAdded = [this](TZQDirScan *, const std::string &File)
         {
             TLinkTreeNode *node = Scanner.CurrentNode();
-            Log.push_back("file added " + Short(file) + " as " + node->Caption());
+            Log.push_back("file added " + Short(File) + " as " + node->Caption());
             node->SetImages(false);
             auto record = std::make_shared<TZQURLLink>();
-            record->FullPath = file;
+            record->FullPath = File;
             record->Title = node->Caption();
             node->SetRecord(record);
         };
-        Scanner.OnDirEnd = [this](TZQDirScan *, const std::string &dir, int)
+        Scanner.OnDirEnd = [this](TZQDirScan *, const std::string &Dir, int)
         {
             TLinkTreeNode *node = Scanner.CurrentNode();
-            Log.push_back("dir end " + Short(dir) + " back at " + (node ? node->Caption() : "none"));
+            Log.push_back("dir end " + Short(Dir) + " back at " + (node ? node->Caption() : "none"));
             if (node && !IsFolder(node))
                 node->SetHasChildren(false);
         };
@@ -213,9 +213,9 @@ TEST_F(DreamTreeViewTest, IconsComeFromTheHookOrArePlain)
     }
     std::vector<std::string> asked;
     Scanner.SetShellIconHook(
-        [&](const std::string &file)
+        [&](const std::string &File)
         {
-            asked.push_back(Short(file));
+            asked.push_back(Short(File));
             return 42;
         });
     Scanner.ScanIntoNode(Folder, Root);
@@ -240,13 +240,13 @@ TEST_F(DreamTreeViewTest, WithoutATreeTheWalkStillRaisesItsEvents)
 {
     Make({"a.htm", "empty/"});
     Scanner.SetTreeView(nullptr);
-    Scanner.OnDirAdded = [this](TZQDirScan *, const std::string &dir)
+    Scanner.OnDirAdded = [this](TZQDirScan *, const std::string &Dir)
     {
-        Log.push_back("dir added " + Short(dir) + (Scanner.CurrentNode() ? " with node" : ""));
+        Log.push_back("dir added " + Short(Dir) + (Scanner.CurrentNode() ? " with node" : ""));
     };
-    Scanner.OnFileAdded = [this](TZQDirScan *, const std::string &file)
+    Scanner.OnFileAdded = [this](TZQDirScan *, const std::string &File)
     {
-        Log.push_back("file added " + Short(file));
+        Log.push_back("file added " + Short(File));
     };
     Scanner.ScanIntoNode(Folder, Root);
     EXPECT_EQ(Sorted(Log),
@@ -277,9 +277,9 @@ TEST_F(DreamTreeViewTest, SymbolicLinkCycleDoesNotMultiplyTheTree)
 TEST_F(DreamTreeViewTest, PruneCurrentRemovesAChildlessNodeButNotAnOpenDirectory)
 {
     Make({"a.htm", "sub/b.htm", "flat/"});
-    Scanner.OnFileAdded = [this](TZQDirScan *, const std::string &file)
+    Scanner.OnFileAdded = [this](TZQDirScan *, const std::string &File)
     {
-        if (file == Root + "a.htm")
+        if (File == Root + "a.htm")
             Scanner.PruneCurrent();
     };
     // Asked while the walk is about to fill the directory, pruning leaves its node alone.

@@ -127,10 +127,10 @@ TEST_F(DirScanTest, FilesAreReportedWithFullNamesAndCounted)
 TEST_F(DirScanTest, RefusedFileIsNotAddedButCounts)
 {
     Make({"a.htm", "b.htm"});
-    Scanner.OnFileFound = [this](TZQDirScan *, const std::string &name, bool &canAdd)
+    Scanner.OnFileFound = [this](TZQDirScan *, const std::string &Name, bool &CanAdd)
     {
-        Log.push_back("file found " + Short(name));
-        canAdd = name != Root + "a.htm";
+        Log.push_back("file found " + Short(Name));
+        CanAdd = Name != Root + "a.htm";
     };
     Scanner.Scan(Root);
     EXPECT_EQ(IndexOf("file added <root>/a.htm"), -1);
@@ -142,10 +142,10 @@ TEST_F(DirScanTest, RefusedDirectoryIsLeftOutWholeAndKeepsTheDepth)
 {
     Make({"skip/a.htm", "keep/deep/b.htm"});
     Scanner.SetLevels(3);
-    Scanner.OnDirFound = [this](TZQDirScan *, const std::string &dir, bool &canAdd)
+    Scanner.OnDirFound = [this](TZQDirScan *, const std::string &Dir, bool &CanAdd)
     {
-        Log.push_back("dir found " + Short(dir));
-        canAdd = dir != Root + "skip/";
+        Log.push_back("dir found " + Short(Dir));
+        CanAdd = Dir != Root + "skip/";
     };
     Scanner.Scan(Root);
     for (const std::string &line : Log)
@@ -214,11 +214,11 @@ TEST_F(DirScanTest, UnsearchableDirectoryCountsAsEmpty)
     // Root ignores permission bits, so a directory that vanishes between being found and being walked stands
     // in for one that cannot be read.
     fs::permissions(Root + "locked", fs::perms::none);
-    Scanner.OnDirFound = [this](TZQDirScan *, const std::string &dir, bool &)
+    Scanner.OnDirFound = [this](TZQDirScan *, const std::string &Dir, bool &)
     {
-        Log.push_back("dir found " + Short(dir));
-        if (dir == Root + "gone/")
-            fs::remove_all(dir);
+        Log.push_back("dir found " + Short(Dir));
+        if (Dir == Root + "gone/")
+            fs::remove_all(Dir);
     };
     Scanner.Scan(Root);
     fs::permissions(Root + "locked", fs::perms::owner_all);
@@ -271,31 +271,31 @@ TEST_F(DirScanTest, LinksThatFanOutToOneDirectoryWalkItOnce)
     // Twelve levels, each holding one file and two links to the next level: followed every time, they
     // would give 2^12 - 1 directories and 8,190 files.
     constexpr int Levels = 12;
-    for (int L = 0; L < Levels; ++L)
-        Make({"level" + std::to_string(L) + "/file.htm"});
-    for (int L = 0; L + 1 < Levels; ++L)
-        for (const char *Link : {"a", "b"})
-            fs::create_directory_symlink("../level" + std::to_string(L + 1),
-                                         Root + "level" + std::to_string(L) + "/" + Link);
-    TZQDirScan Fan;
-    Fan.SetRecursiveScan(true);
-    Fan.SetAcceptedFiles({"htm"});
-    int Files = 0, Dirs = 0;
-    Fan.OnFileAdded = [&](TZQDirScan *, const std::string &)
+    for (int l = 0; l < Levels; ++l)
+        Make({"level" + std::to_string(l) + "/file.htm"});
+    for (int l = 0; l + 1 < Levels; ++l)
+        for (const char *link : {"a", "b"})
+            fs::create_directory_symlink("../level" + std::to_string(l + 1),
+                                         Root + "level" + std::to_string(l) + "/" + link);
+    TZQDirScan fan;
+    fan.SetRecursiveScan(true);
+    fan.SetAcceptedFiles({"htm"});
+    int files = 0, dirs = 0;
+    fan.OnFileAdded = [&](TZQDirScan *, const std::string &)
     {
-        ++Files;
+        ++files;
     };
-    Fan.OnDirAdded = [&](TZQDirScan *, const std::string &)
+    fan.OnDirAdded = [&](TZQDirScan *, const std::string &)
     {
-        ++Dirs;
+        ++dirs;
     };
-    Fan.Scan(Root + "level0/");
-    EXPECT_EQ(Files, Levels);
-    EXPECT_EQ(Dirs, Levels - 1);
+    fan.Scan(Root + "level0/");
+    EXPECT_EQ(files, Levels);
+    EXPECT_EQ(dirs, Levels - 1);
     // A second scan walks them all again.
-    Files = 0;
-    Fan.Scan(Root + "level0/");
-    EXPECT_EQ(Files, Levels);
+    files = 0;
+    fan.Scan(Root + "level0/");
+    EXPECT_EQ(files, Levels);
 }
 
 TEST_F(DirScanTest, HasContentLooksForDirectoriesAndAcceptedNamesNotHiddenOnes)

@@ -87,11 +87,11 @@ INSTANTIATE_TEST_SUITE_P(Captions, FavoriteCaptionTest, testing::ValuesIn(Captio
 
 TEST(FavoriteCaptionUtf8Test, KeepsMultiByteCharactersWhole)
 {
-    std::string Umlauts;
-    for (int I = 0; I < 45; ++I)
-        Umlauts += "\xC3\xBC"; // ü
-    const std::string Caption = FavoriteCaption(Umlauts + ".url");
-    EXPECT_EQ(Caption, Umlauts.substr(0, 80) + "...");
+    std::string umlauts;
+    for (int i = 0; i < 45; ++i)
+        umlauts += "\xC3\xBC"; // ü
+    const std::string caption = FavoriteCaption(umlauts + ".url");
+    EXPECT_EQ(caption, umlauts.substr(0, 80) + "...");
 }
 
 TEST_F(FavoritesFolderTest, ReadsAndWritesShortcutFiles)
@@ -119,14 +119,14 @@ TEST_F(FavoritesFolderTest, ReadsAndWritesShortcutFiles)
 
 TEST_F(FavoritesFolderTest, NewShortcutNamesAreSafeAndUnique)
 {
-    const std::string Dir = FDir.string() + "/";
-    EXPECT_EQ(NewShortcutName(Dir, "A page"), Dir + "A page.url");
+    const std::string dir = FDir.string() + "/";
+    EXPECT_EQ(NewShortcutName(dir, "A page"), dir + "A page.url");
     Touch("A page.url");
     Touch("A page (2).url");
-    EXPECT_EQ(NewShortcutName(Dir, "A page"), Dir + "A page (3).url");
-    EXPECT_EQ(NewShortcutName(Dir, "../../etc/passwd"), Dir + "___.._etc_passwd.url");
-    EXPECT_EQ(NewShortcutName(Dir, "   "), Dir + "Untitled.url");
-    EXPECT_EQ(NewShortcutName(Dir, std::string(300, 'z')), Dir + std::string(200, 'z') + ".url");
+    EXPECT_EQ(NewShortcutName(dir, "A page"), dir + "A page (3).url");
+    EXPECT_EQ(NewShortcutName(dir, "../../etc/passwd"), dir + "___.._etc_passwd.url");
+    EXPECT_EQ(NewShortcutName(dir, "   "), dir + "Untitled.url");
+    EXPECT_EQ(NewShortcutName(dir, std::string(300, 'z')), dir + std::string(200, 'z') + ".url");
 }
 
 struct TVersionCase
@@ -191,62 +191,62 @@ const char *const BookmarkFile = R"(<!DOCTYPE NETSCAPE-Bookmark-file-1>
 
 TEST_F(FavoritesFolderTest, ImportsNestedFoldersAndShortcuts)
 {
-    const std::string Dir = Path("fav");
-    const TImportCounts Counts = ImportBookmarks(BookmarkFile, Dir);
-    EXPECT_EQ(Counts.Folders, 4);
-    EXPECT_EQ(Counts.Shortcuts, 5);
-    EXPECT_EQ(ListFavoriteFolders(Dir), (std::vector<std::string>{"___escape", "Tools & Docs"}));
-    EXPECT_EQ(ListFavoriteFolders(Dir + "/Tools & Docs"), (std::vector<std::string>{"Deeper", "Empty"}));
-    EXPECT_EQ(ReadShortcutURL(Dir + "/Tools & Docs/Ex <ample>.url"), "https://example.org/?a=1&b=2");
-    EXPECT_EQ(ReadShortcutURL(Dir + "/Tools & Docs/Deeper/Deep.url"), "http://deep.example/");
-    EXPECT_EQ(ReadShortcutURL(Dir + "/Caf\xC3\xA9 \xE2\x98\xBA.url"), "http://top.example/");
-    EXPECT_EQ(ReadShortcutURL(Dir + "/http:__untitled.example_.url"), "http://untitled.example/");
-    EXPECT_EQ(ReadShortcutURL(Dir + "/___escape/In.url"), "http://contained/");
+    const std::string dir = Path("fav");
+    const TImportCounts counts = ImportBookmarks(BookmarkFile, dir);
+    EXPECT_EQ(counts.Folders, 4);
+    EXPECT_EQ(counts.Shortcuts, 5);
+    EXPECT_EQ(ListFavoriteFolders(dir), (std::vector<std::string>{"___escape", "Tools & Docs"}));
+    EXPECT_EQ(ListFavoriteFolders(dir + "/Tools & Docs"), (std::vector<std::string>{"Deeper", "Empty"}));
+    EXPECT_EQ(ReadShortcutURL(dir + "/Tools & Docs/Ex <ample>.url"), "https://example.org/?a=1&b=2");
+    EXPECT_EQ(ReadShortcutURL(dir + "/Tools & Docs/Deeper/Deep.url"), "http://deep.example/");
+    EXPECT_EQ(ReadShortcutURL(dir + "/Caf\xC3\xA9 \xE2\x98\xBA.url"), "http://top.example/");
+    EXPECT_EQ(ReadShortcutURL(dir + "/http:__untitled.example_.url"), "http://untitled.example/");
+    EXPECT_EQ(ReadShortcutURL(dir + "/___escape/In.url"), "http://contained/");
     EXPECT_FALSE(fs::exists(FDir / "escape"));
 
     // Importing again adds copies beside the existing files and overwrites nothing.
-    ImportBookmarks(BookmarkFile, Dir);
-    EXPECT_EQ(ReadShortcutURL(Dir + "/Tools & Docs/Ex <ample> (2).url"), "https://example.org/?a=1&b=2");
+    ImportBookmarks(BookmarkFile, dir);
+    EXPECT_EQ(ReadShortcutURL(dir + "/Tools & Docs/Ex <ample> (2).url"), "https://example.org/?a=1&b=2");
 }
 
 TEST_F(FavoritesFolderTest, ExportReadsBackToTheSameTree)
 {
-    const std::string Dir = Path("fav");
-    fs::create_directories(Dir + "/B folder/inner");
-    fs::create_directories(Dir + "/.hidden");
-    fs::create_directories(Dir + "/a folder");
-    WriteShortcut(Dir + "/top.url", "http://top/?x=1&y=\"2\"");
-    WriteShortcut(Dir + "/B folder/inner/leaf.url", "http://leaf/");
-    fs::create_directory_symlink(Dir + "/B folder", Dir + "/B folder/inner/loop");
+    const std::string dir = Path("fav");
+    fs::create_directories(dir + "/B folder/inner");
+    fs::create_directories(dir + "/.hidden");
+    fs::create_directories(dir + "/a folder");
+    WriteShortcut(dir + "/top.url", "http://top/?x=1&y=\"2\"");
+    WriteShortcut(dir + "/B folder/inner/leaf.url", "http://leaf/");
+    fs::create_directory_symlink(dir + "/B folder", dir + "/B folder/inner/loop");
 
-    const std::string Html = ExportBookmarks(Dir);
-    EXPECT_NE(Html.find("<DT><A HREF=\"http://top/?x=1&amp;y=&quot;2&quot;\">top</A>"), std::string::npos);
-    EXPECT_EQ(Html.find(".hidden"), std::string::npos);
+    const std::string html = ExportBookmarks(dir);
+    EXPECT_NE(html.find("<DT><A HREF=\"http://top/?x=1&amp;y=&quot;2&quot;\">top</A>"), std::string::npos);
+    EXPECT_EQ(html.find(".hidden"), std::string::npos);
 
-    ExportBookmarkFile(Dir, Path("bookmarks.html"));
-    const std::string Copy = Path("copy");
-    ImportBookmarkFile(Path("bookmarks.html"), Copy);
-    EXPECT_EQ(ListFavoriteFolders(Copy), (std::vector<std::string>{"a folder", "B folder"}));
+    ExportBookmarkFile(dir, Path("bookmarks.html"));
+    const std::string copy = Path("copy");
+    ImportBookmarkFile(Path("bookmarks.html"), copy);
+    EXPECT_EQ(ListFavoriteFolders(copy), (std::vector<std::string>{"a folder", "B folder"}));
     // The link back to an outer folder is left out instead of being written without end.
-    EXPECT_TRUE(ListFavoriteFolders(Copy + "/B folder/inner").empty());
-    EXPECT_EQ(ReadShortcutURL(Copy + "/top.url"), "http://top/?x=1&y=\"2\"");
-    EXPECT_EQ(ReadShortcutURL(Copy + "/B folder/inner/leaf.url"), "http://leaf/");
+    EXPECT_TRUE(ListFavoriteFolders(copy + "/B folder/inner").empty());
+    EXPECT_EQ(ReadShortcutURL(copy + "/top.url"), "http://top/?x=1&y=\"2\"");
+    EXPECT_EQ(ReadShortcutURL(copy + "/B folder/inner/leaf.url"), "http://leaf/");
 }
 
 TEST_F(FavoritesFolderTest, DeepFoldersImportAndExportWithoutRecursion)
 {
-    std::string Html = "<DL>";
+    std::string html = "<DL>";
     constexpr int Depth = 60; // deep enough to matter, short enough for PATH_MAX
-    for (int I = 0; I < Depth; ++I)
-        Html += "<DT><H3>d</H3><DL>";
-    Html += "<DT><A HREF=\"http://bottom/\">bottom</A>";
-    for (int I = 0; I <= Depth; ++I)
-        Html += "</DL>";
-    ImportBookmarks(Html, Path("deep"));
-    std::string Bottom = Path("deep");
-    for (int I = 0; I < Depth; ++I)
-        Bottom += "/d";
-    EXPECT_EQ(ReadShortcutURL(Bottom + "/bottom.url"), "http://bottom/");
+    for (int i = 0; i < Depth; ++i)
+        html += "<DT><H3>d</H3><DL>";
+    html += "<DT><A HREF=\"http://bottom/\">bottom</A>";
+    for (int i = 0; i <= Depth; ++i)
+        html += "</DL>";
+    ImportBookmarks(html, Path("deep"));
+    std::string bottom = Path("deep");
+    for (int i = 0; i < Depth; ++i)
+        bottom += "/d";
+    EXPECT_EQ(ReadShortcutURL(bottom + "/bottom.url"), "http://bottom/");
     EXPECT_NE(ExportBookmarks(Path("deep")).find("http://bottom/"), std::string::npos);
 }
 
@@ -254,22 +254,22 @@ TEST_F(FavoritesFolderTest, ImportReadsAsTheLinkReaderDoes)
 {
     // The reader's references, raw text and charsets: a title keeps no reference, and its export writes the
     // character itself rather than an escaped reference.
-    const std::string Html = "<DL><script>var s = '<A HREF=\"http://script/\">x</A>';</script>"
+    const std::string html = "<DL><script>var s = '<A HREF=\"http://script/\">x</A>';</script>"
                              "<DT><H3>Caf&eacute;s</H3><DL><DT><A HREF=\"http://x/?a=1&amp;b=2&copy=3\">"
                              "Caf&eacute; &rsquo;n&nbsp;more</A></DL></DL>";
-    const std::string Dir = Path("fav");
-    const TImportCounts Counts = ImportBookmarks(Html, Dir);
-    EXPECT_EQ(Counts.Folders, 1);
-    EXPECT_EQ(Counts.Shortcuts, 1);
-    EXPECT_EQ(ReadShortcutURL(Dir + "/Caf\u00e9s/Caf\u00e9 \u2019n more.url"), "http://x/?a=1&b=2&copy=3");
-    EXPECT_NE(ExportBookmarks(Dir).find(">Caf\u00e9 \u2019n more</A>"), std::string::npos);
+    const std::string dir = Path("fav");
+    const TImportCounts counts = ImportBookmarks(html, dir);
+    EXPECT_EQ(counts.Folders, 1);
+    EXPECT_EQ(counts.Shortcuts, 1);
+    EXPECT_EQ(ReadShortcutURL(dir + "/Caf\u00e9s/Caf\u00e9 \u2019n more.url"), "http://x/?a=1&b=2&copy=3");
+    EXPECT_NE(ExportBookmarks(dir).find(">Caf\u00e9 \u2019n more</A>"), std::string::npos);
 
     // A UTF-16 export with its byte-order mark.
-    std::string Utf16 = "\xFF\xFE";
-    for (char C : std::string_view("<DL><DT><A HREF=\"http://w/\">Wide</A></DL>"))
-        Utf16 += std::string{C, '\0'};
+    std::string utf16 = "\xFF\xFE";
+    for (char c : std::string_view("<DL><DT><A HREF=\"http://w/\">Wide</A></DL>"))
+        utf16 += std::string{c, '\0'};
     {
-        std::ofstream(Path("wide.html"), std::ios::binary) << Utf16;
+        std::ofstream(Path("wide.html"), std::ios::binary) << utf16;
     }
     ImportBookmarkFile(Path("wide.html"), Path("wide"));
     EXPECT_EQ(ReadShortcutURL(Path("wide") + "/Wide.url"), "http://w/");

@@ -29,10 +29,10 @@ public:
     {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int Argc = 1;
-        static char Name[] = "stravio_favorites_tests";
-        static char *Argv[] = {Name, nullptr};
-        FApp = std::make_unique<QApplication>(Argc, Argv);
+        static int argc = 1;
+        static char name[] = "stravio_favorites_tests";
+        static char *argv[] = {name, nullptr};
+        FApp = std::make_unique<QApplication>(argc, argv);
     }
 
     void TearDown() override
@@ -49,33 +49,33 @@ testing::Environment *const QtEnvironment = testing::AddGlobalTestEnvironment(ne
 // One line per entry, submenus indented under their caption; "-" is a separator, "[off]" a disabled entry.
 std::string Dump(const QMenu *Menu, int Depth = 0)
 {
-    std::string Out;
-    for (const QAction *Action : Menu->actions())
+    std::string out;
+    for (const QAction *action : Menu->actions())
     {
-        Out += std::string(2 * Depth, ' ');
-        Out += Action->isSeparator() ? "-" : Action->text().toStdString();
-        if (!Action->isEnabled())
-            Out += " [off]";
-        Out += "\n";
-        if (const QMenu *Sub = Action->menu<QMenu *>())
-            Out += Dump(Sub, Depth + 1);
+        out += std::string(2 * Depth, ' ');
+        out += action->isSeparator() ? "-" : action->text().toStdString();
+        if (!action->isEnabled())
+            out += " [off]";
+        out += "\n";
+        if (const QMenu *sub = action->menu<QMenu *>())
+            out += Dump(sub, Depth + 1);
     }
-    return Out;
+    return out;
 }
 
 std::vector<std::string> TopMenus(const QMenuBar &Bar)
 {
-    std::vector<std::string> Names;
-    for (const QAction *Action : Bar.actions())
-        Names.push_back(Action->text().toStdString());
-    return Names;
+    std::vector<std::string> names;
+    for (const QAction *action : Bar.actions())
+        names.push_back(action->text().toStdString());
+    return names;
 }
 
 QAction *Find(const QMenu *Menu, const std::string &Text)
 {
-    for (QAction *Action : Menu->actions())
-        if (Action->text().toStdString() == Text)
-            return Action;
+    for (QAction *action : Menu->actions())
+        if (action->text().toStdString() == Text)
+            return action;
     return nullptr;
 }
 
@@ -85,8 +85,8 @@ protected:
     void SetUp() override
     {
         fs::create_directories(FDir / "fav");
-        for (const char *Name : {"&File", "&Edit", "&Options", "&Node", "&Help"})
-            FBar.addMenu(Name);
+        for (const char *name : {"&File", "&Edit", "&Options", "&Node", "&Help"})
+            FBar.addMenu(name);
         FFavorites.MainMenu = &FBar;
         FFavorites.Menupos = 2;
         FFavorites.Options = AddFavorites | OrganizeFavorites | ImportFavorites | ExportFavorites;
@@ -104,9 +104,9 @@ protected:
 
     void Shortcut(const std::string &Name, const std::string &Url)
     {
-        const fs::path File = FDir / "fav" / Name;
-        fs::create_directories(File.parent_path());
-        WriteShortcut(File.string(), Url);
+        const fs::path file = FDir / "fav" / Name;
+        fs::create_directories(file.parent_path());
+        WriteShortcut(file.string(), Url);
     }
 
     QMenu *Root()
@@ -207,18 +207,18 @@ TEST_F(FavoritesTest, ChoosingAFavoriteAsksTheHandlerThenNavigates)
     std::ofstream(FDir / "fav/broken.url") << "not a shortcut";
     FFavorites.BuildMenu();
 
-    std::vector<std::pair<std::string, bool>> Asked;
+    std::vector<std::pair<std::string, bool>> asked;
     FFavorites.OnNavigate = [&](TAbstractFavorites *Sender, const std::string &Url, bool &Allow)
     {
         EXPECT_EQ(Sender, &FFavorites);
-        Asked.emplace_back(Url, Allow);
+        asked.emplace_back(Url, Allow);
         if (Url == "http://stay/")
             Allow = false;
     };
     Find(Root(), "go")->trigger();
     Find(Root(), "stay")->trigger();
     Find(Root(), "broken")->trigger();
-    EXPECT_EQ(Asked,
+    EXPECT_EQ(asked,
               (std::vector<std::pair<std::string, bool>>{{"http://go/", true}, {"http://stay/", true}, {"", false}}));
     EXPECT_EQ(FBrowser.Navigations, (std::vector<std::string>{"http://go/"}));
     EXPECT_TRUE(FDialogs.Messages.empty());
@@ -229,17 +229,17 @@ TEST_F(FavoritesTest, WithoutBrowserFavoritesAndAddOnlyComplain)
     Shortcut("go.url", "http://go/");
     FFavorites.Webbrowser = nullptr;
     FFavorites.BuildMenu();
-    bool Called = false;
+    bool called = false;
     FFavorites.OnNavigate = [&](TAbstractFavorites *, const std::string &, bool &)
     {
-        Called = true;
+        called = true;
     };
     Find(Root(), "go")->trigger();
     Find(Root(), "&Add to Favorites ...")->trigger();
-    EXPECT_TRUE(Called);
+    EXPECT_TRUE(called);
     ASSERT_EQ(FDialogs.Messages.size(), 2u);
-    for (const auto &Message : FDialogs.Messages)
-        EXPECT_EQ(Message.Text, "No Webbrowser connected to Favorites-menu");
+    for (const auto &message : FDialogs.Messages)
+        EXPECT_EQ(message.Text, "No Webbrowser connected to Favorites-menu");
     EXPECT_EQ(ListFavoriteShortcuts(FFavorites.FavoritesFolder), std::vector<std::string>{"go.url"});
 }
 
@@ -247,14 +247,14 @@ TEST_F(FavoritesTest, AddWritesAShortcutForTheShownPage)
 {
     FFavorites.FavoritesFolder = (FDir / "not-yet").string();
     FFavorites.BuildMenu();
-    QAction *Add = Find(Root(), "&Add to Favorites ...");
-    Add->trigger(); // no page shown yet: nothing happens
+    QAction *add = Find(Root(), "&Add to Favorites ...");
+    add->trigger(); // no page shown yet: nothing happens
     EXPECT_FALSE(fs::exists(FDir / "not-yet"));
 
     FBrowser.Navigate("http://example.org/page");
     FBrowser.CompleteNavigation("Example / Page");
-    Add->trigger();
-    Add->trigger();
+    add->trigger();
+    add->trigger();
     EXPECT_EQ(ReadShortcutURL((FDir / "not-yet/Example _ Page.url").string()), "http://example.org/page");
     EXPECT_EQ(ReadShortcutURL((FDir / "not-yet/Example _ Page (2).url").string()), "http://example.org/page");
     EXPECT_TRUE(FDialogs.Messages.empty());
@@ -273,10 +273,10 @@ TEST_F(FavoritesTest, ImportAndExportGoThroughTheFileDialogs)
 {
     Shortcut("kept.url", "http://kept/");
     FFavorites.BuildMenu();
-    const std::string Exported = (FDir / "out.html").string();
-    FDialogs.FileAnswers.push_back(Exported);
+    const std::string exported = (FDir / "out.html").string();
+    FDialogs.FileAnswers.push_back(exported);
     Find(Root(), "&Export Favorites ...")->trigger();
-    ASSERT_TRUE(fs::exists(Exported));
+    ASSERT_TRUE(fs::exists(exported));
     EXPECT_EQ(FDialogs.FileQuestions.back().What, "save");
 
     std::ofstream(FDir / "in.html") << "<DL><DT><H3>Imported</H3><DL><DT><A HREF=\"http://new/\">New</A></DL></DL>";
@@ -294,19 +294,19 @@ TEST_F(FavoritesTest, ImportAndExportGoThroughTheFileDialogs)
 TEST_F(FavoritesTest, FailuresReachTheTopLevelHandler)
 {
     FFavorites.BuildMenu();
-    std::vector<std::string> Errors;
+    std::vector<std::string> errors;
     FFavorites.OnError = [&](const std::exception &Error)
     {
-        Errors.push_back(Error.what());
+        errors.push_back(Error.what());
     };
-    const std::string Missing = (FDir / "missing.html").string();
-    FDialogs.FileAnswers.push_back(Missing);
+    const std::string missing = (FDir / "missing.html").string();
+    FDialogs.FileAnswers.push_back(missing);
     Find(Root(), "&Import Favorites ...")->trigger();
-    EXPECT_EQ(Errors, (std::vector<std::string>{"Cannot open file " + Missing + ": No such file or directory"}));
+    EXPECT_EQ(errors, (std::vector<std::string>{"Cannot open file " + missing + ": No such file or directory"}));
 
     // Without a handler the message still reaches the user.
     FFavorites.OnError = nullptr;
-    FDialogs.FileAnswers.push_back(Missing);
+    FDialogs.FileAnswers.push_back(missing);
     Find(Root(), "&Import Favorites ...")->trigger();
     ASSERT_EQ(FDialogs.Messages.size(), 1u);
     EXPECT_EQ(FDialogs.Messages[0].Kind, TMessageKind::Error);

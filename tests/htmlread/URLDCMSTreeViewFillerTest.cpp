@@ -308,15 +308,15 @@ TEST(Reader, ALargeFileReadsAsItsFoldersReadOneByOne)
         }
         return html + "</dl>\r\n<p>Notes of folder " + n + "</p>\r\n";
     };
-    constexpr int folders = 500; // about 40,000 links
+    constexpr int Folders = 500; // about 40,000 links
     std::string whole = "<h1>Top</h1>\r\n<dl>\r\n";
-    for (int f = 0; f < folders; ++f)
+    for (int f = 0; f < Folders; ++f)
         whole += folderText(f);
     whole += "</dl>\r\n";
 
     TLinkTree expected;
     ReadLinkText("<h1>Top</h1><dl></dl>", expected);
-    for (int f = 0; f < folders; ++f)
+    for (int f = 0; f < Folders; ++f)
         ReadLinkText(folderText(f), expected, expected.Root());
 
     TLinkTree tree;
@@ -354,7 +354,7 @@ TEST(Reader, ALargeFileReadsAsItsFoldersReadOneByOne)
     {
         expectedEvents += "L" + Title + " " + URL + "|";
     };
-    for (int f = 0; f < folders; ++f)
+    for (int f = 0; f < Folders; ++f)
         one.FillTree(folderText(f), nullptr);
     EXPECT_TRUE(events == expectedEvents) << "the events differ";
 }

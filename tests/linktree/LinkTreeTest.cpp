@@ -63,9 +63,9 @@ protected:
         A2 = Tree.AddChild(A, "A2", Record("A2"));
         B = Tree.AddChild(Root, "B", Record("B"));
         F = Tree.AddChild(Root, "F", Record("F"));
-        Events.Deleting = [this](TLinkTreeNode *node)
+        Events.Deleting = [this](TLinkTreeNode *Node)
         {
-            Deleted.push_back(node->Caption());
+            Deleted.push_back(Node->Caption());
         };
         Tree.AddObserver(&Events);
     }
@@ -184,14 +184,14 @@ TEST_F(LinkTreeTest, ChangingSeesLeftNodeAndCanRefuse)
     TLinkTreeNode *leftNode = nullptr;
     std::vector<TLinkTreeNode *> changed;
     bool allow = true;
-    Events.Changing = [&](TLinkTreeNode *, bool &allowChange)
+    Events.Changing = [&](TLinkTreeNode *, bool &AllowChange)
     {
         leftNode = Tree.Selected();
-        allowChange = allow;
+        AllowChange = allow;
     };
-    Events.Changed = [&](TLinkTreeNode *node)
+    Events.Changed = [&](TLinkTreeNode *Node)
     {
-        changed.push_back(node);
+        changed.push_back(Node);
     };
     EXPECT_TRUE(Tree.SetSelected(B));
     EXPECT_EQ(leftNode, A);
@@ -208,26 +208,26 @@ TEST_F(LinkTreeTest, EveryObserverIsToldAndTheFirstRefusalStopsTheMove)
     std::vector<std::string> log;
     bool secondAllows = true;
     TEvents second, third;
-    second.Changing = [&](TLinkTreeNode *node, bool &allowChange)
+    second.Changing = [&](TLinkTreeNode *Node, bool &AllowChange)
     {
-        log.push_back("second asked " + node->Caption());
-        allowChange = secondAllows;
+        log.push_back("second asked " + Node->Caption());
+        AllowChange = secondAllows;
     };
-    third.Changing = [&](TLinkTreeNode *node, bool &)
+    third.Changing = [&](TLinkTreeNode *Node, bool &)
     {
-        log.push_back("third asked " + node->Caption());
+        log.push_back("third asked " + Node->Caption());
     };
-    second.Changed = [&](TLinkTreeNode *node)
+    second.Changed = [&](TLinkTreeNode *Node)
     {
-        log.push_back("second moved " + node->Caption());
+        log.push_back("second moved " + Node->Caption());
     };
-    third.Changed = [&](TLinkTreeNode *node)
+    third.Changed = [&](TLinkTreeNode *Node)
     {
-        log.push_back("third moved " + node->Caption());
+        log.push_back("third moved " + Node->Caption());
     };
-    third.Deleting = [&](TLinkTreeNode *node)
+    third.Deleting = [&](TLinkTreeNode *Node)
     {
-        log.push_back("third deleting " + node->Caption());
+        log.push_back("third deleting " + Node->Caption());
     };
     Tree.AddObserver(&second);
     Tree.AddObserver(&third);
@@ -372,23 +372,23 @@ TEST_F(LinkTreeTest, ObserverSeesEveryChange)
 // A chain of a million nested folders: every operation must run without recursion as deep as the chain.
 TEST(LinkTreeDeepTest, MillionNestedFoldersDoNotOverflowTheStack)
 {
-    constexpr std::size_t depth = 1000000;
+    constexpr std::size_t Depth = 1000000;
     TLinkTree tree;
     TLinkTreeNode *node = tree.AddChild(nullptr, "Root");
     TLinkTreeNode *first = tree.AddChild(node, "chain");
     node = first;
-    for (std::size_t i = 1; i < depth; ++i)
+    for (std::size_t i = 1; i < Depth; ++i)
         node = tree.AddChild(node, "n");
     TLinkTreeNode *target = tree.AddChild(tree.Root(), "target");
     std::size_t visited = 0;
     tree.ForEach([&](TLinkTreeNode *) { ++visited; });
-    EXPECT_EQ(visited, depth + 2);
-    EXPECT_EQ(tree.AbsoluteIndex(node), depth);
-    EXPECT_EQ(tree.NodeAt(depth + 1), target);
+    EXPECT_EQ(visited, Depth + 2);
+    EXPECT_EQ(tree.AbsoluteIndex(node), Depth);
+    EXPECT_EQ(tree.NodeAt(Depth + 1), target);
     tree.CutNode(first);
     ASSERT_TRUE(tree.PasteTo(target));
-    EXPECT_EQ(tree.Count(), depth + 2);
-    EXPECT_EQ(tree.NodeAt(depth + 1)->Level(), static_cast<int>(depth + 1));
+    EXPECT_EQ(tree.Count(), Depth + 2);
+    EXPECT_EQ(tree.NodeAt(Depth + 1)->Level(), static_cast<int>(Depth + 1));
     std::size_t deletions = 0;
     TEvents events;
     events.Deleting = [&](TLinkTreeNode *)
@@ -398,8 +398,8 @@ TEST(LinkTreeDeepTest, MillionNestedFoldersDoNotOverflowTheStack)
     tree.AddObserver(&events);
     tree.ClearNodes();
     tree.RemoveObserver(&events);
-    EXPECT_EQ(deletions, depth + 2);
-    for (std::size_t i = 0; i < depth; ++i)
+    EXPECT_EQ(deletions, Depth + 2);
+    for (std::size_t i = 0; i < Depth; ++i)
         node = tree.AddChild(i == 0 ? nullptr : node, "n");
     // The tree's destructor tears the chain down.
 }

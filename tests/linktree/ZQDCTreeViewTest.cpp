@@ -141,45 +141,45 @@ TEST_F(TreeViewTest, ModelFollowsEveryKindOfChange)
 {
     const std::vector<std::pair<std::string, std::function<void(TreeViewTest &)>>> steps = {
         {"add",
-         [](TreeViewTest &t)
+         [](TreeViewTest &T)
          {
-             t.Tree.AddChild(t.Node("F"), "New");
+             T.Tree.AddChild(T.Node("F"), "New");
          }},
         {"remove",
-         [](TreeViewTest &t)
+         [](TreeViewTest &T)
          {
-             t.Tree.Remove(t.Node("C"));
+             T.Tree.Remove(T.Node("C"));
          }},
         {"caption",
-         [](TreeViewTest &t)
+         [](TreeViewTest &T)
          {
-             t.Node("A")->SetCaption("A2");
+             T.Node("A")->SetCaption("A2");
          }},
         {"delete subtree",
-         [](TreeViewTest &t)
+         [](TreeViewTest &T)
          {
-             t.View.DeleteNode(t.Node("G"));
+             T.View.DeleteNode(T.Node("G"));
          }},
         {"cut and paste",
-         [](TreeViewTest &t)
+         [](TreeViewTest &T)
          {
-             t.View.CutNodes({t.Node("A2"), t.Node("B")});
-             t.View.PasteTo(t.Node("F"));
+             T.View.CutNodes({T.Node("A2"), T.Node("B")});
+             T.View.PasteTo(T.Node("F"));
          }},
         {"batch",
-         [](TreeViewTest &t)
+         [](TreeViewTest &T)
          {
-             t.Tree.BeginUpdate();
+             T.Tree.BeginUpdate();
              for (int i = 0; i < 50; ++i)
-                 t.Tree.AddChild(t.Node("F"), "n" + std::to_string(i));
-             t.Tree.RemoveChildren(t.Node("F"));
-             t.Tree.AddChild(t.Node("F"), "last");
-             t.Tree.EndUpdate();
+                 T.Tree.AddChild(T.Node("F"), "n" + std::to_string(i));
+             T.Tree.RemoveChildren(T.Node("F"));
+             T.Tree.AddChild(T.Node("F"), "last");
+             T.Tree.EndUpdate();
          }},
         {"clear nodes",
-         [](TreeViewTest &t)
+         [](TreeViewTest &T)
          {
-             t.View.ClearNodes();
+             T.View.ClearNodes();
          }},
     };
     for (const auto &[name, step] : steps)
@@ -533,46 +533,46 @@ namespace
 TEST(TreeViewDeepTest, ExpandAllAndTheViewsOperationsWorkOnAMillionLevelChain)
 {
     constexpr int Depth = 1000000;
-    TLinkTree Tree;
-    TLinkTreeNode *Top = nullptr;
-    TLinkTreeNode *Deepest = nullptr;
-    for (int I = 0; I < Depth; ++I)
+    TLinkTree tree;
+    TLinkTreeNode *top = nullptr;
+    TLinkTreeNode *deepest = nullptr;
+    for (int i = 0; i < Depth; ++i)
     {
-        Deepest = Tree.AddChild(Deepest, "n" + std::to_string(I), nullptr);
-        Top = Top ? Top : Deepest;
+        deepest = tree.AddChild(deepest, "n" + std::to_string(i), nullptr);
+        top = top ? top : deepest;
     }
-    TTestView View(Tree);
-    View.resize(300, 400);
-    View.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&View));
-    ASSERT_TRUE(Tree.SetSelected(Top));
-    View.setFocus();
+    TTestView view(tree);
+    view.resize(300, 400);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(tree.SetSelected(top));
+    view.setFocus();
 
-    QTest::keyClick(&View, Qt::Key_Asterisk);
+    QTest::keyClick(&view, Qt::Key_Asterisk);
     QApplication::processEvents();
-    const TLinkTreeNode *LastOpen = Top;
-    while (LastOpen->Count() > 0 && View.isExpanded(View.IndexOf(LastOpen->Item(0))))
-        LastOpen = LastOpen->Item(0);
-    EXPECT_EQ(LastOpen->Level(), TZQDCTreeView::MaxOpenLevel - 1);
-    EXPECT_TRUE(View.isExpanded(View.IndexOf(Top)));
+    const TLinkTreeNode *lastOpen = top;
+    while (lastOpen->Count() > 0 && view.isExpanded(view.IndexOf(lastOpen->Item(0))))
+        lastOpen = lastOpen->Item(0);
+    EXPECT_EQ(lastOpen->Level(), TZQDCTreeView::MaxOpenLevel - 1);
+    EXPECT_TRUE(view.isExpanded(view.IndexOf(top)));
 
     // What relays the whole view out, and the ways of opening one folder, past the limit.
-    View.resize(320, 300);
-    View.doItemsLayout();
+    view.resize(320, 300);
+    view.doItemsLayout();
     QApplication::processEvents();
-    View.expand(View.IndexOf(LastOpen->Item(0)));
-    View.expandAll();
-    Deepest->Parent()->SetExpanded(true);
+    view.expand(view.IndexOf(lastOpen->Item(0)));
+    view.expandAll();
+    deepest->Parent()->SetExpanded(true);
     QApplication::processEvents();
-    EXPECT_FALSE(View.isExpanded(View.IndexOf(Deepest->Parent())));
-    EXPECT_FALSE(Deepest->Parent()->Expanded());
-    ASSERT_TRUE(Tree.SetSelected(Deepest));
-    View.scrollTo(View.IndexOf(Deepest));
-    QTest::keyClick(&View, Qt::Key_End);
-    QTest::keyClick(&View, Qt::Key_Home);
-    View.collapse(View.IndexOf(Top));
-    QTest::keyClick(&View, Qt::Key_Plus);
+    EXPECT_FALSE(view.isExpanded(view.IndexOf(deepest->Parent())));
+    EXPECT_FALSE(deepest->Parent()->Expanded());
+    ASSERT_TRUE(tree.SetSelected(deepest));
+    view.scrollTo(view.IndexOf(deepest));
+    QTest::keyClick(&view, Qt::Key_End);
+    QTest::keyClick(&view, Qt::Key_Home);
+    view.collapse(view.IndexOf(top));
+    QTest::keyClick(&view, Qt::Key_Plus);
     QApplication::processEvents();
-    EXPECT_TRUE(View.isExpanded(View.IndexOf(Top)));
+    EXPECT_TRUE(view.isExpanded(view.IndexOf(top)));
 }
 } // namespace

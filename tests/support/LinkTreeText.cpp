@@ -18,7 +18,7 @@ void AddLine(std::string &Out, std::size_t Level, const std::string &Text)
 std::string IndentedTree(const TLinkTree &Tree, const TNodeLine &Line)
 {
     std::string out;
-    Tree.ForEach([&](TLinkTreeNode *node) { AddLine(out, static_cast<std::size_t>(node->Level()), Line(*node)); });
+    Tree.ForEach([&](TLinkTreeNode *Node) { AddLine(out, static_cast<std::size_t>(Node->Level()), Line(*Node)); });
     return out;
 }
 
@@ -34,8 +34,8 @@ std::string IndentedSubtree(const TLinkTreeNode &Under, const TNodeLine &Line, b
         if (SortedByCaption)
             std::stable_sort(children.begin(),
                              children.end(),
-                             [](const TLinkTreeNode *a, const TLinkTreeNode *b)
-                             { return a->Caption() < b->Caption(); });
+                             [](const TLinkTreeNode *A, const TLinkTreeNode *B)
+                             { return A->Caption() < B->Caption(); });
         for (auto it = children.rbegin(); it != children.rend(); ++it)
             stack.emplace_back(*it, Level);
     };

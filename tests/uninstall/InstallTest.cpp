@@ -9,39 +9,39 @@ namespace
 
 TEST(InstallTest, RegisteredUninstallCommandRemovesTheInstallation)
 {
-    TTempDir Temp;
-    const std::string Prefix = Temp.Path() + "/pre fix", Reg = Temp.Path() + "/reg";
-    const auto Install = RunProgram(STRAVIO_CMAKE_COMMAND,
-                                    {"--install", STRAVIO_BUILD_DIR, "--prefix", Prefix, "--component", "uninstaller"},
-                                    Temp.Path(),
-                                    {"STRAVIO_REGISTRY_DIR=" + Reg, "DESTDIR"});
-    ASSERT_EQ(Install.ExitCode, 0) << Install.Out << Install.Err;
-    const std::string Lib = Prefix + "/share/stravio";
-    for (const char *File : {"/share/stravio/stravio-uninstall", "/bin/zquninst", "/bin/stravio-reg"})
+    TTempDir temp;
+    const std::string prefix = temp.Path() + "/pre fix", reg = temp.Path() + "/reg";
+    const auto install = RunProgram(STRAVIO_CMAKE_COMMAND,
+                                    {"--install", STRAVIO_BUILD_DIR, "--prefix", prefix, "--component", "uninstaller"},
+                                    temp.Path(),
+                                    {"STRAVIO_REGISTRY_DIR=" + reg, "DESTDIR"});
+    ASSERT_EQ(install.ExitCode, 0) << install.Out << install.Err;
+    const std::string lib = prefix + "/share/stravio";
+    for (const char *file : {"/share/stravio/stravio-uninstall", "/bin/zquninst", "/bin/stravio-reg"})
     {
-        EXPECT_TRUE(fs::exists(Prefix + File)) << File;
+        EXPECT_TRUE(fs::exists(prefix + file)) << file;
     }
 
     {
-        auto Dirs = TRegistryDirs::Below(Reg);
-        Dirs.MachineWritable = true;
-        TRegistry Registry(TRegRootKey::HKEY_LOCAL_MACHINE, Dirs);
-        ASSERT_TRUE(Registry.OpenKey("\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Stravio", false));
-        EXPECT_EQ(Registry.ReadString("UninstallString"), "'" + Lib + "/stravio-uninstall'");
-        EXPECT_EQ(Registry.ReadString("DisplayName"), "Stravio");
+        auto dirs = TRegistryDirs::Below(reg);
+        dirs.MachineWritable = true;
+        TRegistry registry(TRegRootKey::HKEY_LOCAL_MACHINE, dirs);
+        ASSERT_TRUE(registry.OpenKey("\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Stravio", false));
+        EXPECT_EQ(registry.ReadString("UninstallString"), "'" + lib + "/stravio-uninstall'");
+        EXPECT_EQ(registry.ReadString("DisplayName"), "Stravio");
     }
 
     // Through the installed link, as a user would start it.
-    const auto Uninstall =
-        RunProgram(Prefix + "/bin/zquninst", {"Stravio"}, Temp.Path(), {"STRAVIO_REGISTRY_DIR=" + Reg});
-    EXPECT_EQ(Uninstall.ExitCode, 0) << Uninstall.Err;
-    EXPECT_FALSE(fs::exists(Lib));
-    EXPECT_FALSE(fs::exists(Prefix + "/bin/zquninst"));
-    EXPECT_FALSE(fs::exists(Prefix + "/bin/stravio-reg"));
+    const auto uninstall =
+        RunProgram(prefix + "/bin/zquninst", {"Stravio"}, temp.Path(), {"STRAVIO_REGISTRY_DIR=" + reg});
+    EXPECT_EQ(uninstall.ExitCode, 0) << uninstall.Err;
+    EXPECT_FALSE(fs::exists(lib));
+    EXPECT_FALSE(fs::exists(prefix + "/bin/zquninst"));
+    EXPECT_FALSE(fs::exists(prefix + "/bin/stravio-reg"));
 
-    const auto Again = RunProgram(BuiltProgram("zquninst"), {"Stravio"}, Temp.Path(), {"STRAVIO_REGISTRY_DIR=" + Reg});
-    EXPECT_EQ(Again.ExitCode, 1);
-    EXPECT_NE(Again.Err.find("EAppNotInstalled"), std::string::npos);
+    const auto again = RunProgram(BuiltProgram("zquninst"), {"Stravio"}, temp.Path(), {"STRAVIO_REGISTRY_DIR=" + reg});
+    EXPECT_EQ(again.ExitCode, 1);
+    EXPECT_NE(again.Err.find("EAppNotInstalled"), std::string::npos);
 }
 
 } // namespace

@@ -24,16 +24,16 @@ struct TProgramResult
 
 inline std::string ReadText(const std::string &File)
 {
-    std::ifstream In(File, std::ios::binary);
-    std::stringstream S;
-    S << In.rdbuf();
-    return S.str();
+    std::ifstream in(File, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
 }
 
 inline std::string BuiltProgram(const std::string &Name)
 {
-    const char *Dir = std::getenv("STRAVIO_BIN_DIR");
-    return std::string(Dir != nullptr ? Dir : ".") + "/" + Name;
+    const char *dir = std::getenv("STRAVIO_BIN_DIR");
+    return std::string(dir != nullptr ? dir : ".") + "/" + Name;
 }
 
 // Env: "NAME=value" entries set for the run, "NAME" entries removed. No display is ever passed on, so that no
@@ -44,54 +44,54 @@ inline TProgramResult RunProgram(const std::string &Program,
                                  const std::vector<std::string> &Env = {},
                                  int ExtraFd = -1)
 {
-    const std::string OutFile = WorkDir + "/.stdout", ErrFile = WorkDir + "/.stderr";
-    const pid_t Child = fork();
-    if (Child == 0)
+    const std::string outFile = WorkDir + "/.stdout", errFile = WorkDir + "/.stderr";
+    const pid_t child = fork();
+    if (child == 0)
     {
         unsetenv("DISPLAY");
         unsetenv("WAYLAND_DISPLAY");
-        for (const auto &E : Env)
+        for (const auto &e : Env)
         {
-            const auto Eq = E.find('=');
-            if (Eq == std::string::npos)
+            const auto eq = e.find('=');
+            if (eq == std::string::npos)
             {
-                unsetenv(E.c_str());
+                unsetenv(e.c_str());
             }
             else
             {
-                setenv(E.substr(0, Eq).c_str(), E.substr(Eq + 1).c_str(), 1);
+                setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
             }
         }
         if (chdir(WorkDir.c_str()) != 0)
         {
             _exit(126);
         }
-        const int Null = open("/dev/null", O_RDONLY);
-        dup2(Null, 0);
-        dup2(open(OutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
-        dup2(open(ErrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+        const int null = open("/dev/null", O_RDONLY);
+        dup2(null, 0);
+        dup2(open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
+        dup2(open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
         if (ExtraFd >= 0)
         {
-            dup2(Null, ExtraFd);
+            dup2(null, ExtraFd);
         }
-        std::vector<char *> Argv{const_cast<char *>(Program.c_str())};
-        for (const auto &A : Args)
+        std::vector<char *> argv{const_cast<char *>(Program.c_str())};
+        for (const auto &a : Args)
         {
-            Argv.push_back(const_cast<char *>(A.c_str()));
+            argv.push_back(const_cast<char *>(a.c_str()));
         }
-        Argv.push_back(nullptr);
-        execv(Program.c_str(), Argv.data());
+        argv.push_back(nullptr);
+        execv(Program.c_str(), argv.data());
         _exit(127);
     }
-    TProgramResult Result;
-    int Status = 0;
-    if (Child > 0 && waitpid(Child, &Status, 0) == Child && WIFEXITED(Status))
+    TProgramResult result;
+    int status = 0;
+    if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status))
     {
-        Result.ExitCode = WEXITSTATUS(Status);
+        result.ExitCode = WEXITSTATUS(status);
     }
-    Result.Out = ReadText(OutFile);
-    Result.Err = ReadText(ErrFile);
-    std::filesystem::remove(OutFile);
-    std::filesystem::remove(ErrFile);
-    return Result;
+    result.Out = ReadText(outFile);
+    result.Err = ReadText(errFile);
+    std::filesystem::remove(outFile);
+    std::filesystem::remove(errFile);
+    return result;
 }

@@ -16,8 +16,8 @@ protected:
 
     void Ok(const std::vector<std::string> &Args)
     {
-        const auto R = Reg(Args);
-        ASSERT_EQ(R.ExitCode, 0) << R.Err;
+        const auto r = Reg(Args);
+        ASSERT_EQ(r.ExitCode, 0) << r.Err;
     }
 
     TTempDir Temp;
@@ -25,16 +25,16 @@ protected:
 
 TEST_F(RegToolTest, AddQueryDeleteAndExport)
 {
-    const std::string Key = "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\App";
-    Ok({"add", Key, "UninstallString", "'/opt/my app/uninstall' --all"});
-    Ok({"add", "--integer", Key, "EstimatedSize", "-5"});
-    Ok({"add", Key, "Quote\"Back\\slash", "line\nbreak"});
-    Ok({"add", Key + "\\Sub\\Deeper"});
+    const std::string key = "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\App";
+    Ok({"add", key, "UninstallString", "'/opt/my app/uninstall' --all"});
+    Ok({"add", "--integer", key, "EstimatedSize", "-5"});
+    Ok({"add", key, "Quote\"Back\\slash", "line\nbreak"});
+    Ok({"add", key + "\\Sub\\Deeper"});
     Ok({"add", "HKEY_CURRENT_USER\\Software", "Where", "user"});
 
-    EXPECT_EQ(Reg({"query", Key, "uninstallstring"}).Out, "'/opt/my app/uninstall' --all\n");
-    EXPECT_EQ(Reg({"query", Key, "EstimatedSize"}).Out, "-5\n");
-    EXPECT_EQ(Reg({"query", Key}).Out,
+    EXPECT_EQ(Reg({"query", key, "uninstallstring"}).Out, "'/opt/my app/uninstall' --all\n");
+    EXPECT_EQ(Reg({"query", key, "EstimatedSize"}).Out, "-5\n");
+    EXPECT_EQ(Reg({"query", key}).Out,
               "EstimatedSize\tinteger\t-5\n"
               "Quote\"Back\\slash\tstring\tline\nbreak\n"
               "UninstallString\tstring\t'/opt/my app/uninstall' --all\n"
@@ -51,10 +51,10 @@ TEST_F(RegToolTest, AddQueryDeleteAndExport)
     EXPECT_EQ(ReadText(Temp.Path() + "/user.txt"),
               "[HKEY_CURRENT_USER]\n\n[HKEY_CURRENT_USER\\Software]\n\"Where\"=\"user\"\n\n");
 
-    Ok({"delete", Key, "EstimatedSize"});
-    EXPECT_EQ(Reg({"query", Key, "EstimatedSize"}).ExitCode, 1);
-    Ok({"delete", Key});
-    EXPECT_EQ(Reg({"query", Key}).ExitCode, 1);
+    Ok({"delete", key, "EstimatedSize"});
+    EXPECT_EQ(Reg({"query", key, "EstimatedSize"}).ExitCode, 1);
+    Ok({"delete", key});
+    EXPECT_EQ(Reg({"query", key}).ExitCode, 1);
     EXPECT_EQ(Reg({"query", "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall"}).Out, "");
 }
 
@@ -73,9 +73,9 @@ class RegToolFailureTest : public RegToolTest, public ::testing::WithParamInterf
 TEST_P(RegToolFailureTest, ExitsWithTheReason)
 {
     Ok({"add", "HKLM\\Present", "Value", "x"});
-    const auto R = Reg(GetParam().Args);
-    EXPECT_EQ(R.ExitCode, GetParam().ExitCode);
-    EXPECT_EQ(R.Err.rfind(GetParam().ErrorStart, 0), 0u) << R.Err;
+    const auto r = Reg(GetParam().Args);
+    EXPECT_EQ(r.ExitCode, GetParam().ExitCode);
+    EXPECT_EQ(r.Err.rfind(GetParam().ErrorStart, 0), 0u) << r.Err;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -99,9 +99,9 @@ TEST_F(RegToolTest, DamagedStoreIsReportedAndKept)
 {
     std::filesystem::create_directories(Temp.Path() + "/reg/machine");
     std::ofstream(Temp.Path() + "/reg/machine/HKEY_LOCAL_MACHINE.db") << "damaged";
-    const auto R = Reg({"add", "HKLM\\x", "n", "v"});
-    EXPECT_EQ(R.ExitCode, 1);
-    EXPECT_NE(R.Err.find("is damaged"), std::string::npos) << R.Err;
+    const auto r = Reg({"add", "HKLM\\x", "n", "v"});
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_NE(r.Err.find("is damaged"), std::string::npos) << r.Err;
     EXPECT_EQ(ReadText(Temp.Path() + "/reg/machine/HKEY_LOCAL_MACHINE.db"), "damaged");
 }
 

@@ -28,12 +28,12 @@ class SplitCommandLineTest : public ::testing::TestWithParam<TSplitCase>
 
 TEST_P(SplitCommandLineTest, SplitsAsAShellWould)
 {
-    const auto &C = GetParam();
-    const auto Words = SplitCommandLine(C.Line);
-    ASSERT_EQ(Words.has_value(), C.Valid);
-    if (C.Valid)
+    const auto &c = GetParam();
+    const auto words = SplitCommandLine(c.Line);
+    ASSERT_EQ(words.has_value(), c.Valid);
+    if (c.Valid)
     {
-        EXPECT_EQ(*Words, C.Words);
+        EXPECT_EQ(*words, c.Words);
     }
 }
 
@@ -64,24 +64,24 @@ void WriteExecutable(const std::string &File, const std::string &Text, mode_t Mo
 
 TEST(FindProgramTest, LooksInAbsolutePathEntriesOnly)
 {
-    TTempDir Temp;
-    const std::string Bin = Temp.Path() + "/bin", Here = Temp.Path() + "/here";
-    WriteExecutable(Bin + "/tool", "#!/bin/sh\n");
-    WriteExecutable(Bin + "/plain", "data\n", 0644);
-    fs::create_directories(Bin + "/dir");
-    WriteExecutable(Here + "/local", "#!/bin/sh\n");
-    const fs::path Cwd = fs::current_path();
-    fs::current_path(Here);
-    setenv("PATH", (std::string(":.:here:") + Bin).c_str(), 1);
+    TTempDir temp;
+    const std::string bin = temp.Path() + "/bin", here = temp.Path() + "/here";
+    WriteExecutable(bin + "/tool", "#!/bin/sh\n");
+    WriteExecutable(bin + "/plain", "data\n", 0644);
+    fs::create_directories(bin + "/dir");
+    WriteExecutable(here + "/local", "#!/bin/sh\n");
+    const fs::path cwd = fs::current_path();
+    fs::current_path(here);
+    setenv("PATH", (std::string(":.:here:") + bin).c_str(), 1);
 
-    EXPECT_EQ(FindProgram("tool"), Bin + "/tool");
+    EXPECT_EQ(FindProgram("tool"), bin + "/tool");
     EXPECT_EQ(FindProgram("local"), ""); // only in the current directory
     EXPECT_EQ(FindProgram("./local"), "./local");
     EXPECT_EQ(FindProgram("plain"), ""); // not executable
     EXPECT_EQ(FindProgram("dir"), "");   // not a file
-    EXPECT_EQ(FindProgram(Bin + "/tool"), Bin + "/tool");
+    EXPECT_EQ(FindProgram(bin + "/tool"), bin + "/tool");
     EXPECT_EQ(FindProgram(""), "");
-    fs::current_path(Cwd);
+    fs::current_path(cwd);
 }
 
 // The uninstall command of the tests: records how it was started, after a pause, so that a launcher that did
@@ -119,11 +119,11 @@ protected:
 
     void Register(const char *Place, const std::string &App, const std::function<void(TRegistry &)> &Write)
     {
-        auto Dirs = TRegistryDirs::Below(Temp.Path() + "/reg");
-        Dirs.MachineWritable = true;
-        TRegistry Reg(TRegRootKey::HKEY_LOCAL_MACHINE, Dirs);
-        ASSERT_TRUE(Reg.OpenKey(Place + App, true));
-        Write(Reg);
+        auto dirs = TRegistryDirs::Below(Temp.Path() + "/reg");
+        dirs.MachineWritable = true;
+        TRegistry reg(TRegRootKey::HKEY_LOCAL_MACHINE, dirs);
+        ASSERT_TRUE(reg.OpenKey(Place + App, true));
+        Write(reg);
     }
 
     void RegisterCommand(const char *Place, const std::string &App, const std::string &Command)
@@ -155,10 +155,10 @@ protected:
 TEST_F(ZquninstTest, WithoutArgumentDoesNothing)
 {
     RegisterCommand(Place1, "App", QuotedScript());
-    const auto R = Run({});
-    EXPECT_EQ(R.ExitCode, 0);
-    EXPECT_EQ(R.Err, "");
-    EXPECT_EQ(R.Out, "");
+    const auto r = Run({});
+    EXPECT_EQ(r.ExitCode, 0);
+    EXPECT_EQ(r.Err, "");
+    EXPECT_EQ(r.Out, "");
     sleep(1);
     EXPECT_FALSE(fs::exists(Record));
 }
@@ -173,8 +173,8 @@ TEST_F(ZquninstTest, RunsTheFirstPlacesCommandAndWaitsForItsEnd)
     RegisterCommand(Place1, "App", QuotedScript() + R"( "two words" plain\ too)");
     RegisterCommand(Place2, "App", "/bin/false");
     // Descriptor 7 is open and inheritable in the launcher; the command must not get it.
-    const auto R = Run({"app", "ignored"}, {"STRAVIO_TEST_MARK=seen"}, 7);
-    EXPECT_EQ(R.ExitCode, 0) << R.Err;
+    const auto r = Run({"app", "ignored"}, {"STRAVIO_TEST_MARK=seen"}, 7);
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
     // The command's record exists as the launcher returns: it waited.
     EXPECT_EQ(ReadText(Record),
               "args=2\narg=two words\narg=plain too\npwd=" + Work + "\nmark=seen\nown-group=yes\nfd7=closed\n");
@@ -184,17 +184,17 @@ TEST_F(ZquninstTest, ExitsWithTheCommandsOwnStatus)
 {
     RegisterCommand(Place1, "Fails", "/bin/sh -c 'exit 7'");
     RegisterCommand(Place1, "Killed", "/bin/sh -c 'kill -TERM $$'");
-    const auto Failed = Run({"Fails"});
-    EXPECT_EQ(Failed.ExitCode, 7);
-    EXPECT_EQ(Failed.Err, "");
+    const auto failed = Run({"Fails"});
+    EXPECT_EQ(failed.ExitCode, 7);
+    EXPECT_EQ(failed.Err, "");
     EXPECT_EQ(Run({"Killed"}).ExitCode, 128 + SIGTERM);
 }
 
 TEST_F(ZquninstTest, FindsAnEntryOnlyUnderTheSecondPlace)
 {
     RegisterCommand(Place2, "App", QuotedScript());
-    const auto R = Run({"App"});
-    EXPECT_EQ(R.ExitCode, 0) << R.Err;
+    const auto r = Run({"App"});
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
     EXPECT_TRUE(fs::exists(Record));
 }
 
@@ -209,8 +209,8 @@ TEST_F(ZquninstTest, SecondPlaceStandsInForAFirstWithoutAStringCommand)
 TEST_F(ZquninstTest, LooksTheProgramUpInPath)
 {
     RegisterCommand(Place1, "App", "'record uninstall' '" + Record + "'");
-    const auto R = Run({"App"}, {"PATH=" + Temp.Path() + "/my programs:/usr/bin:/bin"});
-    EXPECT_EQ(R.ExitCode, 0) << R.Err;
+    const auto r = Run({"App"}, {"PATH=" + Temp.Path() + "/my programs:/usr/bin:/bin"});
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
     EXPECT_TRUE(fs::exists(Record));
 }
 
@@ -272,12 +272,12 @@ TEST_P(ZquninstCannotStartTest, ReportsCouldNotUninstall)
 {
     // A text file marked executable but without an interpreter line: a shell would run it, the launcher must not.
     WriteExecutable(Temp.Path() + "/not-a-program", "touch '" + Record + "'\n");
-    std::string Command = GetParam().Command;
-    if (const auto At = Command.find("%s"); At != std::string::npos)
+    std::string command = GetParam().Command;
+    if (const auto at = command.find("%s"); at != std::string::npos)
     {
-        Command.replace(At, 2, Temp.Path());
+        command.replace(at, 2, Temp.Path());
     }
-    RegisterCommand(Place1, "App", Command);
+    RegisterCommand(Place1, "App", command);
     ExpectError(Run({"App"}), "ECouldNotUnInstallException", "Could not uninstall");
     EXPECT_FALSE(fs::exists(Record));
 }
@@ -295,17 +295,17 @@ INSTANTIATE_TEST_SUITE_P(Cases,
 TEST_F(ZquninstTest, ErrorGoesIntoAMessageBoxOnlyWhenADisplayIsThere)
 {
     // The box program is looked up like any other; this one records what it was asked to show.
-    const std::string Box = Temp.Path() + "/box", Shown = Temp.Path() + "/shown";
-    WriteExecutable(Box + "/xmessage", "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '" + Shown + "'\n");
-    const std::string Path = "PATH=" + Box + ":/usr/bin:/bin";
+    const std::string box = Temp.Path() + "/box", shown = Temp.Path() + "/shown";
+    WriteExecutable(box + "/xmessage", "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '" + shown + "'\n");
+    const std::string path = "PATH=" + box + ":/usr/bin:/bin";
 
-    ExpectError(Run({""}, {Path}), "ENoApplicationName", "No Application Name defined");
-    EXPECT_FALSE(fs::exists(Shown));
+    ExpectError(Run({""}, {path}), "ENoApplicationName", "No Application Name defined");
+    EXPECT_FALSE(fs::exists(shown));
 
-    ExpectError(Run({""}, {Path, "DISPLAY=:77"}), "ENoApplicationName", "No Application Name defined");
-    const std::string Args = ReadText(Shown);
-    EXPECT_NE(Args.find("-title\nApplication Error\n"), std::string::npos) << Args;
-    EXPECT_NE(Args.find("\nENoApplicationName: No Application Name defined\n"), std::string::npos) << Args;
+    ExpectError(Run({""}, {path, "DISPLAY=:77"}), "ENoApplicationName", "No Application Name defined");
+    const std::string args = ReadText(shown);
+    EXPECT_NE(args.find("-title\nApplication Error\n"), std::string::npos) << args;
+    EXPECT_NE(args.find("\nENoApplicationName: No Application Name defined\n"), std::string::npos) << args;
 }
 
 TEST_F(ZquninstTest, ADamagedRegistryIsReportedAsDamaged)
