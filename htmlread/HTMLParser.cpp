@@ -10,15 +10,6 @@
 
 namespace
 {
-void LowerAscii(std::string &S)
-{
-    for (char &c : S)
-    {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-}
-
 bool IsBlank(char C)
 {
     return C == ' ' || C == '\t' || C == '\r' || C == '\n';
@@ -97,9 +88,7 @@ const std::string &TStack::Pop()
 
 bool TStack::Contains(std::string_view Name) const
 {
-    std::string lower(Name);
-    LowerAscii(lower);
-    auto it = FCounts.find(lower);
+    auto it = FCounts.find(AsciiLowerCopy(Name));
     return it != FCounts.end() && it->second > 0;
 }
 
@@ -209,10 +198,7 @@ private:
         const std::size_t i = std::min(FText.find('>', From), FText.size());
         if (i == FText.size())
             return i;
-        std::string_view token = Token(i);
-        while (!token.empty() && static_cast<unsigned char>(token.back()) <= ' ')
-            token.remove_suffix(1);
-        if (!token.ends_with("--"))
+        if (!TrimBlanks(Token(i)).ends_with("--"))
             return i + 1;
         Comment(i);
         return MarkupClose(i);
@@ -499,7 +485,7 @@ const THTMLParser::TRun::TName &THTMLParser::TRun::NameOf(std::string_view Writt
         return it->second;
     }
     FKey.assign(Written);
-    LowerAscii(FKey);
+    std::transform(FKey.begin(), FKey.end(), FKey.begin(), AsciiLower);
     TStack::TSlot &slot = FStack.Slot(FKey);
     auto it = FNames.emplace(Written, TName{&slot, ElementFlags(FKey)}).first;
     recent = {it->first, &it->second};

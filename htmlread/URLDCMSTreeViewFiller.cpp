@@ -73,18 +73,6 @@ bool MayNeedText(std::string_view Name)
     return role == TRole::Heading || role == TRole::Anchor || role == TRole::Paragraph || role == TRole::Description;
 }
 
-void TrimInPlace(std::string &S)
-{
-    std::size_t begin = 0;
-    while (begin < S.size() && static_cast<unsigned char>(S[begin]) <= ' ')
-        ++begin;
-    std::size_t end = S.size();
-    while (end > begin && static_cast<unsigned char>(S[end - 1]) <= ' ')
-        --end;
-    S.erase(end);
-    S.erase(0, begin);
-}
-
 // Raw text of a node as a title or notes: line breaks folded, references decoded, trimmed.
 std::string CleanText(std::string_view Raw)
 {
@@ -106,7 +94,9 @@ std::string CleanText(std::string_view Raw)
         out.reserve(Raw.size()); // decoding never lengthens a text
         AppendDecodedEntities(out, Raw);
     }
-    TrimInPlace(out);
+    const std::string_view kept = TrimBlanks(out);
+    out.erase(static_cast<std::size_t>(kept.data() - out.data()) + kept.size());
+    out.erase(0, static_cast<std::size_t>(kept.data() - out.data()));
     return out;
 }
 
