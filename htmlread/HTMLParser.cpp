@@ -3,6 +3,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
+#include <exception>
+#include <new>
+#include <thread>
 
 #include "common/StringFns.h"
 #include "htmlread/CharScan.h"
@@ -10,6 +14,23 @@
 
 namespace
 {
+// Marks the parser busy for a parse.
+struct TBusy
+{
+    bool &Flag;
+
+    explicit TBusy(bool &F)
+        : Flag(F)
+    {
+        Flag = true;
+    }
+
+    ~TBusy()
+    {
+        Flag = false;
+    }
+};
+
 bool IsBlank(char C)
 {
     return C == ' ' || C == '\t' || C == '\r' || C == '\n';
@@ -110,6 +131,7 @@ public:
     }
 
     void Go();
+    void CloseAll();
 
 private:
     enum TState : unsigned char
@@ -440,8 +462,18 @@ private:
 
 void THTMLParser::TRun::Go()
 {
-    for (std::size_t at = 0; at < FText.size();)
+    // Each token's items are published as it ends, for a reader following the parse; one that gives up
+    // stops it.
+    for (std::size_t at = 0; at < FText.size() && !FDocument.StopAsked();)
+    {
         at = Step(at);
+        FDocument.Publish();
+    }
+    CloseAll();
+}
+
+void THTMLParser::TRun::CloseAll()
+{
     // Whatever token is left (text after the last markup, an unterminated tag) makes no node; elements still
     // open end with the document.
     while (!FStack.Empty())
@@ -802,26 +834,64 @@ void THTMLParser::Parse(std::string Text)
 {
     if (FBusy)
         return;
-
-    struct TBusy
-    {
-        bool &Flag;
-
-        explicit TBusy(bool &F)
-            : Flag(F)
-        {
-            Flag = true;
-        }
-
-        ~TBusy()
-        {
-            Flag = false;
-        }
-    } busy(FBusy);
+    TBusy busy(FBusy);
 
     ClearTree();
     FDocument.Reset(std::move(Text));
     TRun(*this).Go();
+}
+
+void THTMLParser::ParseFollowed(std::string Text, const std::function<void()> &Follow)
+{
+    if (FBusy)
+        return;
+    assert(!OnHTMLTag && !OnSyntaxWarning);
+    TBusy busy(FBusy);
+    ClearTree();
+    FDocument.Reset(std::move(Text));
+    try
+    {
+        FDocument.BeginFollowed();
+    }
+    catch (const std::bad_alloc &)
+    {
+        // Without room for every item the text could make, the parse runs first and the reader after it.
+        TRun(*this).Go();
+        Follow();
+        return;
+    }
+    std::exception_ptr parseError;
+    std::thread parser(
+        [this, &parseError]
+        {
+            TRun run(*this);
+            try
+            {
+                run.Go();
+            }
+            catch (...)
+            {
+                parseError = std::current_exception();
+                run.CloseAll();
+            }
+            FDocument.FinishFollowed();
+        });
+    try
+    {
+        Follow();
+    }
+    catch (...)
+    {
+        // A reader that fails has the parser stop too.
+        FDocument.AskToStop();
+        parser.join();
+        FDocument.EndFollowed();
+        throw;
+    }
+    parser.join();
+    FDocument.EndFollowed();
+    if (parseError)
+        std::rethrow_exception(parseError);
 }
 
 void THTMLParser::Clear()

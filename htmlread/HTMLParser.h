@@ -150,6 +150,11 @@ protected:
         return FBusy;
     }
 
+    // As Parse, but the parse runs on a helper thread while Follow runs on this one and reads the record as
+    // it is filled (see TParsedDocument::Reach); it returns once both are done. No handler may be set: they
+    // would run on the helper thread. An error is thrown here: the reader's, or else the parser's.
+    void ParseFollowed(std::string Text, const std::function<void()> &Follow);
+
     // The record of the last parse.
     const TParsedDocument &Document() const
     {

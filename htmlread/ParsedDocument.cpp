@@ -2,8 +2,10 @@
 #include "htmlread/ParsedDocument.h"
 
 #include <algorithm>
+#include <chrono>
 #include <new>
 #include <stdexcept>
+#include <thread>
 
 #include "common/StringFns.h"
 
@@ -69,7 +71,7 @@ std::string_view TParsedDocument::AttributeValue(std::size_t Index, std::string_
     // The name of a line is the part before its first "=", so a name with "=" in it matches none.
     if (std::find(Name.begin(), Name.end(), '=') != Name.end())
         return {};
-    for (std::size_t at = Index + 1; at < FCount && Kind(at) == ikAttribute; ++at)
+    for (std::size_t at = Index + 1; Reach(at) && Kind(at) == ikAttribute; ++at)
     {
         const std::string_view line = Chars(at);
         if (line.size() > Name.size() && line[Name.size()] == '=' && EqualsNoCase(line.substr(0, Name.size()), Name))
@@ -80,7 +82,7 @@ std::string_view TParsedDocument::AttributeValue(std::size_t Index, std::string_
 
 bool TParsedDocument::HasAttribute(std::size_t Index, std::string_view Name) const
 {
-    for (std::size_t at = Index + 1; at < FCount && Kind(at) == ikAttribute; ++at)
+    for (std::size_t at = Index + 1; Reach(at) && Kind(at) == ikAttribute; ++at)
     {
         const std::string_view line = Chars(at);
         if (line.size() > Name.size() && line[Name.size()] == '=' && EqualsNoCase(line.substr(0, Name.size()), Name))
@@ -92,8 +94,8 @@ bool TParsedDocument::HasAttribute(std::size_t Index, std::string_view Name) con
 void TParsedDocument::AppendText(std::size_t Index, std::string &S) const
 {
     // Every text item of the subtree, in order: the record is already in document order.
-    const std::size_t end = std::min(End(Index), FCount); // an element still open ends with the record
-    for (std::size_t at = Index; at < end; ++at)
+    const std::size_t end = End(Index); // an element still open ends with the record
+    for (std::size_t at = Index; at < end && Reach(at); ++at)
     {
         if (Kind(at) == nkText)
             S += Chars(at);
@@ -104,12 +106,18 @@ void TParsedDocument::Reset(std::string Text)
 {
     if (Text.size() > TParseItem::Limit)
         throw std::length_error("The HTML text is too long to parse");
-    FCount = 0;
+    FCount = FLastPublished = 0;
+    FPublished.store(0, std::memory_order_relaxed);
+    FDone.store(false, std::memory_order_relaxed);
+    FStop.store(false, std::memory_order_relaxed);
     FText = std::move(Text);
 }
 
 void TParsedDocument::Grow()
 {
+    // Followed, the items must not move: BeginFollowed made room for as many as the text can make.
+    if (FFollowed)
+        throw std::logic_error("A followed parse outgrew its room");
     const std::size_t capacity = FCapacity == 0 ? 64 : 2 * FCapacity;
     void *grown = std::realloc(FItems, capacity * sizeof(TParseItem));
     if (grown == nullptr)
@@ -124,4 +132,66 @@ void TParsedDocument::Release()
     FItems = nullptr;
     FCount = FCapacity = 0;
     std::string().swap(FText);
+}
+
+void TParsedDocument::BeginFollowed()
+{
+    // Every item views at least one character of the text of its own (a tag its name, an attribute line its
+    // line, a comment or an empty declaration its markup), so the text's size bounds their number. The room
+    // is only reserved: pages the parse never reaches are never mapped.
+    const std::size_t capacity = FText.size() + 64;
+    if (capacity > FCapacity)
+    {
+        void *grown = std::realloc(FItems, capacity * sizeof(TParseItem));
+        if (grown == nullptr)
+            throw std::bad_alloc();
+        FItems = static_cast<TParseItem *>(grown);
+        FCapacity = capacity;
+    }
+    FFollowed = true;
+}
+
+void TParsedDocument::FinishFollowed()
+{
+    PublishAll();
+    FDone.store(true, std::memory_order_release);
+}
+
+void TParsedDocument::EndFollowed()
+{
+    FFollowed = false;
+}
+
+namespace
+{
+// The parser publishes every token, so a reader that has caught up waits a moment: it yields first, then
+// sleeps a little, rather than spinning on a core the parser may need.
+void Pause(unsigned Round)
+{
+    if (Round < 64)
+        std::this_thread::yield();
+    else
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+}
+} // namespace
+
+bool TParsedDocument::WaitFor(std::size_t Index) const
+{
+    for (unsigned round = 0;; ++round)
+    {
+        // Done is read first: the last items were published before it was set.
+        const bool done = FDone.load(std::memory_order_acquire);
+        if (Index < FPublished.load(std::memory_order_acquire))
+            return true;
+        if (done)
+            return false;
+        Pause(round);
+    }
+}
+
+void TParsedDocument::WaitForEnd(std::size_t Index) const
+{
+    // Every element has its end once the parser is done.
+    for (unsigned round = 0; FItems[Index].End() == TParseItem::Open && !FDone.load(std::memory_order_acquire); ++round)
+        Pause(round);
 }

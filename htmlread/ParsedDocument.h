@@ -17,11 +17,18 @@
 // piece of the text. Text, comments and CDATA stay as they were written; the rest of a rewritten tag, after
 // its pieces, is left over and belongs to no item.
 //
+// Following a parse. A large text is parsed on a helper thread while the reader walks what is done so far:
+// the parser publishes the items of every token it completes, and an element's end, once known, is stored
+// atomically, so a reader on another thread sees either the end or Open. Such a reader asks Reach before it
+// looks at an item and WaitClosed before it needs an element's end; both return at once when no parse is being
+// followed. Apart from the ends, an item never changes once published, nor does the text it views.
+//
 // Who borrows what. Every view the record hands out (Chars, Name, Text, AttributeValue, RewrittenText) lies
 // in its text and holds until the next Reset or Release. The parser's nodes borrow their names, texts and
 // attribute lines from it and die with it; a node taken out of the parsed tree copies them (RemoveChild).
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -50,12 +57,12 @@ public:
 
     std::int32_t Kind() const
     {
-        return static_cast<std::int32_t>((FB >> 56) & 7);
+        return static_cast<std::int32_t>((LoadB(std::memory_order_relaxed) >> 56) & 7);
     }
 
     bool Empty() const
     {
-        return (FB >> 59) & 1;
+        return (LoadB(std::memory_order_relaxed) >> 59) & 1;
     }
 
     void SetEmpty()
@@ -71,21 +78,28 @@ public:
 
     std::size_t Length() const
     {
-        return (FA >> 40) | ((FB >> 40) & 0xFFFF) << 24;
+        return (FA >> 40) | ((LoadB(std::memory_order_relaxed) >> 40) & 0xFFFF) << 24;
     }
 
     // The number of the first item after the subtree (attribute lines included).
+    // Acquires what the parser wrote before it set the end: a reader that sees an end sees the subtree.
     std::size_t End() const
     {
-        return FB & Mask40;
+        return LoadB(std::memory_order_acquire) & Mask40;
     }
 
     void SetEnd(std::size_t End)
     {
-        FB = (FB & ~Mask40) | End;
+        std::atomic_ref<std::uint64_t>(FB).store((FB & ~Mask40) | End, std::memory_order_release);
     }
 
 private:
+    // Only the parser writes an item, but a reader following the parse reads the ends as they are set.
+    std::uint64_t LoadB(std::memory_order Order) const
+    {
+        return std::atomic_ref<std::uint64_t>(const_cast<std::uint64_t &>(FB)).load(Order);
+    }
+
     static constexpr std::uint64_t Mask40 = Limit;
     static constexpr std::uint64_t LowMask = (std::uint64_t(1) << 24) - 1;
 
@@ -103,9 +117,27 @@ public:
     TParsedDocument(const TParsedDocument &) = delete;
     TParsedDocument &operator=(const TParsedDocument &) = delete;
 
+    // The items made so far: during a parse, on the parser's thread (and in its handlers); once it is over,
+    // anywhere. A reader following the parse asks Reach instead.
     std::size_t Count() const
     {
         return FCount;
+    }
+
+    // Whether item Index is there, or will be: a reader following the parse waits until the parser has
+    // published it or is done.
+    bool Reach(std::size_t Index) const
+    {
+        if (!FFollowed)
+            return Index < FCount;
+        return Index < FPublished.load(std::memory_order_acquire) || WaitFor(Index);
+    }
+
+    // Waits, while the parse is followed, until the element of item Index has its end.
+    void WaitClosed(std::size_t Index) const
+    {
+        if (FFollowed && FItems[Index].End() == TParseItem::Open)
+            WaitForEnd(Index);
     }
 
     const TParseItem &operator[](std::size_t Index) const
@@ -140,7 +172,7 @@ public:
     {
         std::size_t child = Index + 1;
         const std::size_t end = End(Index);
-        while (child < end && Kind(child) == ikAttribute)
+        while (child < end && Reach(child) && Kind(child) == ikAttribute)
             ++child;
         return child;
     }
@@ -187,12 +219,59 @@ public:
     // Gives the text and the items back.
     void Release();
 
+    // --- Following (the parser on its thread, the reader on its own) ----------------------------------------
+
+    // Readies the record to be read while it is filled: room for every item a text of Reset's size can make,
+    // so that the items never move. std::bad_alloc when the room cannot be had.
+    void BeginFollowed();
+
+    // The parser: the items made so far are complete. They are told in runs: a reader polling the count
+    // would otherwise have the parser's core fetch it back at every token.
+    void Publish()
+    {
+        if (FCount - FLastPublished >= PublishedRun)
+            PublishAll();
+    }
+
+    // The parser: done, every element closed; the reader stops waiting.
+    void FinishFollowed();
+    // The reader: the parse is over and joined; the record is read as after any parse.
+    void EndFollowed();
+
+    // The reader gives up: the parser stops at its next token.
+    void AskToStop()
+    {
+        FStop.store(true, std::memory_order_relaxed);
+    }
+
+    bool StopAsked() const
+    {
+        return FStop.load(std::memory_order_relaxed);
+    }
+
 private:
+    static constexpr std::size_t PublishedRun = 1024;
+
+    void PublishAll()
+    {
+        FLastPublished = FCount;
+        FPublished.store(FCount, std::memory_order_release);
+    }
+
     void Grow();
+    bool WaitFor(std::size_t Index) const;
+    void WaitForEnd(std::size_t Index) const;
 
     std::string FText;
     // Grown with realloc, which moves a large array by remapping its pages rather than copying them.
     TParseItem *FItems = nullptr;
-    std::size_t FCount = 0;
+    bool FFollowed = false; // set and cleared by the reader while the parser's thread is not running
+    // What the parser writes as it goes, what it tells a reader, and what the reader reads above, each on a
+    // cache line of its own (the record's alignment keeps what follows it off the last one).
+    alignas(64) std::size_t FCount = 0;
     std::size_t FCapacity = 0;
+    std::size_t FLastPublished = 0;
+    alignas(64) std::atomic<std::size_t> FPublished{0};
+    std::atomic<bool> FDone{false};
+    std::atomic<bool> FStop{false};
 };

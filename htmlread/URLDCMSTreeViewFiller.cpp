@@ -221,8 +221,8 @@ TAnchorAttributes AnchorAttributes(const TParsedDocument &Document, std::size_t 
     static constexpr std::string_view Target = "target";
     TAnchorAttributes found;
     bool hasTarget = false;
-    const std::size_t count = Document.Count();
-    for (std::size_t at = Anchor + 1; at < count && Document.Kind(at) == ikAttribute && !(found.HasHref && hasTarget);
+    for (std::size_t at = Anchor + 1;
+         Document.Reach(at) && Document.Kind(at) == ikAttribute && !(found.HasHref && hasTarget);
          ++at)
     {
         const std::string_view line = Document.Chars(at);
@@ -528,17 +528,18 @@ void TWalk::Run()
     // The record is in document order: the walk goes through it once, passing over the subtrees it skips.
     // Only a list, and the node whose text is being sliced, do anything where their subtrees end.
     std::vector<std::size_t> lists; // open, innermost last
-    const std::size_t count = FDocument.Count();
     std::size_t at = 0;
     while (true)
     {
+        // Asked first: once the item is there, so are the ends of the elements that closed before it.
+        const bool more = FDocument.Reach(at);
         while (!lists.empty() && FDocument.End(lists.back()) <= at)
         {
             LeaveList();
             lists.pop_back();
         }
         FTexts.LeaveBefore(at);
-        if (at >= count)
+        if (!more)
             break;
         bool list = false;
         if (!Visit(at, list))
@@ -561,6 +562,10 @@ bool TWalk::Visit(std::size_t Item, bool &List)
     if (FDocument.Kind(Item) != nkTag)
         return false;
     const TRole role = RoleOf(FDocument.Chars(Item));
+    // What the walk makes of a heading, an anchor, a paragraph or a description lies in its subtree, so a
+    // followed parse must have ended it; lists and the elements the walk merely goes into need not have.
+    if (role != TRole::List && role != TRole::Other)
+        FDocument.WaitClosed(Item);
     const std::size_t end = FDocument.End(Item);
     // A folder's notes are the paragraph right after its list; any other element in between means it has none.
     if (FClosedFolder)
@@ -744,8 +749,7 @@ void TWalk::PutPending()
 bool HoldsLinksOrFolders(const TParsedDocument &Document)
 {
     std::vector<std::size_t> anchorEnds; // of the open anchors that have an href
-    const std::size_t count = Document.Count();
-    for (std::size_t at = 0; at < count; ++at)
+    for (std::size_t at = 0; Document.Reach(at); ++at)
     {
         while (!anchorEnds.empty() && anchorEnds.back() <= at)
             anchorEnds.pop_back();
@@ -756,7 +760,10 @@ bool HoldsLinksOrFolders(const TParsedDocument &Document)
             if (role == TRole::List)
                 return true;
             if (role == TRole::Anchor && Document.HasAttribute(at, "href"))
+            {
+                Document.WaitClosed(at);
                 anchorEnds.push_back(Document.End(at));
+            }
         }
         else if (kind == nkText && !anchorEnds.empty() && !CleanText(Document.Chars(at)).empty())
             return true;
@@ -818,20 +825,34 @@ bool THTMLDCMSTreeViewPArser::FillTree(std::string Text, TLinkTreeNode *Node)
 {
     if (Busy())
         return false;
-    Parse(std::move(Text));
     if (TreeView == nullptr)
+    {
+        Parse(std::move(Text));
         return false;
+    }
     assert(Node == nullptr || &Node->Tree() == TreeView);
-    // A text or binary file, or a page without links, must not empty the tree the user is working on.
-    if (!HoldsLinksOrFolders(Document()))
-        return false;
-
-    TTreeUpdate update(*TreeView);
-
-    if (Node == nullptr)
-        TreeView->Clear();
-    TWalk(*this, Document(), *TreeView, Node).Run();
-    return true;
+    bool found = false;
+    auto walk = [&]
+    {
+        // A text or binary file, or a page without links, must not empty the tree the user is working on.
+        if (!HoldsLinksOrFolders(Document()))
+            return;
+        found = true;
+        TTreeUpdate update(*TreeView);
+        if (Node == nullptr)
+            TreeView->Clear();
+        TWalk(*this, Document(), *TreeView, Node).Run();
+    };
+    // A large text is walked while it is parsed; handlers of the parse's own run where the parse does, so
+    // with any of them set the parse comes first.
+    if (Text.size() >= FollowFrom && !OnHTMLTag && !OnSyntaxWarning)
+        ParseFollowed(std::move(Text), walk);
+    else
+    {
+        Parse(std::move(Text));
+        walk();
+    }
+    return found;
 }
 
 bool ReadLinkText(std::string Text, TLinkTree &Tree, TLinkTreeNode *Node)

@@ -5,6 +5,7 @@
 // there for callers that keep one reader and want its events.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,9 @@ public:
     std::function<void(THTMLDCMSTreeViewPArser &Sender, const std::string &Title, int Level)> OnFolderRead;
     // A link record has been made; it is not in the tree yet.
     std::function<void(THTMLDCMSTreeViewPArser &Sender, const std::string &Title, const std::string &URL)> OnLinkRead;
+
+    // Texts of this size or more are walked while a helper thread parses them.
+    std::size_t FollowFrom = 1 << 20;
 
     // Parses Text (UTF-8; the parse keeps it, so move it in when done with it) and, when TreeView is set,
     // builds folders and links from it: as the last children of Node, or in place of the whole tree when Node

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -32,9 +33,21 @@ class WalkTest : public testing::TestWithParam<TWalkCase>
 {
 };
 
+// Read as a large file is, walked while a helper thread parses it, or with the parse first.
+std::string ReadFollowed(std::string_view Html, bool Followed = true)
+{
+    TLinkTree tree;
+    THTMLDCMSTreeViewPArser reader;
+    reader.TreeView = &tree;
+    reader.FollowFrom = Followed ? 0 : Html.size() + 1;
+    reader.FillTree(std::string(Html), nullptr);
+    return DumpLinks(tree);
+}
+
 TEST_P(WalkTest, MapsHtmlOntoTheTree)
 {
     EXPECT_EQ(Read(GetParam().Html), GetParam().Links);
+    EXPECT_EQ(ReadFollowed(GetParam().Html), GetParam().Links) << "walked while parsed";
 }
 
 const TWalkCase WalkCases[] = {
@@ -357,6 +370,38 @@ TEST(Reader, ALargeFileReadsAsItsFoldersReadOneByOne)
     for (int f = 0; f < Folders; ++f)
         one.FillTree(folderText(f), nullptr);
     EXPECT_TRUE(events == expectedEvents) << "the events differ";
+}
+
+// A large text is walked while it is parsed: one without links still leaves the tree alone, and a handler
+// that fails stops the parse and is told to the caller.
+TEST(Reader, AFollowedParseKeepsTheTreeAndTellsFailures)
+{
+    std::string noLinks;
+    while (noLinks.size() < (2u << 20))
+        noLinks += "<p>Just text, <b>bold</b> and <a name=x>no address</a>.</p>\r\n";
+    TLinkTree tree;
+    ReadLinkText("<dt><a href=u>Kept</a>", tree);
+    EXPECT_FALSE(ReadLinkText(noLinks, tree));
+    EXPECT_EQ(DumpLinks(tree), "Kept url=u\n");
+
+    std::string links;
+    for (int i = 0; links.size() < (2u << 20); ++i)
+        links += "<dt><a href=\"http://x/" + std::to_string(i) + "\">Link " + std::to_string(i) + "</a>\r\n";
+    THTMLDCMSTreeViewPArser reader;
+    reader.TreeView = &tree;
+    int told = 0;
+    reader.OnLinkRead = [&](THTMLDCMSTreeViewPArser &, const std::string &, const std::string &)
+    {
+        if (++told == 10)
+            throw std::runtime_error("stop");
+    };
+    EXPECT_THROW(reader.FillTree(links, nullptr), std::runtime_error);
+    EXPECT_EQ(told, 10);
+    // The reader is free again and reads the next text whole.
+    reader.OnLinkRead = nullptr;
+    EXPECT_TRUE(reader.FillTree(links, nullptr));
+    EXPECT_EQ(DumpLinks(tree), ReadFollowed(links, false));
+    EXPECT_GT(tree.Count(), 40000u);
 }
 
 TEST(Reader, WithoutATreeOnlyParses)
