@@ -22,6 +22,8 @@
 namespace
 {
 constexpr std::size_t BufferSize = 1 << 16;
+// How much a file being saved holds before its pages are sent to the disk.
+constexpr std::uint64_t WriteBackRun = 8 << 20;
 constexpr char TempInfix[] = ".stravio-";
 
 std::uint64_t GReadLimit = std::uint64_t(1) << 30;
@@ -361,8 +363,7 @@ void TAtomicFile::Write(std::string_view Bytes)
         Flush();
         if (Bytes.size() >= BufferSize)
         {
-            if (!WriteAll(FFd, Bytes))
-                Fail(errno);
+            WriteOut(Bytes);
             return;
         }
     }
@@ -371,9 +372,26 @@ void TAtomicFile::Write(std::string_view Bytes)
 
 void TAtomicFile::Flush()
 {
-    if (!FBuffer.empty() && !WriteAll(FFd, FBuffer))
-        Fail(errno);
+    if (!FBuffer.empty())
+        WriteOut(FBuffer);
     FBuffer.clear();
+}
+
+void TAtomicFile::WriteOut(std::string_view Bytes)
+{
+    if (!WriteAll(FFd, Bytes))
+        Fail(errno);
+    FWritten += Bytes.size();
+    // A large file's pages start on their way to the disk while the rest is written, so that the fsync at
+    // the end waits for the last of them only. It is a request: a system that ignores it loses nothing.
+    if (!FInPlace && FWritten - FWriteBackFrom >= WriteBackRun)
+    {
+        ::sync_file_range(FFd,
+                          static_cast<off_t>(FWriteBackFrom),
+                          static_cast<off_t>(FWritten - FWriteBackFrom),
+                          SYNC_FILE_RANGE_WRITE);
+        FWriteBackFrom = FWritten;
+    }
 }
 
 void TAtomicFile::Fail(int Error)

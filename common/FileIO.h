@@ -44,6 +44,7 @@ public:
 
 private:
     void Flush();
+    void WriteOut(std::string_view Bytes);
     [[noreturn]] void Fail(int Error);
     void OpenTemporary(const std::string &Directory);
 
@@ -54,6 +55,8 @@ private:
     bool FUnnamed = false; // the temporary file has no name yet (O_TMPFILE)
     int FFd = -1;
     std::string FBuffer;
+    std::uint64_t FWritten = 0;       // bytes in the file so far
+    std::uint64_t FWriteBackFrom = 0; // where the bytes not yet sent to the disk begin
     bool FCommitted = false;
 };
 
