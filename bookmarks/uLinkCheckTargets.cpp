@@ -10,17 +10,6 @@
 
 namespace
 {
-int HexValue(char C)
-{
-    if (C >= '0' && C <= '9')
-        return C - '0';
-    if (C >= 'a' && C <= 'f')
-        return C - 'a' + 10;
-    if (C >= 'A' && C <= 'F')
-        return C - 'A' + 10;
-    return -1;
-}
-
 std::string PercentDecoded(const std::string &Text)
 {
     std::string out;
@@ -28,8 +17,8 @@ std::string PercentDecoded(const std::string &Text)
     for (std::size_t i = 0; i < Text.size(); ++i)
     {
         int high = 0, low = 0;
-        if (Text[i] == '%' && i + 2 < Text.size() && (high = HexValue(Text[i + 1])) >= 0
-            && (low = HexValue(Text[i + 2])) >= 0)
+        if (Text[i] == '%' && i + 2 < Text.size() && (high = HexDigitValue(Text[i + 1])) >= 0
+            && (low = HexDigitValue(Text[i + 2])) >= 0)
         {
             out += static_cast<char>(high * 16 + low);
             i += 2;

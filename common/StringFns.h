@@ -24,6 +24,18 @@ inline char AsciiLower(char C)
     return (C >= 'A' && C <= 'Z') ? static_cast<char>(C - 'A' + 'a') : C;
 }
 
+// The value of a hexadecimal digit (either case), or -1 for any other character.
+inline int HexDigitValue(char C)
+{
+    if (C >= '0' && C <= '9')
+        return C - '0';
+    if (C >= 'a' && C <= 'f')
+        return C - 'a' + 10;
+    if (C >= 'A' && C <= 'F')
+        return C - 'A' + 10;
+    return -1;
+}
+
 std::string AsciiLowerCopy(std::string_view Text);
 bool EqualsNoCase(std::string_view A, std::string_view B);
 bool StartsWithNoCase(std::string_view Text, std::string_view Prefix);

@@ -18,17 +18,6 @@ namespace
     throw std::out_of_range("List index out of bounds (" + std::to_string(Index) + ")");
 }
 
-int HexDigit(char C)
-{
-    if (C >= '0' && C <= '9')
-        return C - '0';
-    if (C >= 'a' && C <= 'f')
-        return C - 'a' + 10;
-    if (C >= 'A' && C <= 'F')
-        return C - 'A' + 10;
-    return -1;
-}
-
 // The value of a numeric reference's digits as a signed 32-bit number: decimal, or hexadecimal after "$",
 // "x", "X", "0x" or "0X"; 0 for anything else or on overflow.
 std::int32_t ReferenceNumber(std::string_view Digits)
@@ -51,7 +40,7 @@ std::int32_t ReferenceNumber(std::string_view Digits)
     std::uint64_t value = 0;
     for (char c : Digits)
     {
-        int d = hex ? HexDigit(c) : ((c >= '0' && c <= '9') ? c - '0' : -1);
+        int d = hex ? HexDigitValue(c) : ((c >= '0' && c <= '9') ? c - '0' : -1);
         if (d < 0)
             return 0;
         value = value * (hex ? 16 : 10) + static_cast<unsigned>(d);

@@ -51,6 +51,7 @@
 #include "tests/support/LinkTreeText.h"
 #include "tests/support/RowName.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TreeNodes.h"
 
 namespace fs = std::filesystem;
 
@@ -991,23 +992,6 @@ TEST_F(MainWindowTest, CheckLinksMarksTheTreeAndListsResultsWhoseRowsSelectTheir
 
 namespace
 {
-// Adds a link or folder with its own record, as the reader makes them.
-TLinkTreeNode *AddNode(TLinkTree &Tree,
-                       TLinkTreeNode *Parent,
-                       const std::string &Caption,
-                       bool Folder,
-                       const std::string &URL = "",
-                       const std::string &Notes = "")
-{
-    auto record = std::make_shared<TZQURLLink>();
-    record->Title = Caption;
-    record->URL = URL;
-    record->Notes = Notes;
-    TLinkTreeNode *node = Tree.AddChild(Parent, Caption, record);
-    node->SetImages(Folder);
-    return node;
-}
-
 // The rows that the view shows, indented by level, as far as they are expanded.
 std::string ShownRows(TZQDCTreeView &View)
 {

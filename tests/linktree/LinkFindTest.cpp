@@ -8,25 +8,10 @@
 #include "linktree/uTextFold.h"
 #include "tests/support/LinkTreeText.h"
 #include "tests/support/RowName.h"
+#include "tests/support/TreeNodes.h"
 
 namespace
 {
-TLinkTreeNode *Add(TLinkTree &Tree,
-                   TLinkTreeNode *Parent,
-                   const std::string &Caption,
-                   bool Folder,
-                   const std::string &URL = "",
-                   const std::string &Notes = "")
-{
-    auto record = std::make_shared<TZQURLLink>();
-    record->Title = Caption;
-    record->URL = URL;
-    record->Notes = Notes;
-    TLinkTreeNode *node = Tree.AddChild(Parent, Caption, record);
-    node->SetImages(Folder);
-    return node;
-}
-
 std::string Captions(const std::vector<TLinkTreeNode *> &Nodes)
 {
     std::string out;
@@ -76,12 +61,12 @@ class LinkFinderTest : public testing::Test
 protected:
     void SetUp() override
     {
-        TLinkTreeNode *root = Add(Tree, nullptr, "Bookmarks", true);
-        TLinkTreeNode *news = Add(Tree, root, "News", true);
-        Add(Tree, news, "Le Monde", false, "https://www.lemonde.fr/", "French daily, café reading");
-        Add(Tree, news, "BBC", false, "https://www.bbc.co.uk/news", "");
-        Add(Tree, root, "Recipes", false, "http://cooking.example/", "Crème brûlée and more");
-        Add(Tree, root, "ΣΊΣΥΦΟΣ", false, "http://myth.example/", "");
+        TLinkTreeNode *root = AddNode(Tree, nullptr, "Bookmarks", true);
+        TLinkTreeNode *news = AddNode(Tree, root, "News", true);
+        AddNode(Tree, news, "Le Monde", false, "https://www.lemonde.fr/", "French daily, café reading");
+        AddNode(Tree, news, "BBC", false, "https://www.bbc.co.uk/news", "");
+        AddNode(Tree, root, "Recipes", false, "http://cooking.example/", "Crème brûlée and more");
+        AddNode(Tree, root, "ΣΊΣΥΦΟΣ", false, "http://myth.example/", "");
     }
 
     TLinkTree Tree;
@@ -135,7 +120,7 @@ TEST_F(LinkFinderTest, TypingOnNarrowsAndDeletingWidens)
 TEST_F(LinkFinderTest, ChangesAreSeenAfterInvalidate)
 {
     EXPECT_EQ(Captions(Finder.Find("tagesschau")), "");
-    TLinkTreeNode *added = Add(Tree, Tree.Root(), "Tagesschau", false, "https://www.tagesschau.de/");
+    TLinkTreeNode *added = AddNode(Tree, Tree.Root(), "Tagesschau", false, "https://www.tagesschau.de/");
     Finder.Invalidate();
     EXPECT_EQ(Captions(Finder.Find("tagesschau")), "Tagesschau");
     added->Record()->Notes = "German";
@@ -173,7 +158,7 @@ TEST_P(SortTest, Orders)
 {
     TLinkTree tree;
     for (const auto &[caption, folder] : GetParam().Children)
-        Add(tree, nullptr, caption, folder);
+        AddNode(tree, nullptr, caption, folder);
     SortFolder(tree, nullptr, false);
     EXPECT_EQ(TreeText(tree), GetParam().Expected);
 }
@@ -183,12 +168,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, SortTest, testing::ValuesIn(SortCases), TRowName
 TEST(SortFolderTest, SubfoldersOnlyWhenAsked)
 {
     TLinkTree tree;
-    TLinkTreeNode *root = Add(tree, nullptr, "Root", true);
-    Add(tree, root, "b", false);
-    TLinkTreeNode *sub = Add(tree, root, "sub", true);
-    Add(tree, sub, "y", false);
-    Add(tree, sub, "x", false);
-    Add(tree, root, "a", false);
+    TLinkTreeNode *root = AddNode(tree, nullptr, "Root", true);
+    AddNode(tree, root, "b", false);
+    TLinkTreeNode *sub = AddNode(tree, root, "sub", true);
+    AddNode(tree, sub, "y", false);
+    AddNode(tree, sub, "x", false);
+    AddNode(tree, root, "a", false);
     EXPECT_EQ(SortFolder(tree, root, false), 1u);
     EXPECT_EQ(TreeText(tree), "Root\n  sub\n    y\n    x\n  a\n  b\n");
     EXPECT_EQ(SortFolder(tree, root, true), 1u);
@@ -200,7 +185,7 @@ TEST(SortFolderTest, TakesTheDesktopsOrder)
 {
     TLinkTree tree;
     for (const char *caption : {"b", "a", "c"})
-        Add(tree, nullptr, caption, false);
+        AddNode(tree, nullptr, caption, false);
     // An order that reverses: what the caller's collation says is what is used.
     SortFolder(tree,
                nullptr,
@@ -255,16 +240,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, NormalizeTest, testing::ValuesIn(NormalizeCases)
 TEST(DuplicatesTest, GroupsInTreeOrderAndDeletesLaterCopies)
 {
     TLinkTree tree;
-    TLinkTreeNode *root = Add(tree, nullptr, "Root", true, "http://example.com/");
-    TLinkTreeNode *a = Add(tree, root, "A", true);
-    Add(tree, a, "one", false, "http://Example.com/");
-    Add(tree, a, "two", false, "http://other.example/x");
-    Add(tree, a, "two with fragment", false, "http://other.example/x#f");
-    Add(tree, root, "one again", false, "http://example.com:80");
-    Add(tree, root, "two again", false, "HTTP://OTHER.example/x/");
-    Add(tree, root, "empty", false, "");
-    Add(tree, root, "empty too", false, "");
-    Add(tree, root, "one thrice", false, "http://example.com");
+    TLinkTreeNode *root = AddNode(tree, nullptr, "Root", true, "http://example.com/");
+    TLinkTreeNode *a = AddNode(tree, root, "A", true);
+    AddNode(tree, a, "one", false, "http://Example.com/");
+    AddNode(tree, a, "two", false, "http://other.example/x");
+    AddNode(tree, a, "two with fragment", false, "http://other.example/x#f");
+    AddNode(tree, root, "one again", false, "http://example.com:80");
+    AddNode(tree, root, "two again", false, "HTTP://OTHER.example/x/");
+    AddNode(tree, root, "empty", false, "");
+    AddNode(tree, root, "empty too", false, "");
+    AddNode(tree, root, "one thrice", false, "http://example.com");
     auto groups = FindDuplicates(tree);
     ASSERT_EQ(groups.size(), 2u);
     EXPECT_EQ(Captions(groups[0]), "one, one again, one thrice");
