@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a Debian machine and runs every test: the formatting of the sources, the full build (unit, GUI,
-# end-to-end and browser tests), the core again under AddressSanitizer and UndefinedBehaviorSanitizer, and
-# bounded fuzzing runs.
+# end-to-end and browser tests), the core again under AddressSanitizer and UndefinedBehaviorSanitizer, the
+# threaded units under ThreadSanitizer, and bounded fuzzing runs.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -32,6 +32,19 @@ run_ctest "$root/build"
 "$root/scripts/build.sh" "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DSTRAVIO_SANITIZE=ON -DSTRAVIO_WERROR=ON \
     -DSTRAVIO_BUILD_GUI=OFF -DSTRAVIO_BUILD_BENCH=OFF
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest "$root/build-asan"
+
+# The units that share work between threads (the reader's parse and its helpers, the link search, the shared
+# blocks and the disposer) again under ThreadSanitizer.
+echo "=== ThreadSanitizer"
+threaded=(stravio_common_tests stravio_linktree_tests stravio_htmlread_tests)
+cmake -S "$root" -B "$root/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTRAVIO_TSAN=ON \
+    -DSTRAVIO_WERROR=ON -DSTRAVIO_BUILD_GUI=OFF -DSTRAVIO_BUILD_BENCH=OFF
+cmake --build "$root/build-tsan" -j "$jobs" --target "${threaded[@]}"
+for test in "${threaded[@]}"; do
+    if ! TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" "$root/build-tsan/bin/$test" --gtest_brief=1; then
+        status=1
+    fi
+done
 
 "$root/scripts/build.sh" "$root/build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTRAVIO_FUZZ=ON -DSTRAVIO_WERROR=ON \
     -DSTRAVIO_BUILD_GUI=OFF -DSTRAVIO_BUILD_BENCH=OFF -DSTRAVIO_BUILD_TESTS=OFF \

@@ -275,7 +275,8 @@ TEST_F(FileIOTest, AFullFileSystemGivesTheSystemsReasonAndKeepsTheOldFile)
     EXPECT_EQ(result.Report, "");
 }
 
-#if !defined(__SANITIZE_ADDRESS__)
+// The sanitizers' allocators need far more address space than the limit below leaves.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 TEST_F(FileIOTest, RunningOutOfMemoryIsToldAsSuch)
 {
     const std::string name = (FDir / "huge.html").string();
