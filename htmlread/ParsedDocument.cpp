@@ -164,8 +164,8 @@ void TParsedDocument::EndFollowed()
 
 namespace
 {
-// The parser publishes every token, so a reader that has caught up waits a moment: it yields first, then
-// sleeps a little, rather than spinning on a core the parser may need.
+// The parser publishes its items in short runs, so a reader that has caught up waits a moment: it yields
+// first, then sleeps a little, rather than spinning on a core the parser may need.
 void Pause(unsigned Round)
 {
     if (Round < 64)

@@ -18,8 +18,8 @@
 // its pieces, is left over and belongs to no item.
 //
 // Following a parse. A large text is parsed on a helper thread while the reader walks what is done so far:
-// the parser publishes the items of every token it completes, and an element's end, once known, is stored
-// atomically, so a reader on another thread sees either the end or Open. Such a reader asks Reach before it
+// at the end of a token the parser publishes the items made so far (in runs of about a thousand), and an
+// element's end, once known, is stored atomically, so a reader on another thread sees either the end or Open. Such a reader asks Reach before it
 // looks at an item and WaitClosed before it needs an element's end; both return at once when no parse is being
 // followed. Apart from the ends, an item never changes once published, nor does the text it views.
 //
