@@ -19,9 +19,10 @@
 //
 // Following a parse. A large text is parsed on a helper thread while the reader walks what is done so far:
 // at the end of a token the parser publishes the items made so far (in runs of about a thousand), and an
-// element's end, once known, is stored atomically, so a reader on another thread sees either the end or Open. Such a reader asks Reach before it
-// looks at an item and WaitClosed before it needs an element's end; both return at once when no parse is being
-// followed. Apart from the ends, an item never changes once published, nor does the text it views.
+// element's end, once known, is stored atomically, so a reader on another thread sees either the end or
+// Open. Such a reader asks Reach before it looks at an item and WaitClosed before it needs an element's end;
+// both return at once when no parse is being followed. Apart from the ends, an item never changes once
+// published, nor does the text it views.
 //
 // Who borrows what. Every view the record hands out (Chars, Name, Text, AttributeValue, RewrittenText) lies
 // in its text and holds until the next Reset or Release. The parser's nodes borrow their names, texts and
