@@ -41,21 +41,43 @@ fail() {
     exit 1
 }
 
+# The id of the first visible window whose name matches $1, looked for up to $2 seconds. A window that goes
+# away while xdotool looks at it (the preview browser's start makes and drops some) ends a search with an X
+# error, so each search is one try of many. All matches are read (a pipe into head could end the search early
+# and fail the pipeline); the first is it.
+find_window() {
+    local found deadline=$((SECONDS + $2))
+    while ((SECONDS < deadline)); do
+        found=$(xdotool search --onlyvisible --name "$1" 2>/dev/null) || found=""
+        if [[ -n $found ]]; then
+            echo "${found%%$'\n'*}"
+            return 0
+        fi
+        sleep 0.2
+    done
+    return 1
+}
+
 start_editor() {
     "$work/prog/HWT2" "$@" >>"$work/hwt2.log" 2>&1 &
     pid=$!
-    # "Stravio " and the document's file name, "*" when it is modified.
-    # All matches are read (a pipe into head could end the search early and fail the pipeline); the first is it.
-    window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Stravio [^ ]*$') || fail "no main window"
-    window=${window%%$'\n'*}
+    # "Stravio " and the document's file name, "*" when it is modified. The window is made anew when the preview
+    # browser starts (its surface needs another kind of window), so the one meant is the one still there after
+    # the first layout and the browser's start.
+    local deadline=$((SECONDS + 30)) seen
+    window=""
+    while ((SECONDS < deadline)); do
+        seen=$(find_window '^Stravio [^ ]*$' 30) || fail "no main window"
+        [[ $seen == "$window" ]] && break
+        window=$seen
+        sleep 1.5
+    done
     xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
-    sleep 1.5 # the first layout and the preview browser's start
+    sleep 0.5
 }
 
 wait_window() { # a title; the window's id
-    local found
-    found=$(timeout 15 xdotool search --sync --onlyvisible --name "$1") || fail "no window '$1'"
-    echo "${found%%$'\n'*}"
+    find_window "$1" 15 || fail "no window '$1'"
 }
 
 key() { xdotool key --clearmodifiers "$@"; sleep 0.3; }
