@@ -2,7 +2,10 @@
 #include "common/StringFns.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -158,6 +161,49 @@ void SortUniqueNoCase(std::vector<std::string> &Names)
     std::sort(
         Names.begin(), Names.end(), [](const std::string &A, const std::string &B) { return CompareNoCase(A, B) < 0; });
     Names.erase(std::unique(Names.begin(), Names.end(), EqualsNoCase), Names.end());
+}
+
+namespace
+{
+// The top bit of every byte of Word that equals the byte repeated in Pattern, and no other bit: the sum of
+// a byte's low seven bits and 0x7F carries into its top bit unless they are all zero, and never into the
+// next byte.
+std::uint64_t BytesEqual(std::uint64_t Word, std::uint64_t Pattern)
+{
+    constexpr std::uint64_t Low7 = 0x7F7F7F7F7F7F7F7Fu;
+    const std::uint64_t x = Word ^ Pattern;
+    return ~(((x & Low7) + Low7) | x | Low7);
+}
+} // namespace
+
+bool LinesEndInCRLF(std::string_view Text)
+{
+    // Eight bytes at a time: each byte's LF mark must be the mark of a CR in the byte before it, the last
+    // byte of one word being the byte before the first of the next. A file of short lines is looked at
+    // without a call per line.
+    constexpr std::uint64_t CRs = 0x0D0D0D0D0D0D0D0Du;
+    constexpr std::uint64_t LFs = 0x0A0A0A0A0A0A0A0Au;
+    std::uint64_t carried = 0; // the mark of a CR in the last byte looked at, moved to the first byte
+    std::size_t at = 0;
+    for (; Text.size() - at >= 8; at += 8)
+    {
+        std::uint64_t word;
+        std::memcpy(&word, Text.data() + at, sizeof word);
+        if constexpr (std::endian::native == std::endian::big)
+            word = __builtin_bswap64(word);
+        const std::uint64_t cr = BytesEqual(word, CRs);
+        if (BytesEqual(word, LFs) != ((cr << 8) | carried))
+            return false;
+        carried = cr >> 56;
+    }
+    bool afterCR = carried != 0;
+    for (; at < Text.size(); ++at)
+    {
+        if ((Text[at] == '\n') != afterCR)
+            return false;
+        afterCR = Text[at] == '\r';
+    }
+    return !afterCR && (Text.empty() || Text.back() == '\n');
 }
 
 std::string_view TrimSpaces(std::string_view Text)

@@ -64,6 +64,10 @@ inline std::string_view TrimBlanks(std::string_view Text)
     return Text;
 }
 
+// Whether every line already ends in CR LF, the last one too (or the text is empty): every CR has an LF right
+// after it and every LF a CR right before it.
+bool LinesEndInCRLF(std::string_view Text);
+
 // Text without its spaces at either end; tabs and other control characters stay.
 std::string_view TrimSpaces(std::string_view Text);
 

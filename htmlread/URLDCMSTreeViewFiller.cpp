@@ -771,23 +771,6 @@ bool HoldsLinksOrFolders(const TParsedDocument &Document)
     return false;
 }
 
-// Whether every line already ends in CR LF, the last one too (or the text is empty): every CR has an LF after
-// it and every LF a CR before it. Line breaks are searched for, not every character looked at.
-bool LinesEndInCRLF(std::string_view Text)
-{
-    for (std::size_t at = Text.find('\r'); at != std::string_view::npos; at = Text.find('\r', at + 1))
-    {
-        if (at + 1 == Text.size() || Text[at + 1] != '\n')
-            return false;
-    }
-    for (std::size_t at = Text.find('\n'); at != std::string_view::npos; at = Text.find('\n', at + 1))
-    {
-        if (at == 0 || Text[at - 1] != '\r')
-            return false;
-    }
-    return Text.empty() || Text.ends_with("\r\n");
-}
-
 // Lines end at CR LF, a lone CR or a lone LF; each line, the last one too, gets CR LF.
 std::string JoinLines(std::string Text)
 {

@@ -1,6 +1,10 @@
 // Tests of the shared text routines.
 #include "common/StringFns.h"
 
+#include <functional>
+#include <string>
+#include <string_view>
+
 #include <gtest/gtest.h>
 
 #include "tests/support/RowName.h"
@@ -123,6 +127,62 @@ TEST(NoCaseTest, SortKeepsOrMergesNamesThatDifferInCase)
     SortUniqueNoCase(keys);
     ASSERT_EQ(keys.size(), 3u);
     EXPECT_EQ(AsciiLowerCopy(keys[0] + "|" + keys[1] + "|" + keys[2]), "a|ab|b");
+}
+
+// The definition, a character at a time.
+bool EveryLineEndsInCRLF(std::string_view Text)
+{
+    for (std::size_t at = 0; at < Text.size(); ++at)
+    {
+        if (Text[at] == '\r' && (at + 1 == Text.size() || Text[at + 1] != '\n'))
+            return false;
+        if (Text[at] == '\n' && (at == 0 || Text[at - 1] != '\r'))
+            return false;
+    }
+    return Text.empty() || Text.ends_with("\r\n");
+}
+
+// The check looks at eight bytes at a time: every text of up to nine characters made of line breaks, a
+// letter, and bytes that differ from CR and LF in the top bit alone, so every way a break can sit at or
+// across the end of a word and at the end of the text.
+TEST(LinesEndInCRLFTest, AgreesWithTheDefinitionOnEveryShortText)
+{
+    constexpr std::string_view Alphabet = "\r\na\x8D\x8A";
+    std::string text;
+    std::size_t differ = 0;
+    std::function<void()> grow = [&]
+    {
+        differ += LinesEndInCRLF(text) != EveryLineEndsInCRLF(text);
+        if (text.size() == 9)
+            return;
+        for (char c : Alphabet)
+        {
+            text.push_back(c);
+            grow();
+            text.pop_back();
+        }
+    };
+    grow();
+    EXPECT_EQ(differ, 0u);
+}
+
+TEST(LinesEndInCRLFTest, ALongTextFailsOnAnyOneBrokenLineEnd)
+{
+    std::string text;
+    for (int line = 0; line < 2000; ++line)
+        text += "<dt><a href=\"http://example.org/" + std::to_string(line) + "\">Page</a>\r\n";
+    ASSERT_TRUE(LinesEndInCRLF(text));
+    for (std::size_t at = 0; at < text.size(); at += 997)
+    {
+        for (char c : {'\r', '\n'})
+        {
+            std::string broken = text;
+            broken[at] = c;
+            EXPECT_EQ(LinesEndInCRLF(broken), EveryLineEndsInCRLF(broken)) << at;
+        }
+    }
+    text.back() = 'x';
+    EXPECT_FALSE(LinesEndInCRLF(text));
 }
 
 TEST(ShellOpenTest, HookSeesTargetAndNothingIsReported)
