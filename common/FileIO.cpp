@@ -2,6 +2,7 @@
 #include "common/FileIO.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -9,10 +10,14 @@
 #include <ctime>
 #include <filesystem>
 #include <new>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +27,8 @@
 namespace
 {
 constexpr std::size_t BufferSize = 1 << 16;
+// From how many bytes on a file is read in parts at once.
+constexpr std::size_t ReadInPartsFrom = 4 << 20;
 // How much a file being saved holds before its pages are sent to the disk.
 constexpr std::uint64_t WriteBackRun = 8 << 20;
 constexpr char TempInfix[] = ".stravio-";
@@ -103,11 +110,90 @@ bool WriteAll(int Fd, std::string_view Bytes)
     return true;
 }
 
-// Reads into Bytes, which is sized to what the file is expected to hold, then appends whatever follows, up to
-// Limit bytes in all. False with errno on a read error; Overflow set when the file had more than Limit.
-bool ReadUpTo(int Fd, std::string &Bytes, std::uint64_t Limit, bool &Overflow)
+// Runs Part(Begin, End) over [0, Size) cut in a few pieces, all but the first on threads of their own (on
+// this one when no thread can be had).
+template <class TPart>
+void InParts(std::size_t Size, const TPart &Part)
 {
-    std::size_t filled = 0;
+    constexpr std::size_t Parts = 4;
+    const std::size_t share = (Size + Parts - 1) / Parts;
+    std::vector<std::thread> helpers;
+    helpers.reserve(Parts);
+    for (std::size_t begin = share; begin < Size; begin += share)
+    {
+        const std::size_t end = std::min(Size, begin + share);
+        try
+        {
+            helpers.emplace_back(Part, begin, end);
+        }
+        catch (const std::system_error &)
+        {
+            Part(begin, end);
+        }
+    }
+    Part(0, std::min(Size, share));
+    for (std::thread &helper : helpers)
+        helper.join();
+}
+
+// Has the system map the whole pages of [Data, Data + Size) at once, writable. On a virtual machine taking
+// fresh pages one fault at a time is most of reading a large file that is in the cache. A request only.
+void MapPages(char *Data, std::size_t Size)
+{
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(Data) + page - 1) & ~(page - 1);
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(Data) + Size) & ~(page - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void *>(begin), end - begin, MADV_POPULATE_WRITE);
+}
+
+// Fills Bytes with the file's first bytes, its parts read at once. False when a part came up short (the
+// file shrank meanwhile) or could not be read.
+bool ReadInParts(int Fd, std::string &Bytes)
+{
+    std::atomic<bool> whole{true};
+    InParts(Bytes.size(),
+            [&whole, Fd, data = Bytes.data()](std::size_t Begin, std::size_t End)
+            {
+                while (Begin < End)
+                {
+                    const ssize_t got = ::pread(Fd, data + Begin, End - Begin, static_cast<off_t>(Begin));
+                    if (got < 0 && errno == EINTR)
+                        continue;
+                    if (got <= 0)
+                    {
+                        whole = false;
+                        return;
+                    }
+                    Begin += static_cast<std::size_t>(got);
+                }
+            });
+    return whole;
+}
+
+// Reads a regular file that the descriptor reads from its start, into Bytes sized to what it holds. Large
+// ones are read in parts at once, their room taken in parts too; Filled tells how much was read so.
+void StartRegularFile(int Fd, std::size_t Size, std::string &Bytes, std::size_t &Filled)
+{
+    if (Size < ReadInPartsFrom || ::lseek(Fd, 0, SEEK_CUR) != 0)
+    {
+        Bytes.resize(Size);
+        return;
+    }
+    Bytes.reserve(Size);
+    InParts(Size, [data = Bytes.data()](std::size_t Begin, std::size_t End) { MapPages(data + Begin, End - Begin); });
+    Bytes.resize(Size);
+    // What a part could not read, the reading in order reads again from the start.
+    if (ReadInParts(Fd, Bytes) && ::lseek(Fd, static_cast<off_t>(Size), SEEK_SET) == static_cast<off_t>(Size))
+        Filled = Size;
+}
+
+// Reads into Bytes, which is sized to what the file is expected to hold and has its first Filled bytes, then
+// appends whatever follows, up to Limit bytes in all. False with errno on a read error; Overflow set when
+// the file had more than Limit.
+bool ReadUpTo(int Fd, std::string &Bytes, std::size_t Filled, std::uint64_t Limit, bool &Overflow)
+{
+    std::size_t filled = Filled;
     while (filled < Bytes.size())
     {
         ssize_t got = ::read(Fd, Bytes.data() + filled, Bytes.size() - filled);
@@ -244,6 +330,7 @@ std::string ReadFileBytes(const std::string &FileName)
         throw EFOpenError(FileName, SystemReason(error));
     }
     std::string bytes;
+    std::size_t filled = 0;
     bool overflow = false;
     bool ok = false;
     try
@@ -253,9 +340,9 @@ std::string ReadFileBytes(const std::string &FileName)
         {
             // By its size, and a little past it for a file that grows while it is read.
             limit = std::max<std::uint64_t>(limit, static_cast<std::uint64_t>(info.st_size));
-            bytes.resize(static_cast<std::size_t>(info.st_size));
+            StartRegularFile(fd, static_cast<std::size_t>(info.st_size), bytes, filled);
         }
-        ok = ReadUpTo(fd, bytes, limit, overflow);
+        ok = ReadUpTo(fd, bytes, filled, limit, overflow);
     }
     catch (const std::bad_alloc &)
     {

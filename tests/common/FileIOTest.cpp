@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -238,6 +239,24 @@ TEST_F(FileIOTest, ANeverEndingFileIsReadUpToTheLimitAndRegularFilesByTheirSize)
     EXPECT_EQ(ReadFileBytes(name), big);
     SetReadLimit(std::uint64_t(1) << 30);
     EXPECT_EQ(ReadFileBytes("/dev/null"), "");
+}
+
+// A large file is read in parts at once: every byte lands where it belongs. A descriptor handed over part-way
+// through a file is read on from where it stands, the rest of the file and no more.
+TEST_F(FileIOTest, ALargeFileIsReadWholeInOrderAndADescriptorFromWhereItStands)
+{
+    std::string large;
+    for (std::size_t i = 0; large.size() < (9 << 20) + 3; ++i)
+        large += std::to_string(i) + ' ';
+    const std::string name = (FDir / "large.html").string();
+    WriteFileAtomically(name, large);
+    EXPECT_TRUE(ReadFileBytes(name) == large);
+
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::lseek(fd, 1000, SEEK_SET), 1000);
+    EXPECT_TRUE(ReadFileBytes("/dev/fd/" + std::to_string(fd)) == large.substr(1000));
+    ::close(fd);
 }
 
 TEST_F(FileIOTest, AFullFileSystemGivesTheSystemsReasonAndKeepsTheOldFile)
