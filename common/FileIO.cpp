@@ -10,9 +10,6 @@
 #include <ctime>
 #include <filesystem>
 #include <new>
-#include <system_error>
-#include <thread>
-#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -23,12 +20,11 @@
 #include <unistd.h>
 
 #include "common/Errors.h"
+#include "common/InParts.h"
 
 namespace
 {
 constexpr std::size_t BufferSize = 1 << 16;
-// From how many bytes on a file is read in parts at once.
-constexpr std::size_t ReadInPartsFrom = 4 << 20;
 // How much a file being saved holds before its pages are sent to the disk.
 constexpr std::uint64_t WriteBackRun = 8 << 20;
 constexpr char TempInfix[] = ".stravio-";
@@ -110,32 +106,6 @@ bool WriteAll(int Fd, std::string_view Bytes)
     return true;
 }
 
-// Runs Part(Begin, End) over [0, Size) cut in a few pieces, all but the first on threads of their own (on
-// this one when no thread can be had).
-template <class TPart>
-void InParts(std::size_t Size, const TPart &Part)
-{
-    constexpr std::size_t Parts = 4;
-    const std::size_t share = (Size + Parts - 1) / Parts;
-    std::vector<std::thread> helpers;
-    helpers.reserve(Parts);
-    for (std::size_t begin = share; begin < Size; begin += share)
-    {
-        const std::size_t end = std::min(Size, begin + share);
-        try
-        {
-            helpers.emplace_back(Part, begin, end);
-        }
-        catch (const std::system_error &)
-        {
-            Part(begin, end);
-        }
-    }
-    Part(0, std::min(Size, share));
-    for (std::thread &helper : helpers)
-        helper.join();
-}
-
 // Has the system map the whole pages of [Data, Data + Size) at once, writable. On a virtual machine taking
 // fresh pages one fault at a time is most of reading a large file that is in the cache. A request only.
 void MapPages(char *Data, std::size_t Size)
@@ -152,22 +122,24 @@ void MapPages(char *Data, std::size_t Size)
 bool ReadInParts(int Fd, std::string &Bytes)
 {
     std::atomic<bool> whole{true};
-    InParts(Bytes.size(),
-            [&whole, Fd, data = Bytes.data()](std::size_t Begin, std::size_t End)
+    InParts(
+        [&whole, Fd, data = Bytes.data(), size = Bytes.size()](std::size_t Index)
+        {
+            std::size_t begin = PartStart(size, Index);
+            const std::size_t end = PartStart(size, Index + 1);
+            while (begin < end)
             {
-                while (Begin < End)
+                const ssize_t got = ::pread(Fd, data + begin, end - begin, static_cast<off_t>(begin));
+                if (got < 0 && errno == EINTR)
+                    continue;
+                if (got <= 0)
                 {
-                    const ssize_t got = ::pread(Fd, data + Begin, End - Begin, static_cast<off_t>(Begin));
-                    if (got < 0 && errno == EINTR)
-                        continue;
-                    if (got <= 0)
-                    {
-                        whole = false;
-                        return;
-                    }
-                    Begin += static_cast<std::size_t>(got);
+                    whole = false;
+                    return;
                 }
-            });
+                begin += static_cast<std::size_t>(got);
+            }
+        });
     return whole;
 }
 
@@ -175,13 +147,18 @@ bool ReadInParts(int Fd, std::string &Bytes)
 // ones are read in parts at once, their room taken in parts too; Filled tells how much was read so.
 void StartRegularFile(int Fd, std::size_t Size, std::string &Bytes, std::size_t &Filled)
 {
-    if (Size < ReadInPartsFrom || ::lseek(Fd, 0, SEEK_CUR) != 0)
+    if (Size < InPartsFrom || ::lseek(Fd, 0, SEEK_CUR) != 0)
     {
         Bytes.resize(Size);
         return;
     }
     Bytes.reserve(Size);
-    InParts(Size, [data = Bytes.data()](std::size_t Begin, std::size_t End) { MapPages(data + Begin, End - Begin); });
+    InParts(
+        [Size, data = Bytes.data()](std::size_t Index)
+        {
+            const std::size_t begin = PartStart(Size, Index);
+            MapPages(data + begin, PartStart(Size, Index + 1) - begin);
+        });
     Bytes.resize(Size);
     // What a part could not read, the reading in order reads again from the start.
     if (ReadInParts(Fd, Bytes) && ::lseek(Fd, static_cast<off_t>(Size), SEEK_SET) == static_cast<off_t>(Size))

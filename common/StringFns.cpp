@@ -2,6 +2,7 @@
 #include "common/StringFns.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <cstdint>
@@ -13,6 +14,8 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "common/InParts.h"
 
 extern char **environ;
 
@@ -174,16 +177,17 @@ std::uint64_t BytesEqual(std::uint64_t Word, std::uint64_t Pattern)
     const std::uint64_t x = Word ^ Pattern;
     return ~(((x & Low7) + Low7) | x | Low7);
 }
-} // namespace
 
-bool LinesEndInCRLF(std::string_view Text)
+// Whether every LF of Text has a CR right before it and every CR an LF right after it, the byte before Text
+// being a CR when AfterCR.
+bool BreaksPaired(std::string_view Text, bool AfterCR)
 {
     // Eight bytes at a time: each byte's LF mark must be the mark of a CR in the byte before it, the last
     // byte of one word being the byte before the first of the next. A file of short lines is looked at
     // without a call per line.
     constexpr std::uint64_t CRs = 0x0D0D0D0D0D0D0D0Du;
     constexpr std::uint64_t LFs = 0x0A0A0A0A0A0A0A0Au;
-    std::uint64_t carried = 0; // the mark of a CR in the last byte looked at, moved to the first byte
+    std::uint64_t carried = AfterCR ? 0x80 : 0; // the mark of a CR in the byte before, moved to the first byte
     std::size_t at = 0;
     for (; Text.size() - at >= 8; at += 8)
     {
@@ -203,7 +207,27 @@ bool LinesEndInCRLF(std::string_view Text)
             return false;
         afterCR = Text[at] == '\r';
     }
-    return !afterCR && (Text.empty() || Text.back() == '\n');
+    return true;
+}
+} // namespace
+
+bool LinesEndInCRLF(std::string_view Text)
+{
+    // The last line ends in CR LF too; an LF there has its CR, and the check of pairs sees to the rest.
+    if (!Text.empty() && Text.back() != '\n')
+        return false;
+    if (Text.size() < InPartsFrom)
+        return BreaksPaired(Text, false);
+    std::atomic<bool> paired{true};
+    InParts(
+        [&](std::size_t Index)
+        {
+            const std::size_t begin = PartStart(Text.size(), Index);
+            const std::string_view part = Text.substr(begin, PartStart(Text.size(), Index + 1) - begin);
+            if (!BreaksPaired(part, begin > 0 && Text[begin - 1] == '\r'))
+                paired = false;
+        });
+    return paired;
 }
 
 std::string_view TrimSpaces(std::string_view Text)

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -10,6 +11,7 @@
 
 #include <iconv.h>
 
+#include "common/InParts.h"
 #include "common/StringFns.h"
 
 namespace
@@ -277,9 +279,11 @@ std::string Win1252ToUtf8(std::string_view Bytes)
     return out;
 }
 
-bool IsValidUtf8(std::string_view Bytes, bool *HasMultiByte)
+namespace
 {
-    bool multiByte = false;
+// IsValidUtf8 on one thread.
+bool IsValidUtf8Run(std::string_view Bytes, bool &MultiByte)
+{
     for (std::size_t pos = 0; pos < Bytes.size();)
     {
         pos += AsciiRun(Bytes, pos);
@@ -289,12 +293,50 @@ bool IsValidUtf8(std::string_view Bytes, bool *HasMultiByte)
         std::size_t length = SequenceAt(Bytes, pos, codePoint);
         if (length == 0)
             return false;
-        multiByte = true;
+        MultiByte = true;
         pos += length;
     }
-    if (HasMultiByte)
-        *HasMultiByte = multiByte;
     return true;
+}
+
+// Where a part that would begin at Pos begins: after the bytes that continue a sequence there, so that no
+// sequence is split. Past three of them no sequence can be whole, and the part begins ill-formed.
+std::size_t SequenceStart(std::string_view Bytes, std::size_t Pos)
+{
+    for (int moved = 0; moved < 3 && Pos < Bytes.size() && (static_cast<unsigned char>(Bytes[Pos]) & 0xC0) == 0x80;
+         ++moved)
+        ++Pos;
+    return Pos;
+}
+} // namespace
+
+bool IsValidUtf8(std::string_view Bytes, bool *HasMultiByte)
+{
+    bool multiByte = false;
+    bool valid = true;
+    if (Bytes.size() < InPartsFrom)
+        valid = IsValidUtf8Run(Bytes, multiByte);
+    else
+    {
+        std::atomic<bool> allValid{true};
+        std::atomic<bool> anyMultiByte{false};
+        InParts(
+            [&](std::size_t Index)
+            {
+                const std::size_t begin = Index == 0 ? 0 : SequenceStart(Bytes, PartStart(Bytes.size(), Index));
+                const std::size_t end = SequenceStart(Bytes, PartStart(Bytes.size(), Index + 1));
+                bool partMultiByte = false;
+                if (begin < end && !IsValidUtf8Run(Bytes.substr(begin, end - begin), partMultiByte))
+                    allValid = false;
+                if (partMultiByte)
+                    anyMultiByte = true;
+            });
+        valid = allValid;
+        multiByte = anyMultiByte;
+    }
+    if (valid && HasMultiByte)
+        *HasMultiByte = multiByte;
+    return valid;
 }
 
 std::string DeclaredCharset(std::string_view Bytes)

@@ -4,9 +4,11 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include <gtest/gtest.h>
 
+#include "common/InParts.h"
 #include "tests/support/RowName.h"
 
 namespace
@@ -183,6 +185,31 @@ TEST(LinesEndInCRLFTest, ALongTextFailsOnAnyOneBrokenLineEnd)
     }
     text.back() = 'x';
     EXPECT_FALSE(LinesEndInCRLF(text));
+}
+
+// A large text is checked in parts at once: a line break at, before or after a cut is judged as anywhere else,
+// and a CR LF that a cut parts is whole.
+TEST(LinesEndInCRLFTest, ALargeTextCheckedInPartsIsJudgedAsAWhole)
+{
+    // One long line, so that the line breaks below are the only ones around the cuts.
+    std::string text = std::string(InPartsFrom + 100, 'x') + "\r\n";
+    for (std::size_t part = 1; part < PartCount; ++part)
+    {
+        const std::size_t cut = PartStart(text.size(), part);
+        for (std::size_t at = cut - 2; at <= cut + 1; ++at)
+        {
+            for (char c : {'\r', '\n'})
+            {
+                text[at] = c;
+                EXPECT_FALSE(LinesEndInCRLF(text)) << at << " " << int(c);
+                text[at] = 'x';
+            }
+        }
+        text.replace(cut - 1, 2, "\r\n");
+        EXPECT_TRUE(LinesEndInCRLF(text));
+        text.replace(cut - 1, 2, "xx");
+    }
+    EXPECT_TRUE(LinesEndInCRLF(text));
 }
 
 TEST(ShellOpenTest, HookSeesTargetAndNothingIsReported)

@@ -1,12 +1,65 @@
 // Tests of the UTF-8 and Windows-1252 conversions and the charset rule.
 #include "common/TextCodec.h"
 
+#include <string>
+#include <string_view>
+#include <utility>
+
 #include <gtest/gtest.h>
 
+#include "common/InParts.h"
 #include "tests/support/RowName.h"
 
 namespace
 {
+// Where the sequences of "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80" begin.
+bool IsSequenceStart(std::size_t Offset)
+{
+    return Offset == 0 || Offset == 1 || Offset == 3 || Offset == 6;
+}
+
+// A large text is checked in parts at once. Whatever byte of a sequence a cut falls on, the verdict is the
+// one of the whole: well-formed text of two- to four-byte characters shifted by up to three bytes so that the
+// cuts fall on each, then ill-formed bytes at and around every cut, and at the start.
+TEST(TextCodecTest, ALargeTextCheckedInPartsIsJudgedAsAWhole)
+{
+    std::string sequences;
+    while (sequences.size() < InPartsFrom + 64)
+        sequences += "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80";
+    for (std::size_t shift = 0; shift < 4; ++shift)
+    {
+        std::string text = std::string(shift, 'x') + sequences;
+        bool multiByte = false;
+        EXPECT_TRUE(IsValidUtf8(text, &multiByte)) << shift;
+        EXPECT_TRUE(multiByte);
+        for (std::size_t part = 1; part < PartCount; ++part)
+        {
+            const std::size_t cut = PartStart(text.size(), part);
+            for (std::size_t at = cut - 2; at <= cut + 2; ++at)
+            {
+                for (char bad : {'\x80', '\xC3', '\xF8'})
+                {
+                    const char good = std::exchange(text[at], bad);
+                    // The whole is as good as the few sequences around the byte, which the check on one
+                    // thread judges: from the start of the sequence that held it, two rounds of the pattern.
+                    std::size_t start = at;
+                    while (start >= shift && !IsSequenceStart((start - shift) % 10))
+                        --start;
+                    EXPECT_EQ(IsValidUtf8(text), IsValidUtf8(std::string_view(text).substr(start, 20)))
+                        << shift << " " << at << " " << int(bad);
+                    text[at] = good;
+                }
+            }
+        }
+    }
+    const std::string ascii(InPartsFrom + 5, 'a');
+    bool multiByte = true;
+    EXPECT_TRUE(IsValidUtf8(ascii, &multiByte));
+    EXPECT_FALSE(multiByte);
+    EXPECT_FALSE(IsValidUtf8("\x80" + ascii));
+    EXPECT_FALSE(IsValidUtf8(ascii + "\xC3"));
+}
+
 TEST(TextCodecTest, Win1252MapsHighBytesLikeBrowsers)
 {
     EXPECT_EQ(Win1252ToUtf8("Caf\xE9"), "Caf\xC3\xA9");
