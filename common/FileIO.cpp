@@ -427,7 +427,10 @@ void TAtomicFile::Write(std::string_view Bytes)
         Flush();
         if (Bytes.size() >= BufferSize)
         {
-            WriteOut(Bytes);
+            // In runs, so that a large text's first pages are on their way to the disk while the rest is
+            // still being copied.
+            for (std::size_t at = 0; at < Bytes.size(); at += WriteBackRun)
+                WriteOut(Bytes.substr(at, WriteBackRun));
             return;
         }
     }
