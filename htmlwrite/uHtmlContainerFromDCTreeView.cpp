@@ -7,6 +7,8 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "common/StringFns.h"
@@ -224,8 +226,15 @@ void THtmlContainerFromDCTreeView::Write(TLinkTree *Tree, TLinkTreeNode *Root)
         constexpr std::size_t TypicalLine = 96;
         ScriptLines.Reserve(Tree->Count() * TypicalLine, 2 * Tree->Count() + 1);
     }
-    if (Tree)
-        WriteNodes(*Tree, Root, file ? &*file : nullptr);
+    if (Tree && MakeScript && file && !Root)
+        ScriptAddressesLeftOut = WriteNodesWithScriptAside(*Tree, *file);
+    else if (Tree)
+    {
+        TWalkPart whole;
+        whole.Script = MakeScript;
+        WriteNodes(*Tree, Root, file ? &*file : nullptr, whole);
+        ScriptAddressesLeftOut = whole.LeftOut;
+    }
 
     if (file)
         file->Commit();
@@ -239,7 +248,65 @@ void THtmlContainerFromDCTreeView::Write(TLinkTree *Tree, TLinkTreeNode *Root)
         ScriptLines.Add("initializeDocument()");
 }
 
-void THtmlContainerFromDCTreeView::WriteNodes(TLinkTree &Tree, TLinkTreeNode *Root, TWin1252FileWriter *File)
+std::size_t THtmlContainerFromDCTreeView::WriteNodesWithScriptAside(TLinkTree &Tree, TWin1252FileWriter &File)
+{
+    // The kinds first, so that neither walk writes to a record the other reads.
+    Tree.ForEach(
+        [](TLinkTreeNode *Node)
+        {
+            if (const TZQURLLinkPtr &record = Node->Record())
+                AdjustKind(*record);
+        });
+    TWalkPart page;
+    page.Script = false;
+    page.AdjustsKinds = false;
+    page.PageCountsLinks = false;
+    TWalkPart script;
+    script.Page = false;
+    script.AdjustsKinds = false;
+    std::exception_ptr scriptFailure;
+    std::thread scriptWalk;
+    try
+    {
+        scriptWalk = std::thread(
+            [&]
+            {
+                try
+                {
+                    WriteNodes(Tree, nullptr, nullptr, script);
+                }
+                catch (...)
+                {
+                    scriptFailure = std::current_exception();
+                }
+            });
+    }
+    catch (const std::system_error &)
+    {
+        // No thread to be had: one walk makes both.
+        TWalkPart whole;
+        WriteNodes(Tree, nullptr, &File, whole);
+        return whole.LeftOut;
+    }
+    try
+    {
+        WriteNodes(Tree, nullptr, &File, page);
+    }
+    catch (...)
+    {
+        scriptWalk.join();
+        throw;
+    }
+    scriptWalk.join();
+    if (scriptFailure)
+        std::rethrow_exception(scriptFailure);
+    return page.LeftOut + script.LeftOut;
+}
+
+void THtmlContainerFromDCTreeView::WriteNodes(TLinkTree &Tree,
+                                              TLinkTreeNode *Root,
+                                              TWin1252FileWriter *File,
+                                              TWalkPart &Part)
 {
     // Every piece is whole lines ended by CR LF: the text encoders turn any other line break into a reference.
     // A link, the bulk of every file, is encoded straight into the file's bytes, sparing a second pass; the
@@ -247,6 +314,8 @@ void THtmlContainerFromDCTreeView::WriteNodes(TLinkTree &Tree, TLinkTreeNode *Ro
     std::string piece;
     auto emit = [&](bool AsWin1252)
     {
+        if (!Part.Page)
+            return;
         if (File == nullptr)
             HTMLLines.AddText(piece);
         else if (AsWin1252)
@@ -264,7 +333,7 @@ void THtmlContainerFromDCTreeView::WriteNodes(TLinkTree &Tree, TLinkTreeNode *Ro
     {
         if (WrittenAsFolder(*node))
         {
-            WriteFolder(*node, level, piece);
+            WriteFolder(*node, level, piece, Part);
             emit(false);
             if (node->Count() > 0)
             {
@@ -272,12 +341,13 @@ void THtmlContainerFromDCTreeView::WriteNodes(TLinkTree &Tree, TLinkTreeNode *Ro
                 ++level;
                 continue;
             }
-            CloseFolder(*node, piece);
+            if (Part.Page)
+                CloseFolder(*node, piece);
             emit(false);
         }
         else if (node->Record())
         {
-            WriteLink(*node->Record(), level, linksAsWin1252, piece);
+            WriteLink(*node->Record(), level, linksAsWin1252, piece, Part);
             emit(linksAsWin1252);
         }
         // On to the next sibling, closing every folder whose last child this was.
@@ -297,27 +367,31 @@ void THtmlContainerFromDCTreeView::WriteNodes(TLinkTree &Tree, TLinkTreeNode *Ro
             }
             node = parent;
             --level;
-            CloseFolder(*node, piece);
+            if (Part.Page)
+                CloseFolder(*node, piece);
             emit(false);
         }
     }
 }
 
-void THtmlContainerFromDCTreeView::WriteFolder(const TLinkTreeNode &Node, int Level, std::string &Out)
+void THtmlContainerFromDCTreeView::WriteFolder(const TLinkTreeNode &Node, int Level, std::string &Out, TWalkPart &Part)
 {
     std::string url;
     if (const TZQURLLinkPtr &record = Node.Record())
     {
-        AdjustKind(*record);
+        if (Part.AdjustsKinds)
+            AdjustKind(*record);
         url = ScriptURL(record->URL);
     }
     // The page and the tree script both link to the script address, which cutting "http://" away may have
     // uncovered ("http://javascript:...").
     const TAddressScheme scheme = AddressScheme(url);
-    if (scheme == TAddressScheme::Script)
-        ++ScriptAddressesLeftOut;
-    if (MakeScript)
+    if (Part.Page && scheme == TAddressScheme::Script)
+        ++Part.LeftOut;
+    if (Part.Script)
         AddFolderLine(Node, Level, scheme == TAddressScheme::Script ? std::string() : url);
+    if (!Part.Page)
+        return;
 
     if (Publishing && scheme == TAddressScheme::Script)
         url.clear();
@@ -368,28 +442,30 @@ void THtmlContainerFromDCTreeView::CloseFolder(const TLinkTreeNode &Node, std::s
         THTMLParagraph(record->Notes).AppendHTML(Out);
 }
 
-void THtmlContainerFromDCTreeView::WriteLink(TZQURLLink &Record, int Level, bool AsWin1252, std::string &Out)
+void THtmlContainerFromDCTreeView::WriteLink(
+    TZQURLLink &Record, int Level, bool AsWin1252, std::string &Out, TWalkPart &Part)
 {
-    AdjustKind(Record);
+    if (Part.AdjustsKinds)
+        AdjustKind(Record);
     const TAddressScheme scheme = AddressScheme(Record.URL);
-    if (MakeScript)
+    if (Part.Script)
     {
         // The tree script's address lacks "http://", which can uncover a scheme ("http://javascript:...").
-        const std::string_view scriptURL = ScriptURLView(Record.URL, FScratch);
+        const std::string_view scriptURL = ScriptURLView(Record.URL, Part.Scratch);
         // An address the script takes as it stands has the scheme already read.
         const bool asItStands = scriptURL.data() == Record.URL.data() && scriptURL.size() == Record.URL.size();
         const TAddressScheme treeScheme =
             scheme != TAddressScheme::Other || asItStands ? scheme : AddressScheme(scriptURL);
         AddLinkLine(Record, Level, treeScheme, scriptURL);
         if (treeScheme == TAddressScheme::Script)
-            ++ScriptAddressesLeftOut;
+            ++Part.LeftOut;
     }
-    else if (scheme == TAddressScheme::Script)
-        ++ScriptAddressesLeftOut;
+    else if (Part.PageCountsLinks && scheme == TAddressScheme::Script)
+        ++Part.LeftOut;
 
     // A link the user has titled but not yet given an address is kept, with an empty href that the reader
     // takes back; without a title there is nothing to show for it.
-    if (Record.Title.empty())
+    if (!Part.Page || Record.Title.empty())
         return;
     // The term, anchor and paragraph as the element model renders them without attributes, written straight
     // into the piece: the href is written even when empty, and the new-window choice is the standard target

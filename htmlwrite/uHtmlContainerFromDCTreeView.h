@@ -62,17 +62,29 @@ public:
     void AppendOpening(std::string &Out) const override;
 
 private:
-    // The walk of Write: into File when there is one, otherwise into HTMLLines.
-    void WriteNodes(TLinkTree &Tree, TLinkTreeNode *Root, TWin1252FileWriter *File);
-    void WriteFolder(const TLinkTreeNode &Node, int Level, std::string &Out);
+    // What a walk of Write makes: the page, the script lines, or both. A published page and its script are
+    // made by two walks at once, which then only read the tree.
+    struct TWalkPart
+    {
+        bool Page = true;
+        bool Script = true;
+        bool AdjustsKinds = true;    // AdjustKind on every record; otherwise done before
+        bool PageCountsLinks = true; // without the script, the page counts the links' script addresses
+        std::string Scratch;         // a link's script address, when it differs from its address
+        std::size_t LeftOut = 0;     // script addresses seen
+    };
+
+    // The walk of Write: the page into File when there is one, otherwise into HTMLLines.
+    void WriteNodes(TLinkTree &Tree, TLinkTreeNode *Root, TWin1252FileWriter *File, TWalkPart &Part);
+    // The page into File and the script lines on a thread of their own; returns the script addresses seen.
+    std::size_t WriteNodesWithScriptAside(TLinkTree &Tree, TWin1252FileWriter &File);
+    void WriteFolder(const TLinkTreeNode &Node, int Level, std::string &Out, TWalkPart &Part);
     // AsWin1252: Out goes to the file as it is (see AppendEncodedTextWin1252).
-    void WriteLink(TZQURLLink &Record, int Level, bool AsWin1252, std::string &Out);
+    void WriteLink(TZQURLLink &Record, int Level, bool AsWin1252, std::string &Out, TWalkPart &Part);
     void CloseFolder(const TLinkTreeNode &Node, std::string &Out);
     void AddFolderLine(const TLinkTreeNode &Node, int Level, const std::string &URL);
     void AddLinkLine(const TZQURLLink &Record, int Level, TAddressScheme Scheme, std::string_view URL);
     void AddStartupLines(TLinkTree &Tree);
-
-    std::string FScratch; // a link's script address, when it differs from its address
 };
 
 // Whether the writer writes Node as a folder: it has children, or it shows the folder images.

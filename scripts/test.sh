@@ -33,10 +33,11 @@ run_ctest "$root/build"
     -DSTRAVIO_BUILD_GUI=OFF -DSTRAVIO_BUILD_BENCH=OFF
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest "$root/build-asan"
 
-# The units that share work between threads (the reader's parse and its helpers, the link search, the shared
-# blocks and the disposer) again under ThreadSanitizer.
+# The units that share work between threads (the reader's parse and its helpers, the file reading and text
+# checks in parts, the link search, the shared blocks, the disposer and the writer's script walk) again under
+# ThreadSanitizer.
 echo "=== ThreadSanitizer"
-threaded=(stravio_common_tests stravio_linktree_tests stravio_htmlread_tests)
+threaded=(stravio_common_tests stravio_linktree_tests stravio_htmlread_tests htmlwrite_tests)
 cmake -S "$root" -B "$root/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTRAVIO_TSAN=ON \
     -DSTRAVIO_WERROR=ON -DSTRAVIO_BUILD_GUI=OFF -DSTRAVIO_BUILD_BENCH=OFF
 cmake --build "$root/build-tsan" -j "$jobs" --target "${threaded[@]}"

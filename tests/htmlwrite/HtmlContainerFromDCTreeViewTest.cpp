@@ -481,4 +481,18 @@ TEST(WriterTest, ScriptAddressesAreTextInTheSiteAndStayLinksInTheLinkFile)
     EXPECT_NE(page.find("<h2>Sub</h2>"), std::string::npos) << page;
     EXPECT_NE(page.find("<a href=\"data:text/html,x\" target=\"_blank\">Doc</a>"), std::string::npos) << page;
     EXPECT_EQ(writer.ScriptAddressesLeftOut, 3u);
+
+    // Published into a file, the page and the script come from two walks at once: the same bytes, lines and
+    // count as one walk gives (the root's line names the file).
+    auto belowRoot = [](const std::string &Script)
+    {
+        return Script.substr(Script.find("\r\n"));
+    };
+    const std::string lines = writer.ScriptLines.Text();
+    TTempDir dir;
+    writer.FileName = dir / "home.html";
+    writer.Write(&tree, nullptr);
+    EXPECT_EQ(ReadFileBytes(writer.FileName), page);
+    EXPECT_EQ(belowRoot(writer.ScriptLines.Text()), belowRoot(lines));
+    EXPECT_EQ(writer.ScriptAddressesLeftOut, 3u);
 }
