@@ -143,8 +143,8 @@ bool ReadInParts(int Fd, std::string &Bytes)
     return whole;
 }
 
-// Reads a regular file that the descriptor reads from its start, into Bytes sized to what it holds. Large
-// ones are read in parts at once, their room taken in parts too; Filled tells how much was read so.
+// Sizes Bytes for a regular file of Size bytes. A large one that the descriptor reads from its start is read
+// in parts at once, its room taken in parts too; Filled then tells how much of it is in.
 void StartRegularFile(int Fd, std::size_t Size, std::string &Bytes, std::size_t &Filled)
 {
     if (Size < InPartsFrom || ::lseek(Fd, 0, SEEK_CUR) != 0)
