@@ -190,7 +190,10 @@ std::string BookmarkAddress(const std::string &Stored, const std::string &Deploy
             c = '/';
     if (path.empty() || path.front() != '/')
         path = DeployDir + path;
-    path = std::filesystem::path(path).lexically_normal().string();
+    // Most paths are normal already: no doubled separator and no name beginning with a dot (so no "." or
+    // ".." either), which leaves nothing for the normalization to change.
+    if (path.find("//") != std::string::npos || path.find("/.") != std::string::npos || path.front() == '.')
+        path = std::filesystem::path(path).lexically_normal().string();
     std::string out = "file://";
     static const char Hex[] = "0123456789ABCDEF";
     for (char ch : path)

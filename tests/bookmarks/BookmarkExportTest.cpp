@@ -113,6 +113,12 @@ const TAddressCase AddressCases[] = {
     {"backslashes_and_climbing", "..\\up\\x.htm", "file:///srv/up/x.htm"},
     {"absolute_path", "/home/u/My File.html", "file:///home/u/My%20File.html"},
     {"percent_hash_query_and_utf8_encoded", "a%b#c?d é.htm", "file:///srv/site/a%25b%23c%3Fd%20%C3%A9.htm"},
+    {"doubled_separators_made_one", "docs//a\\b.htm", "file:///srv/site/docs/a/b.htm"},
+    {"dot_names_dropped", "./docs/./a.htm", "file:///srv/site/docs/a.htm"},
+    {"climbing_inside", "docs/old/../a.htm", "file:///srv/site/docs/a.htm"},
+    {"climbing_past_the_root", "/../../a.htm", "file:///a.htm"},
+    {"a_name_beginning_with_a_dot_kept", "docs/.hidden/a..htm", "file:///srv/site/docs/.hidden/a..htm"},
+    {"trailing_dot_dropped", "docs/.", "file:///srv/site/docs/"},
 };
 
 class BookmarkAddressTest : public testing::TestWithParam<TAddressCase>
