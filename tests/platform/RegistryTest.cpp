@@ -1,5 +1,6 @@
 // The registry store: keys and values, case rules, the per-user redirection, damaged files, two writers at once.
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -377,7 +378,10 @@ TEST_F(RegistryTest, AStoreLockedLongerThanTheWaitIsBusyAndReadsAgainLater)
 
 TEST_F(RegistryTest, TwoProcessesWritingAtOnceLoseNoValue)
 {
-    constexpr int PerProcess = 10000;
+    // Every write is a transaction of its own with a sync, and the file lock is not fair: a writer that
+    // waits may wait out the other's whole run, which has to stay far below the busy timeout even on a
+    // loaded machine. A thousand each still interleave many times.
+    constexpr int PerProcess = 1000;
     const auto d = Dirs();
     pid_t children[2];
     for (int p = 0; p < 2; ++p)
@@ -396,8 +400,9 @@ TEST_F(RegistryTest, TwoProcessesWritingAtOnceLoseNoValue)
                     reg.WriteInteger("p" + std::to_string(p) + "_" + std::to_string(i), i);
                 }
             }
-            catch (...)
+            catch (const std::exception &error)
             {
+                std::fprintf(stderr, "writer %d: %s\n", p, error.what());
                 status = 1;
             }
             _exit(status);
