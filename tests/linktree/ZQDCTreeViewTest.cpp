@@ -309,12 +309,12 @@ TEST_F(TreeViewTest, SelectionEventComesSelectDelayAfterTheLastChange)
     QTest::qWait(60);
     Tree.SetNodeSelected(Node("C"), true);
     qint64 last = clock.elapsed();
-    EXPECT_TRUE(events.empty());
+    // A machine too slow to change twice within the delay may have seen an event for the first change.
+    EXPECT_TRUE(events.empty() || last - first >= View.SelectDelay - 5);
     WaitUntil([&] { return !events.empty() && events.back().first == Node("C"); });
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.back().first, Node("C"));
     EXPECT_GE(events.back().second - last, View.SelectDelay - 5);
-    // Only a machine too slow to change twice within the delay sees an event for the first change.
     if (events.size() == 2)
     {
         EXPECT_GE(events.front().second - first, View.SelectDelay - 5);
