@@ -2,7 +2,6 @@
 #include "common/FileIO.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -121,9 +120,8 @@ void MapPages(char *Data, std::size_t Size)
 // file shrank meanwhile) or could not be read.
 bool ReadInParts(int Fd, std::string &Bytes)
 {
-    std::atomic<bool> whole{true};
-    InParts(
-        [&whole, Fd, data = Bytes.data(), size = Bytes.size()](std::size_t Index)
+    return InEveryPart(
+        [Fd, data = Bytes.data(), size = Bytes.size()](std::size_t Index)
         {
             std::size_t begin = PartStart(size, Index);
             const std::size_t end = PartStart(size, Index + 1);
@@ -133,14 +131,11 @@ bool ReadInParts(int Fd, std::string &Bytes)
                 if (got < 0 && errno == EINTR)
                     continue;
                 if (got <= 0)
-                {
-                    whole = false;
-                    return;
-                }
+                    return false;
                 begin += static_cast<std::size_t>(got);
             }
+            return true;
         });
-    return whole;
 }
 
 // Sizes Bytes for a regular file of Size bytes. A large one that the descriptor reads from its start is read

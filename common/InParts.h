@@ -2,7 +2,7 @@
 // are bound by what one core can read of memory, and several cores read more.
 #pragma once
 
-#include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <system_error>
 #include <thread>
@@ -40,4 +40,18 @@ void InParts(const TPart &Part)
     Part(std::size_t{0});
     for (std::thread &helper : helpers)
         helper.join();
+}
+
+// InParts for a test of the whole: true when Part(Index) came out true for every part.
+template <class TPart>
+bool InEveryPart(const TPart &Part)
+{
+    std::atomic<bool> every{true};
+    InParts(
+        [&](std::size_t Index)
+        {
+            if (!Part(Index))
+                every = false;
+        });
+    return every;
 }

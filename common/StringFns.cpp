@@ -2,7 +2,6 @@
 #include "common/StringFns.h"
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <cstdint>
@@ -218,16 +217,13 @@ bool LinesEndInCRLF(std::string_view Text)
         return false;
     if (Text.size() < InPartsFrom)
         return BreaksPaired(Text, false);
-    std::atomic<bool> paired{true};
-    InParts(
+    return InEveryPart(
         [&](std::size_t Index)
         {
             const std::size_t begin = PartStart(Text.size(), Index);
             const std::string_view part = Text.substr(begin, PartStart(Text.size(), Index + 1) - begin);
-            if (!BreaksPaired(part, begin > 0 && Text[begin - 1] == '\r'))
-                paired = false;
+            return BreaksPaired(part, begin > 0 && Text[begin - 1] == '\r');
         });
-    return paired;
 }
 
 std::string_view TrimSpaces(std::string_view Text)

@@ -318,20 +318,18 @@ bool IsValidUtf8(std::string_view Bytes, bool *HasMultiByte)
         valid = IsValidUtf8Run(Bytes, multiByte);
     else
     {
-        std::atomic<bool> allValid{true};
         std::atomic<bool> anyMultiByte{false};
-        InParts(
+        valid = InEveryPart(
             [&](std::size_t Index)
             {
                 const std::size_t begin = Index == 0 ? 0 : SequenceStart(Bytes, PartStart(Bytes.size(), Index));
                 const std::size_t end = SequenceStart(Bytes, PartStart(Bytes.size(), Index + 1));
                 bool partMultiByte = false;
-                if (begin < end && !IsValidUtf8Run(Bytes.substr(begin, end - begin), partMultiByte))
-                    allValid = false;
+                const bool partValid = begin >= end || IsValidUtf8Run(Bytes.substr(begin, end - begin), partMultiByte);
                 if (partMultiByte)
                     anyMultiByte = true;
+                return partValid;
             });
-        valid = allValid;
         multiByte = anyMultiByte;
     }
     if (valid && HasMultiByte)
