@@ -1,4 +1,7 @@
 // Tests of folding, finding by words, sorting by caption, and duplicate addresses.
+#include <algorithm>
+#include <map>
+
 #include <gtest/gtest.h>
 
 #include "linktree/uLinkDuplicates.h"
@@ -257,5 +260,36 @@ TEST(DuplicatesTest, GroupsInTreeOrderAndDeletesLaterCopies)
     EXPECT_EQ(DeleteLaterCopies(tree, groups), 3u);
     EXPECT_EQ(TreeText(tree), "Root\n  A\n    one\n    two\n    two with fragment\n  empty\n  empty too\n");
     EXPECT_TRUE(FindDuplicates(tree).empty());
+}
+
+// Enough links for every bucket of the hash sort to hold several, with copies far apart and in other
+// spellings: the groups are those of a plain map from the normalised address.
+TEST(DuplicatesTest, ALargeTreeGroupsAsAMapOfNormalisedAddresses)
+{
+    TLinkTree tree;
+    TLinkTreeNode *root = AddNode(tree, nullptr, "Root", true);
+    std::map<std::string, std::vector<TLinkTreeNode *>> byAddress;
+    unsigned state = 12345;
+    for (int i = 0; i < 150000; ++i)
+    {
+        state = state * 1103515245u + 12345u;
+        const unsigned site = (state >> 8) % 100000;
+        const std::string address = (i % 3 == 0 ? "HTTP://Site" : "http://site") + std::to_string(site) + ".example/"
+                                    + (i % 2 == 0 ? "" : "p/");
+        TLinkTreeNode *node = AddNode(tree, root, std::to_string(i), false, address);
+        byAddress[NormalizeAddress(address)].push_back(node);
+    }
+    std::vector<std::vector<TLinkTreeNode *>> expected;
+    for (auto &[address, nodes] : byAddress)
+    {
+        if (nodes.size() > 1)
+            expected.push_back(std::move(nodes));
+    }
+    std::sort(expected.begin(),
+              expected.end(),
+              [&](const auto &A, const auto &B) { return tree.AbsoluteIndex(A[0]) < tree.AbsoluteIndex(B[0]); });
+    const auto groups = FindDuplicates(tree);
+    EXPECT_GT(groups.size(), 10000u);
+    EXPECT_TRUE(groups == expected);
 }
 } // namespace
