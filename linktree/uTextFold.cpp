@@ -1,7 +1,7 @@
 // Folding through ICU: simple case folding, canonical decomposition, and the nonspacing marks dropped.
 #include "linktree/uTextFold.h"
 
-#include <vector>
+#include <array>
 
 #include <unicode/uchar.h>
 #include <unicode/unorm2.h>
@@ -60,6 +60,41 @@ void AppendFoldedCodePoint(UChar32 C, std::string &Out)
             AppendCodePoint(u_foldCase(parts[i], U_FOLD_CASE_DEFAULT), Out);
     }
 }
+
+// The folded form of every code point written in two bytes (Latin letters with accents, Greek, Cyrillic,
+// Hebrew, Arabic), worked out once: captions are full of them, and a look-up costs far less than ICU's calls.
+class TTwoByteFolds
+{
+public:
+    static constexpr UChar32 First = 0x80;
+    static constexpr UChar32 End = 0x800;
+
+    TTwoByteFolds()
+    {
+        for (UChar32 c = First; c < End; ++c)
+        {
+            FStarts[static_cast<std::size_t>(c - First)] = FText.size();
+            AppendFoldedCodePoint(c, FText);
+        }
+        FStarts.back() = FText.size();
+    }
+
+    std::string_view Of(UChar32 C) const
+    {
+        const auto at = static_cast<std::size_t>(C - First);
+        return std::string_view(FText).substr(FStarts[at], FStarts[at + 1] - FStarts[at]);
+    }
+
+private:
+    std::string FText;
+    std::array<std::size_t, End - First + 1> FStarts{};
+};
+
+const TTwoByteFolds &TwoByteFolds()
+{
+    static const TTwoByteFolds folds;
+    return folds;
+}
 } // namespace
 
 void AppendFolded(std::string_view Text, std::string &Out)
@@ -83,7 +118,10 @@ void AppendFolded(std::string_view Text, std::string &Out)
         }
         UChar32 c;
         U8_NEXT(bytes, i, length, c);
-        AppendFoldedCodePoint(c < 0 ? 0xFFFD : c, Out);
+        if (c >= TTwoByteFolds::First && c < TTwoByteFolds::End)
+            Out += TwoByteFolds().Of(c);
+        else
+            AppendFoldedCodePoint(c < 0 ? 0xFFFD : c, Out);
     }
 }
 
