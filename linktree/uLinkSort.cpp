@@ -1,8 +1,8 @@
-// Sorting works on folded captions made once per folder, so the comparisons themselves allocate nothing.
+// Sorting works on keys made once per folder from the folded captions, so the comparisons allocate nothing.
 #include "linktree/uLinkSort.h"
 
 #include <algorithm>
-#include <numeric>
+#include <cstdint>
 #include <string>
 
 #include "linktree/uLinkTree.h"
@@ -52,6 +52,33 @@ int CompareFolded(std::string_view A, std::string_view B)
         return 1;
     return j < B.size() ? -1 : 0;
 }
+
+// A folded text rewritten so that plain byte order is the natural order of CompareFolded: each run of digits
+// becomes a "0", which stands against any other character as any digit does, then the run's length without
+// its leading zeros in four bytes, the highest first, then those digits. Of two runs the longer is so the
+// larger number, and runs of one length compare by their digits.
+void AppendSortKey(std::string_view Folded, std::string &Out)
+{
+    for (std::size_t i = 0; i < Folded.size();)
+    {
+        if (!IsDigit(Folded[i]))
+        {
+            Out.push_back(Folded[i++]);
+            continue;
+        }
+        while (i < Folded.size() && Folded[i] == '0')
+            ++i;
+        std::size_t end = i;
+        while (end < Folded.size() && IsDigit(Folded[end]))
+            ++end;
+        const auto length = static_cast<std::uint32_t>(end - i);
+        Out.push_back('0');
+        for (int shift = 24; shift >= 0; shift -= 8)
+            Out.push_back(static_cast<char>(length >> shift));
+        Out.append(Folded.substr(i, end - i));
+        i = end;
+    }
+}
 } // namespace
 
 int NaturalCompare(std::string_view A, std::string_view B)
@@ -61,24 +88,49 @@ int NaturalCompare(std::string_view A, std::string_view B)
 
 std::vector<std::size_t> NaturalOrder(const std::vector<std::string_view> &Captions)
 {
-    // The folded captions side by side in one buffer: the comparisons read it over and over.
+    // The captions' sort keys side by side in one buffer; each caption's entry holds where its key lies and
+    // the key's first eight bytes, which settle most comparisons without reaching into the buffer.
+    struct TEntry
+    {
+        std::uint64_t Prefix; // the key's first eight bytes, the first highest, zeros past its end
+        std::uint32_t Start;
+        std::uint32_t Length;
+        std::size_t Position;
+    };
+
+    std::vector<TEntry> entries;
+    entries.reserve(Captions.size());
     std::string folded;
-    std::vector<std::size_t> starts;
-    starts.reserve(Captions.size() + 1);
+    std::string keys;
     for (std::string_view caption : Captions)
     {
-        starts.push_back(folded.size());
+        folded.clear();
         AppendFolded(caption, folded);
+        const std::size_t start = keys.size();
+        AppendSortKey(folded, keys);
+        std::uint64_t prefix = 0;
+        for (std::size_t b = start; b < start + 8; ++b)
+            prefix = prefix << 8 | (b < keys.size() ? static_cast<unsigned char>(keys[b]) : 0u);
+        entries.push_back({prefix,
+                           static_cast<std::uint32_t>(start),
+                           static_cast<std::uint32_t>(keys.size() - start),
+                           entries.size()});
     }
-    starts.push_back(folded.size());
-    auto key = [&](std::size_t I)
-    {
-        return std::string_view(folded).substr(starts[I], starts[I + 1] - starts[I]);
-    };
-    std::vector<std::size_t> order(Captions.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(
-        order.begin(), order.end(), [&](std::size_t X, std::size_t Y) { return CompareFolded(key(X), key(Y)) < 0; });
+    // Equal captions keep their order: the position settles what the keys leave equal.
+    std::sort(entries.begin(),
+              entries.end(),
+              [&keys](const TEntry &A, const TEntry &B)
+              {
+                  if (A.Prefix != B.Prefix)
+                      return A.Prefix < B.Prefix;
+                  const int c = std::string_view(keys.data() + A.Start, A.Length)
+                                    .compare(std::string_view(keys.data() + B.Start, B.Length));
+                  return c != 0 ? c < 0 : A.Position < B.Position;
+              });
+    std::vector<std::size_t> order;
+    order.reserve(entries.size());
+    for (const TEntry &entry : entries)
+        order.push_back(entry.Position);
     return order;
 }
 

@@ -168,6 +168,34 @@ TEST_P(SortTest, Orders)
 
 INSTANTIATE_TEST_SUITE_P(Cases, SortTest, testing::ValuesIn(SortCases), TRowName());
 
+// Texts of a few characters, digits and leading zeros among them, so that many compare equal or share long
+// beginnings: the order made by keys is the one of comparing two at a time, equal ones in their first order.
+TEST(NaturalOrderTest, AgreesWithComparingTwoAtATime)
+{
+    const std::vector<std::string> alphabet = {"0", "00", "1", "9", "10", "a", "B", " ", "é", "E", "\x01", "~"};
+    std::vector<std::string> texts;
+    unsigned state = 7;
+    for (int i = 0; i < 3000; ++i)
+    {
+        std::string text;
+        state = state * 1103515245u + 12345u;
+        for (unsigned length = (state >> 16) % 7; length > 0; --length)
+        {
+            state = state * 1103515245u + 12345u;
+            text += alphabet[(state >> 16) % alphabet.size()];
+        }
+        texts.push_back(text);
+    }
+    const std::vector<std::string_view> captions(texts.begin(), texts.end());
+    std::vector<std::size_t> expected(captions.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        expected[i] = i;
+    std::stable_sort(expected.begin(),
+                     expected.end(),
+                     [&](std::size_t A, std::size_t B) { return NaturalCompare(captions[A], captions[B]) < 0; });
+    EXPECT_EQ(NaturalOrder(captions), expected);
+}
+
 TEST(SortFolderTest, SubfoldersOnlyWhenAsked)
 {
     TLinkTree tree;
