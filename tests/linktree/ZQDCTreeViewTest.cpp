@@ -39,7 +39,9 @@ const char *const Outline = "Root/\n"
                             "  G/\n"
                             "    E\n";
 
-void WaitUntil(const std::function<bool()> &Done, int Milliseconds = 2000)
+// Every wait is for something that does come: the limit only ends a failing test, and is long enough for a
+// machine busy with the other tests.
+void WaitUntil(const std::function<bool()> &Done, int Milliseconds = 10000)
 {
     QElapsedTimer clock;
     clock.start();
