@@ -174,7 +174,7 @@ std::vector<std::vector<TLinkTreeNode *>> FindDuplicates(const TLinkTree &Tree)
     SortByHash(hashes);
 
     // The links that share a hash are normalised again in tree order, so that their nodes and records are met
-    // much as they lie in memory; their addresses lie side by side in Keys.
+    // much as they lie in memory; their addresses lie side by side in one buffer.
     std::vector<std::uint32_t> shared; // positions in hashes
     for (std::size_t i = 0, end = 0; i < hashes.size(); i = end)
     {
