@@ -192,7 +192,7 @@ std::string BookmarkAddress(const std::string &Stored, const std::string &Deploy
         path = DeployDir + path;
     // Most paths are normal already: no doubled separator and no name beginning with a dot (so no "." or
     // ".." either), which leaves nothing for the normalization to change.
-    if (path.find("//") != std::string::npos || path.find("/.") != std::string::npos || path.front() == '.')
+    if (path.find("//") != std::string::npos || path.find("/.") != std::string::npos || path.starts_with('.'))
         path = std::filesystem::path(path).lexically_normal().string();
     std::string out = "file://";
     static const char Hex[] = "0123456789ABCDEF";

@@ -132,6 +132,12 @@ TEST_P(BookmarkAddressTest, Address)
 
 INSTANTIATE_TEST_SUITE_P(Cases, BookmarkAddressTest, testing::ValuesIn(AddressCases), TRowName());
 
+TEST(BookmarkAddressEdgeTest, AnEmptyAddressWithoutADeploymentDirectoryIsTheBareScheme)
+{
+    EXPECT_EQ(BookmarkAddress("", ""), "file://");
+    EXPECT_EQ(BookmarkAddress("a.htm", ""), "file://a.htm");
+}
+
 const char *const HardTreeReadBack = "+ Folder Tree\n"
                                      "  + Tools & <Docs> notes=Folder \"notes\" & more\n"
                                      "    - Search 'quoted' \"twice\" url=https://example.org/find?q=a&b=<c> "
