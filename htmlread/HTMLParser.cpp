@@ -503,13 +503,29 @@ void THTMLParser::TRun::CloseDownTo(std::size_t Depth, std::size_t End)
         Close(End);
 }
 
+namespace
+{
+// Names are a few characters long: compared in place rather than by a call into the library for each tag.
+bool SameName(std::string_view A, std::string_view B)
+{
+    if (A.size() != B.size())
+        return false;
+    for (std::size_t i = 0; i < A.size(); ++i)
+    {
+        if (A[i] != B[i])
+            return false;
+    }
+    return true;
+}
+} // namespace
+
 const THTMLParser::TRun::TName &THTMLParser::TRun::NameOf(std::string_view Written)
 {
     // Documents use a handful of names over and over: the last name seen in the same place, picked by length
     // and first character, is checked before the table.
     const unsigned first = Written.empty() ? 0 : static_cast<unsigned char>(Written[0]);
     TRecent &recent = FRecent[(Written.size() * 31 + first) % FRecent.size()];
-    if (recent.Name && recent.Written == Written)
+    if (recent.Name && SameName(recent.Written, Written))
         return *recent.Name;
     if (auto it = FNames.find(Written); it != FNames.end())
     {
