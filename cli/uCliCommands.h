@@ -36,6 +36,5 @@ int ExportCommand(const std::vector<std::string> &Args, std::ostream &Out, std::
 int FindCommand(const std::vector<std::string> &Args, std::ostream &Out, std::ostream &Err);
 int DedupeCommand(const std::vector<std::string> &Args, std::ostream &Out, std::ostream &Err);
 int ImportBrowserCommand(const std::vector<std::string> &Args, std::ostream &Out, std::ostream &Err);
-int CheckCommand(const std::vector<std::string> &Args, std::ostream &Out, std::ostream &Err);
-int ImportBrowserCommand(const std::vector<std::string> &Args, std::ostream &Out, std::ostream &Err);
+// Each program supplies its own check: the link check itself, or the launcher of the program that runs it.
 int CheckCommand(const std::vector<std::string> &Args, std::ostream &Out, std::ostream &Err);

@@ -30,7 +30,8 @@ printf 'stravio (%s) unstable; urgency=medium\n\n  * Release %s.\n\n -- The Stra
     "$version" "$version" "$date" | gzip -9n >"$stage/usr/share/doc/stravio/changelog.gz"
 
 # Strip the programs; their symbols go to /usr/lib/debug/.build-id, where debuggers look them up.
-for program in "$stage"/usr/bin/*; do
+programs=("$stage"/usr/bin/* "$stage"/usr/libexec/stravio/*)
+for program in "${programs[@]}"; do
     file -b "$program" | grep -q '^ELF' || continue
     id=$(readelf -n "$program" | sed -n 's/^ *Build ID: *//p')
     debug=$dbg/usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug
@@ -45,7 +46,7 @@ done
 # image plugin for the toolbar's icons, xdg-open for opening documents and addresses).
 mkdir -p "$work/shlibs/debian"
 printf 'Source: stravio\n\nPackage: stravio\nArchitecture: any\n' >"$work/shlibs/debian/control"
-shlibs=$(cd "$work/shlibs" && dpkg-shlibdeps -O "$stage"/usr/bin/* 2>/dev/null | sed -n 's/^shlibs:Depends=//p')
+shlibs=$(cd "$work/shlibs" && dpkg-shlibdeps -O "${programs[@]}" 2>/dev/null | sed -n 's/^shlibs:Depends=//p')
 depends="$shlibs, qt6-qpa-plugins, libqt6svg6, xdg-utils"
 
 make_package() { # STAGE NAME DEPENDS DESCRIPTION...

@@ -36,6 +36,7 @@ while IFS= read -r file; do
     done
 done <"$manifest"
 rmdir -- "$prefix/share/doc/stravio" 2>/dev/null
+rmdir -- "$prefix/libexec/stravio" 2>/dev/null
 rm -f -- "$manifest" "$here/stravio-uninstall"
 rmdir -- "$here" 2>/dev/null
 exit $status

@@ -223,3 +223,17 @@ TEST(LinkCheckCli, OneLinePerLinkAndExitOneWhenAnyIsBroken)
               "fine\t" + server.Url("/ok") + "\t200 OK\n" + "broken\t" + server.Url("/missing") + "\t404 Not Found\n"
                   + "broken\t" + (dir / "gone.html") + "\tfile not found\n");
 }
+
+// The check is a helper program that `stravio` becomes; a copy of `stravio` without it says so and fails.
+TEST(LinkCheckCli, AProgramWithoutItsCheckHelperReportsIt)
+{
+    TTempDir dir;
+    std::filesystem::create_directories(dir / "bin");
+    std::filesystem::copy_file(BuiltProgram("stravio"), dir / "bin/stravio");
+    std::ofstream(dir / "links.htm")
+        << "<h1>Links</h1>\r\n<dl>\r\n<dt><a href=\"here.html\">x</a><p></p>\r\n</dt>\r\n</dl>\r\n";
+    TProgramResult run = RunProgram(dir / "bin/stravio", {"check", dir / "links.htm"}, dir.Path());
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(run.Err, "stravio: " + (dir / "libexec/stravio/stravio-check") + ": No such file or directory\n");
+    EXPECT_EQ(run.Out, "");
+}

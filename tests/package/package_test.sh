@@ -39,9 +39,9 @@ for page in HWT2 stravio zquninst stravio-reg; do
     LC_ALL=C.UTF-8 man -l "$file" >"$work/page.txt"
     grep -q "^NAME" "$work/page.txt" || fail "man -l $page shows no page"
 done
-for program in HWT2 stravio zquninst stravio-reg; do
-    file "$work/content/usr/bin/$program" | grep -q 'stripped' || fail "$program is not stripped"
-    file "$work/content/usr/bin/$program" | grep -q 'not stripped' && fail "$program is not stripped"
+for program in bin/HWT2 bin/stravio bin/zquninst bin/stravio-reg libexec/stravio/stravio-check; do
+    file "$work/content/usr/$program" | grep -q 'stripped' || fail "$program is not stripped"
+    file "$work/content/usr/$program" | grep -q 'not stripped' && fail "$program is not stripped"
 done
 dpkg-deb -c "$work"/out/stravio-dbgsym_*.deb >"$work/dbgsym.list"
 grep -q '/usr/lib/debug/.build-id/.*\.debug$' "$work/dbgsym.list" || fail "no split debug symbols"
@@ -72,12 +72,15 @@ su tester -s /bin/sh -c '
     printf "<h1>Links</h1><dl><dt><a href=\"https://example.org/\">Example</a></dl>" >in.html
     stravio convert in.html out.html
     grep -q "https://example.org/" out.html
+    # The check runs as the installed helper program.
+    printf "<h1>Links</h1><dl><dt><a href=\"out.html\">Out</a></dl>" >local.html
+    stravio check local.html --deploy "$HOME" | grep -q "^fine"
     export XDG_RUNTIME_DIR=$HOME/runtime && mkdir -m 700 "$XDG_RUNTIME_DIR"
     xvfb-run -a -s "-screen 0 1024x768x24" sh -c "HWT2 \"\$HOME/out.html\" >editor.log 2>&1 & pid=\$!; sleep 12; kill -0 \$pid && kill \$pid"
     # The installed editor keeps its default deployment directory under the user'"'"'s own data directory.
     test -d "$HOME/.local/share/stravio/Deployment"
 ' || { cat /home/tester/editor.log 2>/dev/null; fail "the programs as the user tester"; }
-echo "installed: stravio --version, convert and the editor under Xvfb ran as a user"
+echo "installed: stravio --version, convert, check and the editor under Xvfb ran as a user"
 stravio-reg query 'HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\Stravio' UninstallString | grep -q 'apt-get remove stravio' ||
     fail "no Uninstall entry"
 dpkg -L stravio | sort >/tmp/package-files

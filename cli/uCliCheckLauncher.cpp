@@ -1,0 +1,45 @@
+// stravio check, as the program runs it: the check is a helper program of its own, which this one becomes.
+// The check needs Qt's network module, and loading that would cost every other command its start-up.
+#include <cerrno>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "cli/uCliCommands.h"
+#include "common/Errors.h"
+#include "platform/uProgramPath.h"
+
+namespace
+{
+// Beside the program in a build tree, in the installed tree's helper directory otherwise.
+std::string CheckProgram()
+{
+    std::error_code ec;
+    const std::string beside = ProgramDir() + "stravio-check";
+    if (std::filesystem::exists(beside, ec))
+        return beside;
+    return std::filesystem::path(ProgramDir() + STRAVIO_HELPERS_FROM_BIN + "/stravio-check")
+        .lexically_normal()
+        .string();
+}
+} // namespace
+
+int CheckCommand(const std::vector<std::string> &Args, std::ostream &Out, std::ostream &Err)
+{
+    const std::string program = CheckProgram();
+    std::vector<std::string> words{program};
+    words.insert(words.end(), Args.begin(), Args.end());
+    std::vector<char *> argv;
+    for (std::string &word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    // What this process still holds for its streams goes out before the helper takes them over.
+    Out.flush();
+    Err.flush();
+    std::cout.flush();
+    ::execv(program.c_str(), argv.data());
+    throw EFOpenError(program, SystemReason(errno));
+}
