@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <iostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -14,16 +15,21 @@
 
 namespace
 {
-// Beside the program in a build tree, in the installed tree's helper directory otherwise.
+// Beside the program in a build tree, in the installed tree's helper directory otherwise. Only ever by the
+// program's own place: a program whose place is unknown runs no helper found from the current directory.
 std::string CheckProgram()
 {
+    const std::string dir = ProgramDir();
+    if (dir.empty() || dir.front() != '/')
+    {
+        throw std::runtime_error(
+            "the link check's helper program cannot be found: this program's own place is unknown");
+    }
     std::error_code ec;
-    const std::string beside = ProgramDir() + "stravio-check";
+    const std::string beside = dir + "stravio-check";
     if (std::filesystem::exists(beside, ec))
         return beside;
-    return std::filesystem::path(ProgramDir() + STRAVIO_HELPERS_FROM_BIN + "/stravio-check")
-        .lexically_normal()
-        .string();
+    return std::filesystem::path(dir + STRAVIO_HELPERS_FROM_BIN + "/stravio-check").lexically_normal().string();
 }
 } // namespace
 
