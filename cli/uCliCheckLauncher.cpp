@@ -2,7 +2,7 @@
 // The check needs Qt's network module, and loading that would cost every other command its start-up.
 #include <cerrno>
 #include <filesystem>
-#include <iostream>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -20,7 +20,7 @@ namespace
 std::string CheckProgram()
 {
     const std::string dir = ProgramDir();
-    if (dir.empty() || dir.front() != '/')
+    if (dir.front() != '/')
     {
         throw std::runtime_error(
             "the link check's helper program cannot be found: this program's own place is unknown");
@@ -45,7 +45,6 @@ int CheckCommand(const std::vector<std::string> &Args, std::ostream &Out, std::o
     // What this process still holds for its streams goes out before the helper takes them over.
     Out.flush();
     Err.flush();
-    std::cout.flush();
     ::execv(program.c_str(), argv.data());
     throw EFOpenError(program, SystemReason(errno));
 }
