@@ -117,7 +117,7 @@ private:
         const TZQURLLinkPtr &record = Node.Record();
         if (!record)
             return;
-        const std::string &address = record->URL.empty() ? record->FullPath : record->URL;
+        const std::string &address = record->URL.empty() ? record->FullPath.str() : record->URL;
         if (address.empty())
             return;
         const std::string &title = !record->Title.empty() ? record->Title : Node.Caption();

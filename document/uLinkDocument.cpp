@@ -131,6 +131,7 @@ void LoadTree(THTMLDCMSTreeViewPArser &Reader,
         if (!warning.empty() && OnWarning)
             OnWarning(warning);
         Reader.TreeView = &Tree;
+        Reader.DiscardWalkedText = true;
         found = Reader.FillTree(std::move(text), Node);
     }
     catch (const std::bad_alloc &)
@@ -181,7 +182,7 @@ std::size_t RebaseLocalLinks(TLinkTree &Tree, const std::string &NewBase, const 
             if (record->FullPath.empty() && record->URL.empty())
                 return;
             fs::path file =
-                record->FullPath.empty() ? (oldDir / record->URL).lexically_normal() : fs::path(record->FullPath);
+                record->FullPath.empty() ? (oldDir / record->URL).lexically_normal() : fs::path(record->FullPath.str());
             std::error_code error;
             if (!fs::exists(file, error))
                 ++missing;

@@ -31,7 +31,8 @@ TLinkTreeNode *NewRootFolder(TLinkTree &Tree);
 // none, otherwise under Node; then gives every node with children the folder images. EFOpenError when
 // the file cannot be read, ENoLinksError when it holds no folder and no link; the tree is unchanged then.
 // OnWarning (when given) is told how the file was read where that is a guess: a character set it names that
-// no converter knows.
+// no converter knows. Only the tree is kept: the file's text goes as it is read (the reader's parse is not to
+// be read afterwards).
 void LoadTree(THTMLDCMSTreeViewPArser &Reader,
               TLinkTree &Tree,
               const std::string &FileName,

@@ -439,8 +439,20 @@ private:
     TStack FStack;
     std::array<std::vector<std::size_t>, OpenKinds> FOpen;
     std::string FKey; // the lower-cased name of the tag at hand
-    // Names as written, each lower-cased and looked up once; the views lie in the text.
-    std::unordered_map<std::string_view, TName> FNames;
+
+    // Names as written, each lower-cased and looked up once. The table keeps its own copies: a reader may give
+    // the text behind the parse back to the system.
+    struct TNameHash
+    {
+        using is_transparent = void;
+
+        std::size_t operator()(std::string_view Name) const noexcept
+        {
+            return std::hash<std::string_view>()(Name);
+        }
+    };
+
+    std::unordered_map<std::string, TName, TNameHash, std::equal_to<>> FNames;
     const TStack::TSlot *FParagraph = &FStack.Slot("p");
 
     struct TRecent
@@ -535,7 +547,7 @@ const THTMLParser::TRun::TName &THTMLParser::TRun::NameOf(std::string_view Writt
     FKey.assign(Written);
     std::transform(FKey.begin(), FKey.end(), FKey.begin(), AsciiLower);
     TStack::TSlot &slot = FStack.Slot(FKey);
-    auto it = FNames.emplace(Written, TName{&slot, ElementFlags(FKey)}).first;
+    auto it = FNames.emplace(std::string(Written), TName{&slot, ElementFlags(FKey)}).first;
     recent = {it->first, &it->second};
     return it->second;
 }

@@ -161,6 +161,13 @@ protected:
         return FDocument;
     }
 
+    // A reader that wants nothing more of the text before Pos (see TParsedDocument::DiscardTextBefore): the
+    // parse's nodes are not to be asked for afterwards.
+    void DiscardTextBefore(const char *Pos)
+    {
+        FDocument.DiscardTextBefore(Pos);
+    }
+
 private:
     class TRun;
 

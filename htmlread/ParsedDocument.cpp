@@ -2,10 +2,14 @@
 #include "htmlread/ParsedDocument.h"
 
 #include <algorithm>
+#include <cassert>
 #include <chrono>
 #include <new>
 #include <stdexcept>
 #include <thread>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "common/StringFns.h"
 
@@ -111,6 +115,7 @@ void TParsedDocument::Reset(std::string Text)
     FDone.store(false, std::memory_order_relaxed);
     FStop.store(false, std::memory_order_relaxed);
     FText = std::move(Text);
+    FDiscarded = 0;
 }
 
 void TParsedDocument::Grow()
@@ -132,6 +137,23 @@ void TParsedDocument::Release()
     FItems = nullptr;
     FCount = FCapacity = 0;
     std::string().swap(FText);
+    FDiscarded = 0;
+}
+
+void TParsedDocument::DiscardTextBefore(const char *Pos)
+{
+    // Only runs of pages large enough to be worth a call to the system.
+    constexpr std::size_t Least = 1 << 20;
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto text = reinterpret_cast<std::uintptr_t>(FText.data());
+    const std::uintptr_t begin = (text + FDiscarded + page - 1) & ~(page - 1);
+    const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(Pos) & ~(page - 1);
+    assert(reinterpret_cast<std::uintptr_t>(Pos) <= text + FText.size());
+    if (end < begin + Least)
+        return;
+    // A request only: pages the system keeps are merely not given back.
+    ::madvise(reinterpret_cast<void *>(begin), end - begin, MADV_DONTNEED);
+    FDiscarded = end - text;
 }
 
 void TParsedDocument::BeginFollowed()

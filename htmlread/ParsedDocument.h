@@ -220,6 +220,11 @@ public:
     // Gives the text and the items back.
     void Release();
 
+    // The reader will look at none of the text before Pos (a place in RewrittenText) again, nor will anyone
+    // else: its whole pages go back to the system, and read as zeros from then on. Called from one thread at a
+    // time, while no one reads or writes before Pos.
+    void DiscardTextBefore(const char *Pos);
+
     // --- Following (the parser on its thread, the reader on its own) ----------------------------------------
 
     // Readies the record to be read while it is filled: room for every item a text of Reset's size can make,
@@ -264,6 +269,7 @@ private:
     void WaitForEnd(std::size_t Index) const;
 
     std::string FText;
+    std::size_t FDiscarded = 0; // the text before this has been given back, up to a page boundary
     // Grown with realloc, which moves a large array by remapping its pages rather than copying them.
     TParseItem *FItems = nullptr;
     bool FFollowed = false; // set and cleared by the reader while the parser's thread is not running

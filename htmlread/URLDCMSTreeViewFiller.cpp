@@ -271,10 +271,15 @@ struct TMade
 class TTreeMaker
 {
 public:
-    TTreeMaker(THTMLDCMSTreeViewPArser &Reader, TLinkTree &Tree, TLinkTreeNode *Node)
+    // DiscardBefore, when set, is told where the text that no batch views any more ends, from a helper thread.
+    TTreeMaker(THTMLDCMSTreeViewPArser &Reader,
+               TLinkTree &Tree,
+               TLinkTreeNode *Node,
+               std::function<void(const char *)> DiscardBefore)
         : FReader(Reader)
         , FTree(Tree)
         , FFolders{Node}
+        , FDiscardBefore(std::move(DiscardBefore))
     {
         FFilling.reserve(BatchSize);
     }
@@ -338,11 +343,16 @@ private:
         std::swap(FFilling, FFilled);
         FFilling.clear();
         FFilling.reserve(BatchSize);
+        // The batches before are in the tree: only this one still views the text, and the walk and the parse
+        // are past it.
+        const char *viewed = FDiscardBefore ? FirstView(FFilled) : nullptr;
         // A batch of folders alone (deeply nested lists) has nothing to share out.
         const std::size_t helpers = FLinks >= BatchSize / 4 ? Helpers() : 0;
         FLinks = 0;
         if (helpers == 0)
         {
+            if (viewed)
+                FDiscardBefore(viewed);
             for (TMade &made : FFilled)
                 Fill(made);
             return;
@@ -356,12 +366,16 @@ private:
             const std::size_t begin = std::min(FFilled.size(), helper * share);
             const std::size_t end = std::min(FFilled.size(), begin + share);
             FHelpers.emplace_back(
-                [this, helper, begin, end]
+                [this, helper, begin, end, viewed]
                 {
                     try
                     {
                         if (helper == 0)
+                        {
                             Touch(FRoom);
+                            if (viewed)
+                                FDiscardBefore(viewed);
+                        }
                         for (std::size_t i = begin; i < end; ++i)
                             Fill(FFilled[i]);
                     }
@@ -409,6 +423,25 @@ private:
             for (std::size_t at = 0; at < block.Size; at += Page)
                 *reinterpret_cast<volatile unsigned char *>(block.Data + at) = 0;
         }
+    }
+
+    // The first place in the text that Batch views, or none.
+    static const char *FirstView(const std::vector<TMade> &Batch)
+    {
+        const char *first = nullptr;
+        auto take = [&first](std::string_view View)
+        {
+            if (View.data() && (!first || std::less<const char *>()(View.data(), first)))
+                first = View.data();
+        };
+        for (const TMade &made : Batch)
+        {
+            take(made.Href);
+            take(made.Target);
+            take(made.RawTitle);
+            take(made.RawNotes);
+        }
+        return first;
     }
 
     // A link's strings and record; any thread.
@@ -462,14 +495,19 @@ private:
     std::vector<std::thread> FHelpers;
     std::vector<std::exception_ptr> FErrors;
     std::vector<TFixedPool::TBlock> FRoom; // for the nodes of the batch with the helpers
+    std::function<void(const char *)> FDiscardBefore;
 };
 
 class TWalk
 {
 public:
-    TWalk(THTMLDCMSTreeViewPArser &Reader, const TParsedDocument &Document, TLinkTree &Tree, TLinkTreeNode *Node)
+    TWalk(THTMLDCMSTreeViewPArser &Reader,
+          const TParsedDocument &Document,
+          TLinkTree &Tree,
+          TLinkTreeNode *Node,
+          std::function<void(const char *)> DiscardBefore)
         : FDocument(Document)
-        , FMaker(Reader, Tree, Node)
+        , FMaker(Reader, Tree, Node, std::move(DiscardBefore))
         , FParents{0}
         , FParentRecords{nullptr}
         , FTexts(Document)
@@ -824,7 +862,13 @@ bool THTMLDCMSTreeViewPArser::FillTree(std::string Text, TLinkTreeNode *Node)
         TTreeUpdate update(*TreeView);
         if (Node == nullptr)
             TreeView->Clear();
-        TWalk(*this, Document(), *TreeView, Node).Run();
+        std::function<void(const char *)> discard;
+        if (DiscardWalkedText)
+            discard = [this](const char *Pos)
+            {
+                DiscardTextBefore(Pos);
+            };
+        TWalk(*this, Document(), *TreeView, Node, std::move(discard)).Run();
     };
     // A large text is walked while it is parsed; handlers of the parse's own run where the parse does, so
     // with any of them set the parse comes first.
@@ -842,6 +886,7 @@ bool ReadLinkText(std::string Text, TLinkTree &Tree, TLinkTreeNode *Node)
 {
     THTMLDCMSTreeViewPArser reader;
     reader.TreeView = &Tree;
+    reader.DiscardWalkedText = true;
     return reader.FillTree(std::move(Text), Node);
 }
 

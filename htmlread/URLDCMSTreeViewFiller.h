@@ -27,6 +27,11 @@ public:
     // Texts of this size or more are walked while a helper thread parses them.
     std::size_t FollowFrom = 1 << 20;
 
+    // For a caller that wants only the tree: the text goes back to the system as the walk leaves it behind, so
+    // that a large file's text and its tree are not held at once. The parse itself (Root) is not to be read
+    // after such a FillTree.
+    bool DiscardWalkedText = false;
+
     // Parses Text (UTF-8; the parse keeps it, so move it in when done with it) and, when TreeView is set,
     // builds folders and links from it: as the last children of Node, or in place of the whole tree when Node
     // is none (the tree is cleared without deletion events). Every node is added inside one

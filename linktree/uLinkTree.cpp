@@ -97,14 +97,19 @@ TLinkTreeNode::~TLinkTreeNode()
 {
     // Tear the subtree down level by level: a chain of unique_ptr destructors would recurse as deep as the
     // tree.
-    std::vector<std::unique_ptr<TLinkTreeNode>> pending = std::move(FChildren);
+    if (!FChildren)
+        return;
+    TNodeList pending = std::move(*FChildren);
     while (!pending.empty())
     {
         std::unique_ptr<TLinkTreeNode> node = std::move(pending.back());
         pending.pop_back();
-        for (auto &child : node->FChildren)
-            pending.push_back(std::move(child));
-        node->FChildren.clear();
+        if (node->FChildren)
+        {
+            for (auto &child : *node->FChildren)
+                pending.push_back(std::move(child));
+            node->FChildren.reset();
+        }
     }
 }
 
@@ -199,7 +204,11 @@ TLinkTree::~TLinkTree()
 
 std::vector<std::unique_ptr<TLinkTreeNode>> &TLinkTree::SiblingsOf(TLinkTreeNode *Parent)
 {
-    return Parent ? Parent->FChildren : FTop;
+    if (!Parent)
+        return FTop;
+    if (!Parent->FChildren)
+        Parent->FChildren = std::make_unique<TLinkTreeNode::TNodeList>();
+    return *Parent->FChildren;
 }
 
 TLinkTreeNode *TLinkTree::AddChild(TLinkTreeNode *Parent, std::string Caption, TZQURLLinkPtr Record)
@@ -263,7 +272,8 @@ void TLinkTree::SealFreshNodes()
 
 std::vector<TLinkTreeNode *> TLinkTree::ChildrenOf(const TLinkTreeNode *Parent) const
 {
-    const auto &siblings = Parent ? Parent->FChildren : FTop;
+    static const TLinkTreeNode::TNodeList None;
+    const auto &siblings = !Parent ? FTop : Parent->FChildren ? *Parent->FChildren : None;
     std::vector<TLinkTreeNode *> result;
     result.reserve(siblings.size());
     for (const auto &child : siblings)
@@ -435,9 +445,12 @@ void TLinkTree::TearDown(std::vector<TLinkTreeNode *> &Nodes)
     {
         TLinkTreeNode *node = Nodes.back();
         Nodes.pop_back();
-        for (auto &child : node->FChildren)
-            Nodes.push_back(child.release());
-        node->FChildren.clear();
+        if (node->FChildren)
+        {
+            for (auto &child : *node->FChildren)
+                Nodes.push_back(child.release());
+            node->FChildren.reset();
+        }
         node->~TLinkTreeNode();
     }
 }

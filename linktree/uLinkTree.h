@@ -98,12 +98,12 @@ public:
 
     std::size_t Count() const
     {
-        return FChildren.size();
+        return FChildren ? FChildren->size() : 0;
     }
 
     TLinkTreeNode *Item(std::size_t Position) const
     {
-        return FChildren[Position].get();
+        return (*FChildren)[Position].get();
     }
 
     // Position among its siblings (top-level nodes count as siblings too).
@@ -130,10 +130,13 @@ private:
     friend class TLinkTree;
     TLinkTreeNode(TLinkTree &Tree, TLinkTreeNode *Parent, std::string Caption, TZQURLLinkPtr Record) noexcept;
 
-    // 32-bit positions and small image numbers keep a node compact: large link files hold millions of them.
+    using TNodeList = std::vector<std::unique_ptr<TLinkTreeNode>>;
+
+    // 32-bit positions and small image numbers keep a node compact: large link files hold millions of them,
+    // most of them links, which have no list of children at all.
     TLinkTree *FTree;
     TLinkTreeNode *FParent;
-    std::vector<std::unique_ptr<TLinkTreeNode>> FChildren;
+    std::unique_ptr<TNodeList> FChildren; // none until the node first has a child
     std::string FCaption;
     TZQURLLinkPtr FRecord;
     std::uint32_t FIndex = 0;
@@ -398,6 +401,7 @@ private:
     class TBatch;
     class TDeadNodes;
 
+    // The list that holds the children of Parent (none: the top level), made for a node that has none yet.
     std::vector<std::unique_ptr<TLinkTreeNode>> &SiblingsOf(TLinkTreeNode *Parent);
     void Detach(TLinkTreeNode *Node);
     void Forget(TLinkTreeNode *Node);

@@ -203,7 +203,7 @@ TEST(ScanDirectoryTest, EveryFileGetsItsOwnRelativeAddress)
                 if (!Node->Record())
                     return;
                 ++files;
-                EXPECT_EQ(Node->Record()->URL, RelativePath(Node->Record()->FullPath, base + "/")) << base;
+                EXPECT_EQ(Node->Record()->URL, RelativePath(Node->Record()->FullPath.str(), base + "/")) << base;
             });
         EXPECT_EQ(files, 6u) << base;
     }

@@ -306,8 +306,8 @@ TEST(Reader, ALargeFileReadsAsItsFoldersReadOneByOne)
             case 2: // no title: no link
                 html += "<dt><a href=\"none" + id + "\"> &#32; </a><p>lost</p>\r\n";
                 break;
-            case 3: // no notes
-                html += "<dt><a href=\"http://y/" + id + "\">  Bare " + id + "  </a>\r\n";
+            case 3: // no notes, the target before the address
+                html += "<dt><a target=_self href=\"http://y/" + id + "\">  Bare " + id + "  </a>\r\n";
                 break;
             case 4: // a subfolder with notes of its own after its list
                 html += "<dt><h4>Sub " + id + "</h4><dl><dt><a href=s" + id + ">S " + id
@@ -332,27 +332,33 @@ TEST(Reader, ALargeFileReadsAsItsFoldersReadOneByOne)
     for (int f = 0; f < Folders; ++f)
         ReadLinkText(folderText(f), expected, expected.Root());
 
-    TLinkTree tree;
-    THTMLDCMSTreeViewPArser reader;
-    reader.TreeView = &tree;
-    std::size_t made = 0;
-    std::size_t wrongCounts = 0;
     std::string events;
-    reader.OnFolderRead = [&](THTMLDCMSTreeViewPArser &, const std::string &Title, int Level)
+    // Keeping the text, and giving it back as the walk leaves it behind (megabytes of it here).
+    for (const bool discard : {false, true})
     {
-        wrongCounts += tree.Count() != ++made; // the folder is in the tree
-        events += "F" + std::to_string(Level) + Title + "|";
-    };
-    reader.OnLinkRead = [&](THTMLDCMSTreeViewPArser &, const std::string &Title, const std::string &URL)
-    {
-        wrongCounts += tree.Count() != made++; // the link is not yet
-        events += "L" + Title + " " + URL + "|";
-    };
-    ASSERT_TRUE(reader.FillTree(whole, nullptr));
-    EXPECT_EQ(wrongCounts, 0u);
-    EXPECT_EQ(made, tree.Count());
-    EXPECT_GT(tree.Count(), 40000u);
-    EXPECT_EQ(DumpLinks(tree), DumpLinks(expected));
+        TLinkTree tree;
+        THTMLDCMSTreeViewPArser reader;
+        reader.TreeView = &tree;
+        reader.DiscardWalkedText = discard;
+        std::size_t made = 0;
+        std::size_t wrongCounts = 0;
+        events.clear();
+        reader.OnFolderRead = [&](THTMLDCMSTreeViewPArser &, const std::string &Title, int Level)
+        {
+            wrongCounts += tree.Count() != ++made; // the folder is in the tree
+            events += "F" + std::to_string(Level) + Title + "|";
+        };
+        reader.OnLinkRead = [&](THTMLDCMSTreeViewPArser &, const std::string &Title, const std::string &URL)
+        {
+            wrongCounts += tree.Count() != made++; // the link is not yet
+            events += "L" + Title + " " + URL + "|";
+        };
+        ASSERT_TRUE(reader.FillTree(whole, nullptr)) << discard;
+        EXPECT_EQ(wrongCounts, 0u) << discard;
+        EXPECT_EQ(made, tree.Count()) << discard;
+        EXPECT_GT(tree.Count(), 40000u) << discard;
+        EXPECT_EQ(DumpLinks(tree), DumpLinks(expected)) << discard;
+    }
 
     // The events of the folders read one by one, in one string.
     std::string expectedEvents = "F0Top|";

@@ -152,7 +152,7 @@ TEST_F(LinkFrameTest, ShowClearAndNewLink)
     EXPECT_TRUE(Changed.empty());
     EXPECT_FALSE(Frame.NewWindowCheckBox->isChecked());
     TZQURLLinkPtr empty = Frame.NewLinkFromEditor();
-    EXPECT_EQ(empty->URL + empty->Title + empty->Notes + empty->FullPath, "");
+    EXPECT_EQ(empty->URL + empty->Title + empty->Notes + empty->FullPath.str(), "");
     EXPECT_EQ(empty->Kind, lkLocalFile);
 }
 

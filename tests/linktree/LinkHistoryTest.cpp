@@ -33,7 +33,7 @@ std::string Snapshot(const TLinkTree &Tree)
                             if (const TZQURLLinkPtr &record = Node.Record())
                                 line += " record " + std::to_string(reinterpret_cast<std::uintptr_t>(record.get()))
                                         + " {" + record->Title + "|" + record->URL + "|" + record->Notes + "|"
-                                        + std::to_string(record->Kind) + "|" + record->FullPath + "}";
+                                        + std::to_string(record->Kind) + "|" + record->FullPath.str() + "}";
                             return line;
                         });
 }

@@ -90,7 +90,7 @@ TEST_F(MainFrameTest, NewTreeHasItsRootSelected)
     EXPECT_EQ(root->SelectedIndex(), ImgOpenFolder);
     ASSERT_NE(root->Record(), nullptr);
     EXPECT_EQ(root->Record()->Title, "Folder Tree");
-    EXPECT_EQ(root->Record()->URL + root->Record()->Notes + root->Record()->FullPath, "");
+    EXPECT_EQ(root->Record()->URL + root->Record()->Notes + root->Record()->FullPath.str(), "");
     EXPECT_EQ(root->Record()->Kind, lkLocalFile);
     EXPECT_TRUE(Frame.IsRootSelected());
 }
