@@ -168,6 +168,11 @@ protected:
         FDocument.DiscardTextBefore(Pos);
     }
 
+    void DiscardItems(std::size_t Begin, std::size_t End)
+    {
+        FDocument.DiscardItems(Begin, End);
+    }
+
 private:
     class TRun;
 

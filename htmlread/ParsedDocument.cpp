@@ -140,20 +140,35 @@ void TParsedDocument::Release()
     FDiscarded = 0;
 }
 
+namespace
+{
+// Gives back the whole pages of [Begin, End) when they are enough to be worth a call to the system, and
+// returns where that stopped (Begin when it did not). A request only: pages the system keeps are merely not
+// given back.
+std::uintptr_t DiscardPages(std::uintptr_t Begin, std::uintptr_t End, std::size_t Least)
+{
+    static const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const std::uintptr_t begin = (Begin + page - 1) & ~(page - 1);
+    const std::uintptr_t end = End & ~(page - 1);
+    if (end < begin + Least)
+        return Begin;
+    ::madvise(reinterpret_cast<void *>(begin), end - begin, MADV_DONTNEED);
+    return end;
+}
+} // namespace
+
 void TParsedDocument::DiscardTextBefore(const char *Pos)
 {
-    // Only runs of pages large enough to be worth a call to the system.
-    constexpr std::size_t Least = 1 << 20;
-    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
     const auto text = reinterpret_cast<std::uintptr_t>(FText.data());
-    const std::uintptr_t begin = (text + FDiscarded + page - 1) & ~(page - 1);
-    const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(Pos) & ~(page - 1);
     assert(reinterpret_cast<std::uintptr_t>(Pos) <= text + FText.size());
-    if (end < begin + Least)
-        return;
-    // A request only: pages the system keeps are merely not given back.
-    ::madvise(reinterpret_cast<void *>(begin), end - begin, MADV_DONTNEED);
-    FDiscarded = end - text;
+    FDiscarded = DiscardPages(text + FDiscarded, reinterpret_cast<std::uintptr_t>(Pos), 1 << 20) - text;
+}
+
+void TParsedDocument::DiscardItems(std::size_t Begin, std::size_t End)
+{
+    assert(Begin <= End && End <= FCapacity);
+    DiscardPages(
+        reinterpret_cast<std::uintptr_t>(FItems + Begin), reinterpret_cast<std::uintptr_t>(FItems + End), 1 << 16);
 }
 
 void TParsedDocument::BeginFollowed()

@@ -224,6 +224,9 @@ public:
     // else: its whole pages go back to the system, and read as zeros from then on. Called from one thread at a
     // time, while no one reads or writes before Pos.
     void DiscardTextBefore(const char *Pos);
+    // The same for the items from Begin up to End, which no one reads or writes any more (an element still open
+    // is written when it ends): their whole pages go back, and read as zeros.
+    void DiscardItems(std::size_t Begin, std::size_t End);
 
     // --- Following (the parser on its thread, the reader on its own) ----------------------------------------
 

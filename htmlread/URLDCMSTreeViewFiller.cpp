@@ -501,16 +501,20 @@ private:
 class TWalk
 {
 public:
+    // For a reader that wants only the tree, DiscardBefore and DiscardItems give back the text and the items
+    // that the walk has left behind.
     TWalk(THTMLDCMSTreeViewPArser &Reader,
           const TParsedDocument &Document,
           TLinkTree &Tree,
           TLinkTreeNode *Node,
-          std::function<void(const char *)> DiscardBefore)
+          std::function<void(const char *)> DiscardBefore,
+          std::function<void(std::size_t, std::size_t)> DiscardItems)
         : FDocument(Document)
         , FMaker(Reader, Tree, Node, std::move(DiscardBefore))
         , FParents{0}
         , FParentRecords{nullptr}
         , FTexts(Document)
+        , FDiscardItems(std::move(DiscardItems))
     {
     }
 
@@ -531,6 +535,9 @@ private:
     }
 
     void SetNotes(std::size_t Item);
+    // Gives back the items before At, but for those of Path (the elements At lies in, in order) and their
+    // neighbours on the same pages.
+    void DiscardItemsBefore(std::size_t At, const std::vector<std::size_t> &Path);
 
     // Whether Raw lies in the parsed text, which stays as it is until the maker is done, rather than in text
     // put together for the walk.
@@ -559,6 +566,8 @@ private:
     std::string FHeadingNotes;
     std::size_t FAnchorEnd = 0; // the first item after the pending link's anchor
     TNodeTexts FTexts;
+    std::function<void(std::size_t, std::size_t)> FDiscardItems;
+    std::size_t FItemsKept = 0; // the items from here on have not been given back
 };
 
 void TWalk::Run()
@@ -566,6 +575,11 @@ void TWalk::Run()
     // The record is in document order: the walk goes through it once, passing over the subtrees it skips.
     // Only a list, and the node whose text is being sliced, do anything where their subtrees end.
     std::vector<std::size_t> lists; // open, innermost last
+    // Every item the walk went into whose subtree holds the present one: all that it, or the parser writing an
+    // element's end, still reads of the items before it.
+    std::vector<std::size_t> path;
+    // Items are given back in runs of a few megabytes.
+    constexpr std::size_t DiscardRun = 1 << 18;
     std::size_t at = 0;
     while (true)
     {
@@ -579,6 +593,13 @@ void TWalk::Run()
         FTexts.LeaveBefore(at);
         if (!more)
             break;
+        if (FDiscardItems)
+        {
+            while (!path.empty() && FDocument.End(path.back()) <= at)
+                path.pop_back();
+            if (at >= FItemsKept + DiscardRun)
+                DiscardItemsBefore(at, path);
+        }
         bool list = false;
         if (!Visit(at, list))
         {
@@ -587,6 +608,8 @@ void TWalk::Run()
         }
         if (list)
             lists.push_back(at);
+        if (FDiscardItems)
+            path.push_back(at);
         at = FDocument.FirstChild(at);
     }
     // The last link of a file may have no paragraph after it.
@@ -677,6 +700,19 @@ bool TWalk::Visit(std::size_t Item, bool &List)
         PutPending();
     }
     return true;
+}
+
+void TWalk::DiscardItemsBefore(std::size_t At, const std::vector<std::size_t> &Path)
+{
+    // Only the part of the path below At that is new since the last time: deep nesting makes a long path.
+    std::size_t from = FItemsKept;
+    for (auto kept = std::lower_bound(Path.begin(), Path.end(), from); kept != Path.end(); ++kept)
+    {
+        FDiscardItems(from, *kept);
+        from = *kept + 1;
+    }
+    FDiscardItems(from, At);
+    FItemsKept = At;
 }
 
 std::string TWalk::FolderNotes(std::size_t Paragraph) const
@@ -862,13 +898,20 @@ bool THTMLDCMSTreeViewPArser::FillTree(std::string Text, TLinkTreeNode *Node)
         TTreeUpdate update(*TreeView);
         if (Node == nullptr)
             TreeView->Clear();
-        std::function<void(const char *)> discard;
+        std::function<void(const char *)> discardText;
+        std::function<void(std::size_t, std::size_t)> discardItems;
         if (DiscardWalkedText)
-            discard = [this](const char *Pos)
+        {
+            discardText = [this](const char *Pos)
             {
                 DiscardTextBefore(Pos);
             };
-        TWalk(*this, Document(), *TreeView, Node, std::move(discard)).Run();
+            discardItems = [this](std::size_t Begin, std::size_t End)
+            {
+                DiscardItems(Begin, End);
+            };
+        }
+        TWalk(*this, Document(), *TreeView, Node, std::move(discardText), std::move(discardItems)).Run();
     };
     // A large text is walked while it is parsed; handlers of the parse's own run where the parse does, so
     // with any of them set the parse comes first.
