@@ -385,7 +385,9 @@ bool ConvertToUtf8(std::string_view Bytes, const std::string &Charset, std::stri
         --inLeft;
     }
     iconv_close(converter);
-    Out = std::move(out);
+    // A converter may pass on what is not UTF-8 (the system's own UTF-8 one lets code points beyond Unicode
+    // through): the text is mended like any other.
+    Out = IsValidUtf8(out) ? std::move(out) : MendUtf8(out);
     return true;
 }
 

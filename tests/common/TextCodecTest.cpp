@@ -165,6 +165,12 @@ const TNamedCase NamedCases[] = {
     // Browsers read the Latin-1 names as Windows-1252, whatever the bytes.
     {"Latin1NameIsWindows1252", "<meta charset=iso-8859-1>\x80 \xC3\xA9", "<meta charset=iso-8859-1>€ Ã©", ""},
     {"ByteThatDoesNotConvert", "<meta charset=shift_jis>\x93", "<meta charset=shift_jis>\uFFFD", ""},
+    // A name with a NUL in it that the system's converter still reads as UTF-8, and which lets a code point
+    // beyond Unicode through: mended, not kept.
+    {"ConvertedTextIsMended",
+     std::string("<meta charset=\"utf-8\0\">a\xF4\x90\x80\x80z", 29),
+     std::string("<meta charset=\"utf-8\0\">a\uFFFD\uFFFD\uFFFD\uFFFDz", 37),
+     ""},
     {"UnknownNameFallsBackWithAWarning",
      "<meta charset=x-unheard-of>Caf\xE9",
      "<meta charset=x-unheard-of>Café",
