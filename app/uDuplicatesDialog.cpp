@@ -64,14 +64,14 @@ void TDuplicatesDialog::Fill(const std::vector<std::vector<TLinkTreeNode *>> &Gr
         auto *head = new QTreeWidgetItem(List);
         const TZQURLLinkPtr &record = group.front()->Record();
         head->setText(
-            0, QString("%1 (%2 links)").arg(QString::fromStdString(record ? record->URL : "")).arg(group.size()));
+            0, QString("%1 (%2 links)").arg(QString::fromStdString(record ? record->URL.str() : "")).arg(group.size()));
         head->setFlags(Qt::ItemIsEnabled);
         for (TLinkTreeNode *node : group)
         {
             auto *row = new QTreeWidgetItem(head);
             row->setText(0, QString::fromStdString(node->Caption()));
             row->setText(1, FolderPath(node));
-            row->setToolTip(0, QString::fromStdString(node->Record() ? node->Record()->URL : ""));
+            row->setToolTip(0, QString::fromStdString(node->Record() ? node->Record()->URL.str() : ""));
             row->setData(0, Qt::UserRole, QVariant::fromValue(static_cast<void *>(node)));
         }
         head->setExpanded(true);

@@ -117,10 +117,10 @@ private:
         const TZQURLLinkPtr &record = Node.Record();
         if (!record)
             return;
-        const std::string &address = record->URL.empty() ? record->FullPath.str() : record->URL;
+        const std::string_view address = record->URL.empty() ? record->FullPath.str() : record->URL.view();
         if (address.empty())
             return;
-        const std::string &title = !record->Title.empty() ? record->Title : Node.Caption();
+        const std::string_view title = !record->Title.empty() ? record->Title.view() : Node.Caption();
         AppendIndent(FOut, Depth);
         FOut += "<DT><A HREF=\"";
         AppendBookmarkEscaped(FOut, BookmarkAddress(address, FOptions.DeployDir));
@@ -139,7 +139,7 @@ private:
 };
 } // namespace
 
-void AppendBookmarkEscaped(std::string &Out, const std::string &Text)
+void AppendBookmarkEscaped(std::string &Out, std::string_view Text)
 {
     std::size_t run = 0;
     for (std::size_t i = 0; i < Text.size(); ++i)
@@ -171,14 +171,14 @@ void AppendBookmarkEscaped(std::string &Out, const std::string &Text)
         default:
             continue;
         }
-        Out.append(Text, run, i - run);
+        Out.append(Text.substr(run, i - run));
         Out += reference;
         run = i + 1;
     }
-    Out.append(Text, run, std::string::npos);
+    Out.append(Text.substr(run));
 }
 
-std::string BookmarkAddress(const std::string &Stored, const std::string &DeployDir)
+std::string BookmarkAddress(std::string_view Stored, const std::string &DeployDir)
 {
     // Blanks and line breaks around an address are not part of it (the published tree script drops them too).
     const std::string url(TrimBlanks(Stored));

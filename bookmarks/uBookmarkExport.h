@@ -31,8 +31,8 @@ void ExportBookmarksFile(const TLinkTree &Tree,
 // The address a record's URL has in the bookmark file, without surrounding blanks: an address with a scheme
 // or a web address as it stands, a local file as a file:// URL (percent-encoded) resolved against DeployDir,
 // "\" read as "/".
-std::string BookmarkAddress(const std::string &URL, const std::string &DeployDir);
+std::string BookmarkAddress(std::string_view URL, const std::string &DeployDir);
 
 // Appends Text with & < > " ' written as character references, as browsers escape text and attributes;
 // line breaks become references too, so notes of several lines keep them.
-void AppendBookmarkEscaped(std::string &Out, const std::string &Text);
+void AppendBookmarkEscaped(std::string &Out, std::string_view Text);

@@ -35,7 +35,7 @@ std::optional<TCheckTarget> CheckTargetOf(const TZQURLLinkPtr &Record, const std
 {
     if (!Record)
         return std::nullopt;
-    std::string url(TrimBlanks(Record->URL.empty() ? Record->FullPath.str() : Record->URL));
+    std::string url(TrimBlanks(Record->URL.empty() ? std::string_view(Record->FullPath.str()) : Record->URL.view()));
     if (url.empty())
         return std::nullopt;
     std::string address = BookmarkAddress(url, DeployDir);

@@ -122,7 +122,8 @@ void TLinkCheckWindow::Cancel()
 void TLinkCheckWindow::Add(const TLinkCheckResult &Result)
 {
     const TCheckTarget &target = FChecker->Targets()[Result.Index];
-    const std::string title = target.Record && !target.Record->Title.empty() ? target.Record->Title : target.Address;
+    const std::string title =
+        target.Record && !target.Record->Title.empty() ? target.Record->Title.str() : target.Address;
     auto *row = new QTreeWidgetItem(FGroups[static_cast<std::size_t>(Result.State)],
                                     {Q(title), Q(target.Address), Q(Result.Detail)});
     row->setData(0, Qt::UserRole, static_cast<qulonglong>(FRowRecords.size()));

@@ -47,8 +47,8 @@ int FindCommand(const std::vector<std::string> &Args, std::ostream &Out, std::os
     {
         if (IsFolder(node) || !node->Record())
             continue;
-        Out << FolderPath(node) << '\t' << OneLine(node->Record()->Title) << '\t' << OneLine(node->Record()->URL)
-            << '\n';
+        Out << FolderPath(node) << '\t' << OneLine(node->Record()->Title.str()) << '\t'
+            << OneLine(node->Record()->URL.str()) << '\n';
     }
     return 0;
 }

@@ -117,7 +117,7 @@ void LoadLinkFile(TLinkTree &Tree, const std::string &Arg, std::ostream &Err)
     TProgress progress(Err);
     THTMLDCMSTreeViewPArser reader;
     std::size_t links = 0;
-    reader.OnLinkRead = [&](THTMLDCMSTreeViewPArser &, const std::string &, const std::string &)
+    reader.OnLinkRead = [&](THTMLDCMSTreeViewPArser &, std::string_view, std::string_view)
     {
         if (++links % 10000 == 0)
             progress.Show("Reading: " + std::to_string(links) + " links");

@@ -10,7 +10,7 @@
 
 namespace
 {
-std::string Quoted(const std::string &Text)
+std::string Quoted(std::string_view Text)
 {
     std::string out = "\"";
     for (char c : Text)
@@ -55,9 +55,9 @@ const char *KindName(int Kind)
     }
 }
 
-std::string JsonString(const std::string &Text)
+std::string JsonString(std::string_view Text)
 {
-    return nlohmann::json(Text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return nlohmann::json(std::string(Text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 // Writes one node's object up to the opening of its children array.

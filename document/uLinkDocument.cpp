@@ -66,10 +66,10 @@ std::string AddressOfPath(std::string Path)
 
 } // namespace
 
-bool HasScheme(const std::string &URL)
+bool HasScheme(std::string_view URL)
 {
     std::size_t colon = URL.find(':');
-    if (colon == std::string::npos || colon < 2)
+    if (colon == std::string_view::npos || colon < 2)
         return false;
     for (std::size_t i = 0; i < colon; ++i)
     {
@@ -112,7 +112,7 @@ TLinkTreeNode *NewRootFolder(TLinkTree &Tree)
 {
     auto record = std::make_shared<TZQURLLink>();
     record->Title = "Folder Tree";
-    TLinkTreeNode *root = Tree.AddChild(nullptr, record->Title, record);
+    TLinkTreeNode *root = Tree.AddChild(nullptr, record->Title.str(), record);
     root->SetImages(true);
     return root;
 }
@@ -181,8 +181,8 @@ std::size_t RebaseLocalLinks(TLinkTree &Tree, const std::string &NewBase, const 
                 return;
             if (record->FullPath.empty() && record->URL.empty())
                 return;
-            fs::path file =
-                record->FullPath.empty() ? (oldDir / record->URL).lexically_normal() : fs::path(record->FullPath.str());
+            fs::path file = record->FullPath.empty() ? (oldDir / record->URL.str()).lexically_normal()
+                                                     : fs::path(record->FullPath.str());
             std::error_code error;
             if (!fs::exists(file, error))
                 ++missing;

@@ -19,7 +19,7 @@ std::string RelativePath(const std::string &File, const std::string &Base);
 
 // Whether an address starts with a scheme ("http:", "file:", "mailto:"): it names no file relative to a
 // directory.
-bool HasScheme(const std::string &URL);
+bool HasScheme(std::string_view URL);
 
 // Adds the folder that New makes, "Folder Tree" with a record of that title and the folder images, as the
 // last top-level node, and returns it.

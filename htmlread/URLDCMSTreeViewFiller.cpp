@@ -451,17 +451,21 @@ private:
             return;
         auto record = MakeBulkLinkRecord();
         // Pages write "&amp;" in their links; the address is what that stands for.
-        record->URL = FindEither(Made.Href, 0, '&', '&') == Made.Href.size() ? std::string(Made.Href)
-                                                                             : DecodeEntities(Made.Href, true);
-        record->Title = Made.HasTitle ? std::move(Made.Title) : CleanText(Made.RawTitle);
+        if (FindEither(Made.Href, 0, '&', '&') == Made.Href.size())
+            record->URL = Made.Href;
+        else
+            record->URL = DecodeEntities(Made.Href, true);
+        // The title is the caption too.
+        if (!Made.HasTitle)
+            Made.Title = CleanText(Made.RawTitle);
+        record->Title = Made.Title;
         record->Kind = EqualsNoCase(Made.Target, "_blank") ? lkNewWindow
                        : IsReaderWebAddress(record->URL)   ? lkSameWindow
                                                            : lkLocalFile;
         if (Made.HasNotes)
-            record->Notes = std::move(Made.Notes);
+            record->Notes = Made.Notes;
         else if (Made.HasRawNotes)
             record->Notes = CleanText(Made.RawNotes);
-        Made.Title = record->Title;
         Made.Record = std::move(record);
     }
 

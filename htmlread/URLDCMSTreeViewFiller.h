@@ -22,7 +22,7 @@ public:
     // A folder node has been added (Level: how many lists were open around it).
     std::function<void(THTMLDCMSTreeViewPArser &Sender, const std::string &Title, int Level)> OnFolderRead;
     // A link record has been made; it is not in the tree yet.
-    std::function<void(THTMLDCMSTreeViewPArser &Sender, const std::string &Title, const std::string &URL)> OnLinkRead;
+    std::function<void(THTMLDCMSTreeViewPArser &Sender, std::string_view Title, std::string_view URL)> OnLinkRead;
 
     // Texts of this size or more are walked while a helper thread parses them.
     std::size_t FollowFrom = 1 << 20;

@@ -439,7 +439,7 @@ void THtmlContainerFromDCTreeView::CloseFolder(const TLinkTreeNode &Node, std::s
 {
     THTMLList(THTMLListKind::Definition).AppendClosing(Out);
     if (const TZQURLLinkPtr &record = Node.Record())
-        THTMLParagraph(record->Notes).AppendHTML(Out);
+        THTMLParagraph(record->Notes.str()).AppendHTML(Out);
 }
 
 void THtmlContainerFromDCTreeView::WriteLink(

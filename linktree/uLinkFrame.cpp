@@ -127,9 +127,9 @@ std::string TLinkFrame::FieldText(const QPlainTextEdit *Field)
     return text.toStdString();
 }
 
-void TLinkFrame::SetFieldText(QPlainTextEdit *Field, const std::string &Text)
+void TLinkFrame::SetFieldText(QPlainTextEdit *Field, std::string_view Text)
 {
-    QString text = QString::fromStdString(Text);
+    QString text = QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size()));
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QChar('\r'), QChar('\n'));
     if (TextWithLF(Field) != text)

@@ -46,7 +46,7 @@ public:
     // The text of a field as the record holds it: lines joined by CR LF.
     static std::string FieldText(const QPlainTextEdit *Field);
     // Shows Text (any line ends) in a field; its change handler runs only when the text really changes.
-    static void SetFieldText(QPlainTextEdit *Field, const std::string &Text);
+    static void SetFieldText(QPlainTextEdit *Field, std::string_view Text);
 
     // The controls, for the owner and for tests.
     QWidget *UrlPanel;

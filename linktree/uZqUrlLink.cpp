@@ -5,23 +5,23 @@
 
 namespace
 {
-bool Holds(const std::string &Text, const char *Marker)
+bool Holds(std::string_view Text, const char *Marker)
 {
-    return Text.find(Marker) != std::string::npos;
+    return Text.find(Marker) != std::string_view::npos;
 }
 } // namespace
 
-bool IsWebAddress(const std::string &URL)
+bool IsWebAddress(std::string_view URL)
 {
     return Holds(URL, "http") || Holds(URL, "www") || Holds(URL, "web");
 }
 
-bool IsEditorWebAddress(const std::string &URL)
+bool IsEditorWebAddress(std::string_view URL)
 {
     return IsWebAddress(URL) || Holds(URL, "ftp");
 }
 
-bool IsReaderWebAddress(const std::string &URL)
+bool IsReaderWebAddress(std::string_view URL)
 {
     return Holds(URL, "http");
 }

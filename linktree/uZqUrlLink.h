@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/CompactString.h"
+
 // How a link opens. The record keeps the number itself, since link files, the registry and dumps store it.
 enum TLinkKind : std::uint8_t
 {
@@ -74,9 +76,9 @@ private:
 class TZQURLLink
 {
 public:
-    std::string URL;
-    std::string Title;
-    std::string Notes;
+    TCompactString URL;
+    TCompactString Title;
+    TCompactString Notes;
     std::uint8_t Kind = lkLocalFile; // a TLinkKind
     TRareText FullPath;              // set only for a file imported into the tree
 };
@@ -88,10 +90,10 @@ using TZQURLLinkPtr = std::shared_ptr<TZQURLLink>;
 TZQURLLinkPtr MakeBulkLinkRecord();
 
 // "http", "www" or "web" anywhere, case-sensitive: the test of most of the editor.
-bool IsWebAddress(const std::string &URL);
+bool IsWebAddress(std::string_view URL);
 
 // The link editor's test: IsWebAddress or "ftp".
-bool IsEditorWebAddress(const std::string &URL);
+bool IsEditorWebAddress(std::string_view URL);
 
 // The link-file reader's test: "http" alone.
-bool IsReaderWebAddress(const std::string &URL);
+bool IsReaderWebAddress(std::string_view URL);

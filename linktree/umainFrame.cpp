@@ -267,7 +267,7 @@ namespace
 const char *const OwnSubtreeWarning = "A node cannot be moved into itself or into one of its own folders";
 
 // A title that no one has typed: none, or the caption that a new node is given.
-bool IsDefaultTitle(const std::string &Title)
+bool IsDefaultTitle(std::string_view Title)
 {
     return Title.empty() || Title == "New Folder" || Title == "Folder Tree";
 }
@@ -346,7 +346,7 @@ void TmainFrame::LinkChanged(TLinkFrame *, const TZQURLLinkPtr &Link)
     if (TLinkTreeNode *node = FTree->Selected(); node && Link)
     {
         node->SetRecord(Link);
-        node->SetCaption(Link->Title);
+        node->SetCaption(Link->Title.str());
         // The fields were edited in the record itself, which the tree does not see.
         FDocument->SetModified(true);
     }
@@ -545,7 +545,7 @@ TLinkTreeNode *TmainFrame::AddLink()
 {
     TLinkHistoryStep step(*FHistory, "New Link");
     TZQURLLinkPtr record = LinkFrame->NewLinkFromEditor();
-    TLinkTreeNode *node = FTree->AddChild(NewNodeParent(*FTree), record->Title, record);
+    TLinkTreeNode *node = FTree->AddChild(NewNodeParent(*FTree), record->Title.str(), record);
     node->SetImages(false);
     FTree->SetSelected(node);
     return node;

@@ -65,7 +65,7 @@ std::string Outline(const THierarchyNode &Root)
     return out;
 }
 
-bool Trimmed(const std::string &S)
+bool Trimmed(std::string_view S)
 {
     return TrimBlanks(S).size() == S.size();
 }

@@ -99,7 +99,7 @@ int BuildTree(TInput &In, TLinkTree &Tree)
         case 2:
         {
             TZQURLLinkPtr record = Record(In, true);
-            Tree.AddChild(current, record->Title, record)->SetImages(false);
+            Tree.AddChild(current, record->Title.str(), record)->SetImages(false);
             break;
         }
         case 3:
@@ -188,7 +188,7 @@ void CheckScript(const TLinkTree &Tree, const THtmlContainerFromDCTreeView &Writ
             // A script address is never a link in the site's tree.
             // A script address is never a link in the site's tree: a folder's as the script has it, a link's
             // also as its record has it.
-            auto url = [folder](const std::string &URL)
+            auto url = [folder](std::string_view URL)
             {
                 const std::string script = ScriptURL(URL);
                 const bool runs = AddressScheme(script) == TAddressScheme::Script
@@ -199,7 +199,7 @@ void CheckScript(const TLinkTree &Tree, const THtmlContainerFromDCTreeView &Writ
                 expected = {Node->Caption(),
                             Node->Level() == 0 ? Writer.FileName : (record ? url(record->URL) : std::string())};
             else
-                expected = {record->Title, url(record->URL)};
+                expected = {record->Title.str(), url(record->URL)};
             if (Literals(text) != expected)
                 Fail("script literals differ from the values: " + std::string(text));
         });
@@ -225,9 +225,10 @@ std::vector<TExpected> Expected(const TLinkTree &Tree)
         {
             const TZQURLLinkPtr &r = Node->Record();
             if (WrittenAsFolder(*Node))
-                nodes.push_back({Node->Level(), true, Node->Caption(), {}, r ? r->Notes : "", false});
+                nodes.push_back({Node->Level(), true, Node->Caption(), {}, r ? r->Notes.str() : "", false});
             else if (r && !r->Title.empty())
-                nodes.push_back({Node->Level(), false, r->Title, r->URL, r->Notes, r->Kind == lkNewWindow});
+                nodes.push_back(
+                    {Node->Level(), false, r->Title.str(), r->URL.str(), r->Notes.str(), r->Kind == lkNewWindow});
         });
     return nodes;
 }
@@ -268,8 +269,8 @@ void CheckReadBack(const TLinkTree &Written, const TLinkTree &Read)
             read.push_back({Node->Level(),
                             IsFolder(Node),
                             Node->Caption(),
-                            r ? r->URL : "",
-                            r ? r->Notes : "",
+                            r ? r->URL.str() : "",
+                            r ? r->Notes.str() : "",
                             r && r->Kind == lkNewWindow});
         });
     const std::size_t count = std::min(expected.size(), read.size());

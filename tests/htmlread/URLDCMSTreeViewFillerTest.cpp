@@ -269,9 +269,9 @@ TEST(Reader, RaisesFolderAndLinkEventsAndBatchesTheFill)
     {
         events += "F(" + Title + "," + std::to_string(Level) + ")";
     };
-    reader.OnLinkRead = [&](THTMLDCMSTreeViewPArser &, const std::string &Title, const std::string &URL)
+    reader.OnLinkRead = [&](THTMLDCMSTreeViewPArser &, std::string_view Title, std::string_view URL)
     {
-        events += "L(" + Title + "," + URL + ")";
+        events += "L(" + std::string(Title) + "," + std::string(URL) + ")";
     };
     reader.FillTree("<h1>F</h1><dl><h2>G</h2><dl><dt><a href=u>T</a><p></p></dl></dl>", nullptr);
     EXPECT_EQ(events, "F(F,0)F(G,1)L(T,u)");
@@ -348,10 +348,10 @@ TEST(Reader, ALargeFileReadsAsItsFoldersReadOneByOne)
             wrongCounts += tree.Count() != ++made; // the folder is in the tree
             events += "F" + std::to_string(Level) + Title + "|";
         };
-        reader.OnLinkRead = [&](THTMLDCMSTreeViewPArser &, const std::string &Title, const std::string &URL)
+        reader.OnLinkRead = [&](THTMLDCMSTreeViewPArser &, std::string_view Title, std::string_view URL)
         {
             wrongCounts += tree.Count() != made++; // the link is not yet
-            events += "L" + Title + " " + URL + "|";
+            events += "L" + std::string(Title) + " " + std::string(URL) + "|";
         };
         ASSERT_TRUE(reader.FillTree(whole, nullptr)) << discard;
         EXPECT_EQ(wrongCounts, 0u) << discard;
@@ -369,9 +369,9 @@ TEST(Reader, ALargeFileReadsAsItsFoldersReadOneByOne)
     {
         expectedEvents += "F" + std::to_string(Level + 1) + Title + "|";
     };
-    one.OnLinkRead = [&](THTMLDCMSTreeViewPArser &, const std::string &Title, const std::string &URL)
+    one.OnLinkRead = [&](THTMLDCMSTreeViewPArser &, std::string_view Title, std::string_view URL)
     {
-        expectedEvents += "L" + Title + " " + URL + "|";
+        expectedEvents += "L" + std::string(Title) + " " + std::string(URL) + "|";
     };
     for (int f = 0; f < Folders; ++f)
         one.FillTree(folderText(f), nullptr);
@@ -396,7 +396,7 @@ TEST(Reader, AFollowedParseKeepsTheTreeAndTellsFailures)
     THTMLDCMSTreeViewPArser reader;
     reader.TreeView = &tree;
     int told = 0;
-    reader.OnLinkRead = [&](THTMLDCMSTreeViewPArser &, const std::string &, const std::string &)
+    reader.OnLinkRead = [&](THTMLDCMSTreeViewPArser &, std::string_view, std::string_view)
     {
         if (++told == 10)
             throw std::runtime_error("stop");

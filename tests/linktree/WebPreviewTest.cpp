@@ -59,7 +59,7 @@ TEST(WebPreviewTest, APageTitleFillsOnlyAnEmptyTitleOfItsOwnLink)
 
         // Save shows the written file; its title names no link.
         TLinkTreeNode *link = frame.AddLink();
-        const std::string title = link->Record()->Title;
+        const std::string title = link->Record()->Title.str();
         fs::path saved = dir / "links.htm";
         int before = completed;
         frame.SaveTree(saved.string(), nullptr);
