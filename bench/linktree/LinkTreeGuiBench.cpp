@@ -139,7 +139,8 @@ void Run(int Links, const fs::path &Dir)
     double close = MillisecondsSince(start);
 
     const double peakRatio = peakMB / fileMB;
-    std::printf("%7d links: load and show %8.1f ms (%s)  peak %7.1f MB = %4.2fx the file (goal <= 3) %s | select "
+    // Both goals are a 1,000,000-link file's; the smaller files show how the figures grow.
+    std::printf("%7d links: load and show %8.1f ms (%s)  peak %7.1f MB = %4.2fx the file (%s) | select "
                 "%6.2f ms | delete %6d selected %8.1f ms (%zu nodes left) | New %6.1f ms (goal <= 100) %s | close "
                 "%6.1f ms (goal <= 100) %s\n",
                 Links,
@@ -149,7 +150,9 @@ void Run(int Links, const fs::path &Dir)
                                 : "goal <= 1000: MISSED",
                 peakMB,
                 peakRatio,
-                peakRatio <= 3 ? "met" : "MISSED",
+                Links < 1000000  ? "-"
+                : peakRatio <= 3 ? "goal <= 3: met"
+                                 : "goal <= 3: MISSED",
                 select,
                 marked,
                 remove,
