@@ -17,7 +17,7 @@ QString FolderPath(const TLinkTreeNode *Node)
 {
     QStringList folders;
     for (const TLinkTreeNode *parent = Node->Parent(); parent != nullptr; parent = parent->Parent())
-        folders.prepend(QString::fromStdString(parent->Caption()));
+        folders.prepend(QString::fromStdString(parent->Caption().str()));
     return folders.join(" / ");
 }
 } // namespace
@@ -69,7 +69,7 @@ void TDuplicatesDialog::Fill(const std::vector<std::vector<TLinkTreeNode *>> &Gr
         for (TLinkTreeNode *node : group)
         {
             auto *row = new QTreeWidgetItem(head);
-            row->setText(0, QString::fromStdString(node->Caption()));
+            row->setText(0, QString::fromStdString(node->Caption().str()));
             row->setText(1, FolderPath(node));
             row->setToolTip(0, QString::fromStdString(node->Record() ? node->Record()->URL.str() : ""));
             row->setData(0, Qt::UserRole, QVariant::fromValue(static_cast<void *>(node)));

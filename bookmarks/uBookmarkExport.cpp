@@ -230,7 +230,7 @@ void WriteExport(const TLinkTree &Tree,
         for (std::size_t i = 0; i < Tree.TopCount(); ++i)
             entries.push_back(Tree.Top(i));
 
-    std::string title = heading ? heading->Caption() : std::string("Bookmarks");
+    std::string title = heading ? heading->Caption().str() : std::string("Bookmarks");
     Out += "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n"
            "<!-- This is an automatically generated file.\n"
            "     It will be read and overwritten.\n"

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <bit>
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -208,6 +209,11 @@ public:
     friend bool operator==(const TCompactString &A, std::string_view B) noexcept
     {
         return A.view() == B;
+    }
+
+    friend std::strong_ordering operator<=>(const TCompactString &A, const TCompactString &B) noexcept
+    {
+        return A.view() <=> B.view();
     }
 
     friend std::string operator+(const TCompactString &A, std::string_view B)

@@ -397,10 +397,10 @@ void THtmlContainerFromDCTreeView::WriteFolder(const TLinkTreeNode &Node, int Le
         url.clear();
     // The anchor is a child of the heading, so its href keeps its own encoding and the caption is encoded
     // once, as text.
-    THTMLHeading heading(Level, url.empty() ? Node.Caption() : std::string());
+    THTMLHeading heading(Level, url.empty() ? Node.Caption().str() : std::string());
     if (!url.empty())
     {
-        auto anchor = std::make_unique<THTMLAnchor>(std::move(url), Node.Caption());
+        auto anchor = std::make_unique<THTMLAnchor>(std::move(url), Node.Caption().str());
         if (Publishing && scheme == TAddressScheme::Data)
             anchor->Target = "_blank";
         heading.Add(std::move(anchor));

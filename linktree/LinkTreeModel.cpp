@@ -196,7 +196,7 @@ QVariant TLinkTreeModel::data(const QModelIndex &Index, int Role) const
     {
     case Qt::DisplayRole:
     case Qt::EditRole:
-        return QString::fromStdString(node->Caption());
+        return QString::fromUtf8(node->Caption().data(), static_cast<qsizetype>(node->Caption().size()));
     case Qt::DecorationRole:
         if (!FMarks.empty() && node->Record())
             if (auto mark = FMarks.find(node->Record().get()); mark != FMarks.end())

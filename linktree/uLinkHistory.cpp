@@ -27,7 +27,7 @@ struct TPlacement
 struct TCaption
 {
     TLinkTreeNode *Node;
-    std::string Value;
+    TCompactString Value;
 };
 
 struct TRecord
@@ -352,8 +352,8 @@ void TLinkHistory::Apply(TStep &Step, bool Back)
                 }
                 else if constexpr (std::is_same_v<T, TCaption>)
                 {
-                    std::string now = E.Node->Caption();
-                    E.Node->SetCaption(std::move(E.Value));
+                    TCompactString now = E.Node->Caption();
+                    E.Node->SetCaption(E.Value);
                     E.Value = std::move(now);
                 }
                 else if constexpr (std::is_same_v<T, TRecord>)

@@ -75,7 +75,10 @@ private:
 
 // --- TLinkTreeNode -----------------------------------------------------------------------------------------
 
-TLinkTreeNode::TLinkTreeNode(TLinkTree &Tree, TLinkTreeNode *Parent, std::string Caption, TZQURLLinkPtr Record) noexcept
+TLinkTreeNode::TLinkTreeNode(TLinkTree &Tree,
+                             TLinkTreeNode *Parent,
+                             TCompactString Caption,
+                             TZQURLLinkPtr Record) noexcept
     : FTree(&Tree)
     , FParent(Parent)
     , FCaption(std::move(Caption))
@@ -113,11 +116,11 @@ TLinkTreeNode::~TLinkTreeNode()
     }
 }
 
-void TLinkTreeNode::SetCaption(std::string Caption)
+void TLinkTreeNode::SetCaption(std::string_view Caption)
 {
-    if (Caption != FCaption)
+    if (FCaption != Caption)
         FTree->Journal(this, TNodeField::Caption);
-    FCaption = std::move(Caption);
+    FCaption = Caption;
     FTree->NotifyChanged(this);
 }
 
@@ -211,15 +214,16 @@ std::vector<std::unique_ptr<TLinkTreeNode>> &TLinkTree::SiblingsOf(TLinkTreeNode
     return *Parent->FChildren;
 }
 
-TLinkTreeNode *TLinkTree::AddChild(TLinkTreeNode *Parent, std::string Caption, TZQURLLinkPtr Record)
+TLinkTreeNode *TLinkTree::AddChild(TLinkTreeNode *Parent, std::string_view Caption, TZQURLLinkPtr Record)
 {
+    TCompactString caption(Caption); // before anything changes: it may fail for want of memory
     auto &siblings = SiblingsOf(Parent);
     std::size_t row = siblings.size();
     bool parentMark = Parent && Parent->FHasChildren;
     for (auto *observer : FObservers)
         observer->BeforeInsert(Parent, row);
     std::unique_ptr<TLinkTreeNode> made(new (FNodePool->Allocate())
-                                            TLinkTreeNode(*this, Parent, std::move(Caption), std::move(Record)));
+                                            TLinkTreeNode(*this, Parent, std::move(caption), std::move(Record)));
     siblings.push_back(std::move(made));
     TLinkTreeNode *node = siblings.back().get();
     node->FIndex = static_cast<std::uint32_t>(row);

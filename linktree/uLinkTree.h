@@ -33,12 +33,12 @@ public:
     // Nodes live in their tree's pool: destroying one gives its room back there.
     static void operator delete(TLinkTreeNode *Node, std::destroying_delete_t);
 
-    const std::string &Caption() const
+    const TCompactString &Caption() const
     {
         return FCaption;
     }
 
-    void SetCaption(std::string Caption);
+    void SetCaption(std::string_view Caption);
 
     // Setting the record leaves the caption alone, and the reverse.
     const TZQURLLinkPtr &Record() const
@@ -128,7 +128,7 @@ public:
 
 private:
     friend class TLinkTree;
-    TLinkTreeNode(TLinkTree &Tree, TLinkTreeNode *Parent, std::string Caption, TZQURLLinkPtr Record) noexcept;
+    TLinkTreeNode(TLinkTree &Tree, TLinkTreeNode *Parent, TCompactString Caption, TZQURLLinkPtr Record) noexcept;
 
     using TNodeList = std::vector<std::unique_ptr<TLinkTreeNode>>;
 
@@ -137,7 +137,7 @@ private:
     TLinkTree *FTree;
     TLinkTreeNode *FParent;
     std::unique_ptr<TNodeList> FChildren; // none until the node first has a child
-    std::string FCaption;
+    TCompactString FCaption;
     TZQURLLinkPtr FRecord;
     std::uint32_t FIndex = 0;
     std::uint32_t FAbsIndex = 0; // valid while the tree's pre-order cache is
@@ -256,7 +256,7 @@ public:
 
     // Appends a node as the last child of Parent, or as the last top-level node when Parent is none. The new
     // node counts as a folder until its images are set, is collapsed, unmarked and not selected.
-    TLinkTreeNode *AddChild(TLinkTreeNode *Parent, std::string Caption, TZQURLLinkPtr Record = nullptr);
+    TLinkTreeNode *AddChild(TLinkTreeNode *Parent, std::string_view Caption, TZQURLLinkPtr Record = nullptr);
 
     // Makes room now for Count nodes more, for a reader about to add many: the blocks returned may be written
     // to on another thread until the next node is added, to have their pages mapped there.

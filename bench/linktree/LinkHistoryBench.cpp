@@ -58,7 +58,7 @@ std::size_t Fingerprint(const TLinkTree &Tree)
     Tree.ForEach(
         [&](TLinkTreeNode *Node)
         {
-            hash = hash * 1000003u ^ std::hash<std::string>()(Node->Caption())
+            hash = hash * 1000003u ^ std::hash<std::string_view>()(Node->Caption())
                    ^ reinterpret_cast<std::uintptr_t>(Node->Record().get()) ^ static_cast<std::size_t>(Node->Level());
             if (Node->Record())
                 hash ^= std::hash<std::string_view>()(Node->Record()->Notes);

@@ -196,7 +196,7 @@ void CheckScript(const TLinkTree &Tree, const THtmlContainerFromDCTreeView &Writ
                 return runs ? std::string() : script;
             };
             if (folder)
-                expected = {Node->Caption(),
+                expected = {Node->Caption().str(),
                             Node->Level() == 0 ? Writer.FileName : (record ? url(record->URL) : std::string())};
             else
                 expected = {record->Title.str(), url(record->URL)};
@@ -225,7 +225,7 @@ std::vector<TExpected> Expected(const TLinkTree &Tree)
         {
             const TZQURLLinkPtr &r = Node->Record();
             if (WrittenAsFolder(*Node))
-                nodes.push_back({Node->Level(), true, Node->Caption(), {}, r ? r->Notes.str() : "", false});
+                nodes.push_back({Node->Level(), true, Node->Caption().str(), {}, r ? r->Notes.str() : "", false});
             else if (r && !r->Title.empty())
                 nodes.push_back(
                     {Node->Level(), false, r->Title.str(), r->URL.str(), r->Notes.str(), r->Kind == lkNewWindow});
@@ -268,7 +268,7 @@ void CheckReadBack(const TLinkTree &Written, const TLinkTree &Read)
             const TZQURLLinkPtr &r = Node->Record();
             read.push_back({Node->Level(),
                             IsFolder(Node),
-                            Node->Caption(),
+                            Node->Caption().str(),
                             r ? r->URL.str() : "",
                             r ? r->Notes.str() : "",
                             r && r->Kind == lkNewWindow});

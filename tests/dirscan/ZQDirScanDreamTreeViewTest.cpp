@@ -54,7 +54,7 @@ protected:
         Scanner.OnDirEnd = [this](TZQDirScan *, const std::string &Dir, int)
         {
             TLinkTreeNode *node = Scanner.CurrentNode();
-            Log.push_back("dir end " + Short(Dir) + " back at " + (node ? node->Caption() : "none"));
+            Log.push_back("dir end " + Short(Dir) + " back at " + (node ? node->Caption().str() : "none"));
             if (node && !IsFolder(node))
                 node->SetHasChildren(false);
         };
@@ -99,7 +99,7 @@ TEST_F(DreamTreeViewTest, ChildrenComeInTheFileSystemsOrder)
     Scanner.ScanIntoNode(Folder, Root);
     std::vector<std::string> captions;
     for (std::size_t i = 0; i < Folder->Count(); ++i)
-        captions.push_back(Folder->Item(i)->Caption());
+        captions.push_back(Folder->Item(i)->Caption().str());
     EXPECT_EQ(captions, listed);
 }
 

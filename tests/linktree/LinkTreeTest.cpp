@@ -65,7 +65,7 @@ protected:
         F = Tree.AddChild(Root, "F", Record("F"));
         Events.Deleting = [this](TLinkTreeNode *Node)
         {
-            Deleted.push_back(Node->Caption());
+            Deleted.push_back(Node->Caption().str());
         };
         Tree.AddObserver(&Events);
     }
@@ -153,7 +153,7 @@ TEST_F(LinkTreeTest, AbsoluteIndexIsPreOrder)
     std::vector<std::string> order;
     for (std::size_t i = 0; i < Tree.Count(); ++i)
     {
-        order.push_back(Tree.NodeAt(i)->Caption());
+        order.push_back(Tree.NodeAt(i)->Caption().str());
         EXPECT_EQ(Tree.AbsoluteIndex(Tree.NodeAt(i)), i);
     }
     EXPECT_EQ(order, (std::vector<std::string>{"Root", "A", "A1", "A2", "B", "F", "Second top"}));

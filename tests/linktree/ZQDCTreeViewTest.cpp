@@ -517,7 +517,7 @@ TEST_F(TreeViewTest, DeleteOperationsRaiseTheDeleteEventWithTheView)
     View.OnDeleteNode = [&](TZQDCTreeView *Sender, TLinkTreeNode *Node)
     {
         EXPECT_EQ(Sender, &View);
-        deleted.push_back(Node->Caption());
+        deleted.push_back(Node->Caption().str());
     };
     View.DeleteNodes({Node("F"), Node("D"), Node("A")});
     EXPECT_EQ(deleted, (std::vector<std::string>{"A", "D", "C", "F"}));

@@ -55,7 +55,7 @@ std::string TreeText(const TLinkTree &Tree, TTreeMarks Marks)
     return IndentedTree(Tree,
                         [Marks](const TLinkTreeNode &Node)
                         {
-                            std::string line = Node.Caption();
+                            std::string line = Node.Caption().str();
                             if (Marks.Folders && IsFolder(&Node))
                                 line += "/";
                             if (Marks.Cut && Node.CutMark())
@@ -69,7 +69,7 @@ std::string DumpLinks(const TLinkTree &Tree)
     return IndentedTree(Tree,
                         [](const TLinkTreeNode &Node)
                         {
-                            std::string line = Node.Caption();
+                            std::string line = Node.Caption().str();
                             const auto &r = Node.Record();
                             if (!r)
                                 return line + " (no record)";

@@ -7,7 +7,7 @@ namespace
 {
 std::string Name(const TLinkTreeNode *Node, const char *None)
 {
-    return Node ? Node->Caption() : None;
+    return Node ? Node->Caption().str() : None;
 }
 } // namespace
 
