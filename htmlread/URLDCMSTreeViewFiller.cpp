@@ -249,8 +249,9 @@ TAnchorAttributes AnchorAttributes(const TParsedDocument &Document, std::size_t 
 struct TMade
 {
     TZQURLLinkPtr Record; // a folder's from the start, a link's once it is filled
-    // The caption; before a link is filled, its title if the walk worked it out already.
+    // A folder's caption, or a link's title if the walk worked it out already.
     std::string Title;
+    TCompactString Caption;    // a link's, once it is filled
     std::string Notes;         // a link's notes when the walk worked them out already
     std::string_view RawTitle; // otherwise the raw texts, which lie in the parsed text
     std::string_view RawNotes;
@@ -343,16 +344,12 @@ private:
         std::swap(FFilling, FFilled);
         FFilling.clear();
         FFilling.reserve(BatchSize);
-        // The batches before are in the tree: only this one still views the text, and the walk and the parse
-        // are past it.
-        const char *viewed = FDiscardBefore ? FirstView(FFilled) : nullptr;
         // A batch of folders alone (deeply nested lists) has nothing to share out.
         const std::size_t helpers = FLinks >= BatchSize / 4 ? Helpers() : 0;
         FLinks = 0;
         if (helpers == 0)
         {
-            if (viewed)
-                FDiscardBefore(viewed);
+            DiscardBehind();
             for (TMade &made : FFilled)
                 Fill(made);
             return;
@@ -366,15 +363,14 @@ private:
             const std::size_t begin = std::min(FFilled.size(), helper * share);
             const std::size_t end = std::min(FFilled.size(), begin + share);
             FHelpers.emplace_back(
-                [this, helper, begin, end, viewed]
+                [this, helper, begin, end]
                 {
                     try
                     {
                         if (helper == 0)
                         {
                             Touch(FRoom);
-                            if (viewed)
-                                FDiscardBefore(viewed);
+                            DiscardBehind();
                         }
                         for (std::size_t i = begin; i < end; ++i)
                             Fill(FFilled[i]);
@@ -425,6 +421,17 @@ private:
         }
     }
 
+    // The batches before are in the tree: only the one with the helpers still views the text, and the walk and
+    // the parse are past it. Reads only the views of the batch, which the helpers do not change.
+    void DiscardBehind()
+    {
+        if (FDiscardBefore)
+        {
+            if (const char *viewed = FirstView(FFilled))
+                FDiscardBefore(viewed);
+        }
+    }
+
     // The first place in the text that Batch views, or none.
     static const char *FirstView(const std::vector<TMade> &Batch)
     {
@@ -455,10 +462,12 @@ private:
             record->URL = Made.Href;
         else
             record->URL = DecodeEntities(Made.Href, true);
-        // The title is the caption too.
-        if (!Made.HasTitle)
-            Made.Title = CleanText(Made.RawTitle);
-        record->Title = Made.Title;
+        if (Made.HasTitle)
+            record->Title = Made.Title;
+        else
+            record->Title = CleanText(Made.RawTitle);
+        // The title is the caption too, made here rather than where the node is.
+        Made.Caption = record->Title;
         record->Kind = EqualsNoCase(Made.Target, "_blank") ? lkNewWindow
                        : IsReaderWebAddress(record->URL)   ? lkSameWindow
                                                            : lkLocalFile;
@@ -485,7 +494,7 @@ private:
                 FReader.OnLinkRead(FReader, made.Record->Title, made.Record->URL);
             // Links show the link images from the start: a folder is a folder by what it was read from, so an
             // empty one stays a folder.
-            FTree.AddChild(parent, std::move(made.Title), std::move(made.Record))->SetImages(false);
+            FTree.AddChild(parent, std::move(made.Caption), std::move(made.Record))->SetImages(false);
         }
     }
 

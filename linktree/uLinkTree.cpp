@@ -214,16 +214,15 @@ std::vector<std::unique_ptr<TLinkTreeNode>> &TLinkTree::SiblingsOf(TLinkTreeNode
     return *Parent->FChildren;
 }
 
-TLinkTreeNode *TLinkTree::AddChild(TLinkTreeNode *Parent, std::string_view Caption, TZQURLLinkPtr Record)
+TLinkTreeNode *TLinkTree::AddChild(TLinkTreeNode *Parent, TCompactString Caption, TZQURLLinkPtr Record)
 {
-    TCompactString caption(Caption); // before anything changes: it may fail for want of memory
     auto &siblings = SiblingsOf(Parent);
     std::size_t row = siblings.size();
     bool parentMark = Parent && Parent->FHasChildren;
     for (auto *observer : FObservers)
         observer->BeforeInsert(Parent, row);
     std::unique_ptr<TLinkTreeNode> made(new (FNodePool->Allocate())
-                                            TLinkTreeNode(*this, Parent, std::move(caption), std::move(Record)));
+                                            TLinkTreeNode(*this, Parent, std::move(Caption), std::move(Record)));
     siblings.push_back(std::move(made));
     TLinkTreeNode *node = siblings.back().get();
     node->FIndex = static_cast<std::uint32_t>(row);

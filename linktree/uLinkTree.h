@@ -256,7 +256,12 @@ public:
 
     // Appends a node as the last child of Parent, or as the last top-level node when Parent is none. The new
     // node counts as a folder until its images are set, is collapsed, unmarked and not selected.
-    TLinkTreeNode *AddChild(TLinkTreeNode *Parent, std::string_view Caption, TZQURLLinkPtr Record = nullptr);
+    TLinkTreeNode *AddChild(TLinkTreeNode *Parent, TCompactString Caption, TZQURLLinkPtr Record = nullptr);
+
+    TLinkTreeNode *AddChild(TLinkTreeNode *Parent, std::string_view Caption, TZQURLLinkPtr Record = nullptr)
+    {
+        return AddChild(Parent, TCompactString(Caption), std::move(Record));
+    }
 
     // Makes room now for Count nodes more, for a reader about to add many: the blocks returned may be written
     // to on another thread until the next node is added, to have their pages mapped there.
