@@ -13,8 +13,8 @@
 #include <utility>
 
 // Up to 15 characters lie in the object itself, longer texts on the heap, exactly as long as they are (short
-// ones packed in blocks shared with the texts made around them, see BulkBlocks). Reads
-// as a std::string_view; a std::string is made only when asked for (str()).
+// ones packed in blocks shared with the texts made around them, see BulkBlocks). Reads as a std::string_view,
+// followed by a NUL as a std::string's; a std::string is made only when asked for (str()).
 class TCompactString
 {
 public:
@@ -94,20 +94,6 @@ public:
         std::memcpy(Other.FBytes, bytes, sizeof FBytes);
     }
 
-    void clear() noexcept
-    {
-        Free();
-        SetEmpty();
-    }
-
-    TCompactString &operator+=(std::string_view Text)
-    {
-        std::string joined(view());
-        joined += Text;
-        assign(joined);
-        return *this;
-    }
-
     bool empty() const noexcept
     {
         return size() == 0;
@@ -124,12 +110,6 @@ public:
         return InPlace - static_cast<unsigned char>(FBytes[InPlace]);
     }
 
-    std::size_t length() const noexcept
-    {
-        return size();
-    }
-
-    // Followed by a NUL, as a std::string's.
     const char *data() const noexcept
     {
         if (OnHeap())
@@ -139,11 +119,6 @@ public:
             return data;
         }
         return FBytes;
-    }
-
-    const char *c_str() const noexcept
-    {
-        return data();
     }
 
     std::string_view view() const noexcept
@@ -161,44 +136,9 @@ public:
         return std::string(view());
     }
 
-    explicit operator std::string() const
-    {
-        return str();
-    }
-
-    const char *begin() const noexcept
-    {
-        return data();
-    }
-
-    const char *end() const noexcept
-    {
-        return data() + size();
-    }
-
-    char operator[](std::size_t Position) const noexcept
-    {
-        return data()[Position];
-    }
-
     std::size_t find(std::string_view Text, std::size_t From = 0) const noexcept
     {
         return view().find(Text, From);
-    }
-
-    std::size_t find(char C, std::size_t From = 0) const noexcept
-    {
-        return view().find(C, From);
-    }
-
-    std::size_t rfind(std::string_view Text, std::size_t From = std::string_view::npos) const noexcept
-    {
-        return view().rfind(Text, From);
-    }
-
-    std::size_t rfind(char C, std::size_t From = std::string_view::npos) const noexcept
-    {
-        return view().rfind(C, From);
     }
 
     friend bool operator==(const TCompactString &A, const TCompactString &B) noexcept
