@@ -112,7 +112,7 @@ TLinkTreeNode *NewRootFolder(TLinkTree &Tree)
 {
     auto record = std::make_shared<TZQURLLink>();
     record->Title = "Folder Tree";
-    TLinkTreeNode *root = Tree.AddChild(nullptr, record->Title.str(), record);
+    TLinkTreeNode *root = Tree.AddChild(nullptr, record->Title, record);
     root->SetImages(true);
     return root;
 }

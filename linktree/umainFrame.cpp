@@ -346,7 +346,7 @@ void TmainFrame::LinkChanged(TLinkFrame *, const TZQURLLinkPtr &Link)
     if (TLinkTreeNode *node = FTree->Selected(); node && Link)
     {
         node->SetRecord(Link);
-        node->SetCaption(Link->Title.str());
+        node->SetCaption(Link->Title);
         // The fields were edited in the record itself, which the tree does not see.
         FDocument->SetModified(true);
     }
@@ -545,7 +545,7 @@ TLinkTreeNode *TmainFrame::AddLink()
 {
     TLinkHistoryStep step(*FHistory, "New Link");
     TZQURLLinkPtr record = LinkFrame->NewLinkFromEditor();
-    TLinkTreeNode *node = FTree->AddChild(NewNodeParent(*FTree), record->Title.str(), record);
+    TLinkTreeNode *node = FTree->AddChild(NewNodeParent(*FTree), record->Title, record);
     node->SetImages(false);
     FTree->SetSelected(node);
     return node;

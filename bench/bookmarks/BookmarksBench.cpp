@@ -67,7 +67,7 @@ void BuildTree(TLinkTree &Tree, std::size_t Links)
         record->URL = i % 3 == 0 ? "http://www.example.com/section/page" + std::to_string(i) + ".html?a=1&b=2"
                                  : "docs\\section\\page" + std::to_string(i) + ".htm";
         record->Notes = i % 4 == 0 ? "Notes on page " + std::to_string(i) : std::string();
-        Tree.AddChild(folder, record->Title.str(), record)->SetImages(false);
+        Tree.AddChild(folder, record->Title, record)->SetImages(false);
     }
 }
 

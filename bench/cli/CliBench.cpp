@@ -165,14 +165,14 @@ void MakeLinkFile(const fs::path &File, std::size_t Links)
                 {
                     auto record = std::make_shared<TZQURLLink>();
                     record->Title = "Folder " + std::to_string(i / 100);
-                    folder = tree.AddChild(root, record->Title.str(), record);
+                    folder = tree.AddChild(root, record->Title, record);
                 }
                 auto record = std::make_shared<TZQURLLink>();
                 record->URL = "http://www.example.org/pages/" + std::to_string(i) + ".html";
                 record->Title = "Example page number " + std::to_string(i);
                 record->Notes = "Notes for page " + std::to_string(i);
                 record->Kind = lkSameWindow;
-                tree.AddChild(folder, record->Title.str(), record)->SetImages(false);
+                tree.AddChild(folder, record->Title, record)->SetImages(false);
             }
             THtmlContainerFromDCTreeView writer;
             SaveTree(writer, tree, File.string(), nullptr);

@@ -155,7 +155,7 @@ TResult LinkTreeAlone(std::string &Text)
         record->Title = exact("Example page " + n + " about caf\u00e9s");
         record->Notes = exact("Notes for link " + n + ": a short description of the page.");
         record->Kind = lkSameWindow;
-        tree->AddChild(folder, record->Title.str(), record);
+        tree->AddChild(folder, record->Title, record);
     }
     return tree;
 }

@@ -62,7 +62,7 @@ void BuildTree(TLinkTree &Tree, std::size_t Links)
                                  : "docs\\section\\page" + std::to_string(i) + ".htm";
         record->Notes = i % 4 == 0 ? "Notes on page " + std::to_string(i) : std::string();
         record->Kind = lkLocalFile;
-        Tree.AddChild(folder, record->Title.str(), record)->SetImages(false);
+        Tree.AddChild(folder, record->Title, record)->SetImages(false);
     }
 }
 
@@ -186,7 +186,7 @@ void BuildShape(TLinkTree &Tree, std::size_t Nodes, bool Chain)
     {
         auto record = std::make_shared<TZQURLLink>();
         record->Title = "Folder " + std::to_string(i);
-        TLinkTreeNode *node = Tree.AddChild(parent, record->Title.str(), record);
+        TLinkTreeNode *node = Tree.AddChild(parent, record->Title, record);
         node->SetImages(true);
         if (Chain || i == 0)
             parent = node;
@@ -194,7 +194,7 @@ void BuildShape(TLinkTree &Tree, std::size_t Nodes, bool Chain)
     auto record = std::make_shared<TZQURLLink>();
     record->Title = "Deepest";
     record->URL = "deep.htm";
-    Tree.AddChild(parent, record->Title.str(), record)->SetImages(false);
+    Tree.AddChild(parent, record->Title, record)->SetImages(false);
 }
 
 struct TSaveFigures

@@ -61,7 +61,7 @@ void Build(TLinkTree &Tree, std::size_t Links)
                       + Words[site % WordCount] + (i % 20 == 19 ? "/" : "");
         if (i % 4 == 0)
             record->Notes = "Read later: " + Caption(random) + ", found through " + Words[random() % WordCount];
-        Tree.AddChild(folder, record->Title.str(), record)->SetImages(false);
+        Tree.AddChild(folder, record->Title, record)->SetImages(false);
     }
 }
 

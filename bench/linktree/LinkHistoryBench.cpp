@@ -33,7 +33,7 @@ void Build(TLinkTree &Tree)
             auto record = std::make_shared<TZQURLLink>();
             record->URL = "http://example.org/" + std::to_string(made);
             record->Title = "Link " + std::to_string(made);
-            Tree.AddChild(folder, record->Title.str(), record)->SetImages(false);
+            Tree.AddChild(folder, record->Title, record)->SetImages(false);
         }
     }
 }
@@ -180,7 +180,7 @@ void ThousandEdits()
             record->Title = "New link " + std::to_string(i);
             record->URL = "http://new.example/" + std::to_string(i);
             changed += sizeof(TZQURLLink) + sizeof(TLinkTreeNode) + record->Title.size() * 2 + record->URL.size();
-            tree.AddChild(folder, record->Title.str(), record)->SetImages(false);
+            tree.AddChild(folder, record->Title, record)->SetImages(false);
             history->EndStep();
             break;
         }

@@ -99,7 +99,7 @@ int BuildTree(TInput &In, TLinkTree &Tree)
         case 2:
         {
             TZQURLLinkPtr record = Record(In, true);
-            Tree.AddChild(current, record->Title.str(), record)->SetImages(false);
+            Tree.AddChild(current, record->Title, record)->SetImages(false);
             break;
         }
         case 3:
