@@ -46,8 +46,7 @@ public:
 
     TCompactString &operator=(const TCompactString &Other)
     {
-        assign(Other.view());
-        return *this;
+        return *this = Other.view();
     }
 
     TCompactString &operator=(TCompactString &&Other) noexcept
@@ -61,37 +60,10 @@ public:
         return *this;
     }
 
+    // Text may lie in this string itself: it is copied before the old text goes.
     TCompactString &operator=(std::string_view Text)
     {
-        assign(Text);
-        return *this;
-    }
-
-    TCompactString &operator=(const std::string &Text)
-    {
-        assign(Text);
-        return *this;
-    }
-
-    TCompactString &operator=(const char *Text)
-    {
-        assign(Text);
-        return *this;
-    }
-
-    // Text may lie in this string itself.
-    void assign(std::string_view Text)
-    {
-        TCompactString made(Text);
-        swap(made);
-    }
-
-    void swap(TCompactString &Other) noexcept
-    {
-        char bytes[sizeof FBytes];
-        std::memcpy(bytes, FBytes, sizeof FBytes);
-        std::memcpy(FBytes, Other.FBytes, sizeof FBytes);
-        std::memcpy(Other.FBytes, bytes, sizeof FBytes);
+        return *this = TCompactString(Text);
     }
 
     bool empty() const noexcept
