@@ -22,17 +22,13 @@ namespace
 int Convert(const std::vector<std::string> &Args, std::ostream &Out, std::ostream &Err)
 {
     TParsed parsed = ParseArgs(Args, {}, {}, 1, 2);
-    TLinkTree tree;
-    LoadLinkFile(tree, parsed.Words[0], Err);
-    SaveLinkFile(tree, parsed.Words.size() > 1 ? parsed.Words[1] : "-", Out);
+    ConvertLinkFile(parsed.Words[0], parsed.Words.size() > 1 ? parsed.Words[1] : "-", Out, Err);
     return 0;
 }
 
 int Publish(const std::vector<std::string> &Args, std::ostream &, std::ostream &Err)
 {
     TParsed parsed = ParseArgs(Args, {"--home", "--index", "--tree", "--left", "--images"}, {}, 2, 2);
-    TLinkTree tree;
-    LoadLinkFile(tree, parsed.Words[0], Err);
     TSiteFileNames names;
     names.HomeFileName = parsed.Value("--home", names.HomeFileName);
     names.MainHtml = parsed.Value("--index", names.MainHtml);
@@ -45,8 +41,16 @@ int Publish(const std::vector<std::string> &Args, std::ostream &, std::ostream &
     {
         failures.push_back(Message);
     };
-    const std::size_t leftOut = PublishSite(
-        tree, writer, deployer, parsed.Value("--images", ProgramFilesDir() + "hwtimages"), parsed.Words[1], names);
+    const std::string images = parsed.Value("--images", ProgramFilesDir() + "hwtimages");
+    TLinkTree tree;
+    std::size_t leftOut = 0;
+    ReadWithProgress(
+        Err,
+        [&](THTMLDCMSTreeViewPArser &Reader, const TWarn &Warn)
+        {
+            leftOut = PublishLinkFile(
+                Reader, tree, InputFile(parsed.Words[0]), writer, deployer, images, parsed.Words[1], names, Warn);
+        });
     if (leftOut > 0)
         Err << "stravio: " << ScriptAddressReport(leftOut) << '\n';
     for (const std::string &failure : failures)

@@ -112,7 +112,7 @@ struct TTempFile
 };
 } // namespace
 
-void LoadLinkFile(TLinkTree &Tree, const std::string &Arg, std::ostream &Err)
+void ReadWithProgress(std::ostream &Err, const std::function<void(THTMLDCMSTreeViewPArser &, const TWarn &)> &Read)
 {
     TProgress progress(Err);
     THTMLDCMSTreeViewPArser reader;
@@ -122,11 +122,14 @@ void LoadLinkFile(TLinkTree &Tree, const std::string &Arg, std::ostream &Err)
         if (++links % 10000 == 0)
             progress.Show("Reading: " + std::to_string(links) + " links");
     };
-    LoadTree(reader,
-             Tree,
-             InputFile(Arg),
-             nullptr,
-             [&Err](const std::string &Warning) { Err << "stravio: warning: " << Warning << '\n'; });
+    Read(reader, [&Err](const std::string &Warning) { Err << "stravio: warning: " << Warning << '\n'; });
+}
+
+void LoadLinkFile(TLinkTree &Tree, const std::string &Arg, std::ostream &Err)
+{
+    ReadWithProgress(Err,
+                     [&](THTMLDCMSTreeViewPArser &Reader, const TWarn &Warn)
+                     { LoadTree(Reader, Tree, InputFile(Arg), nullptr, Warn); });
 }
 
 void SaveLinkFile(TLinkTree &Tree, const std::string &Arg, std::ostream &Out)
@@ -148,6 +151,23 @@ void SaveLinkFile(TLinkTree &Tree, const std::string &Arg, std::ostream &Out)
     TTempFile temp;
     SaveTree(writer, Tree, temp.Name, nullptr);
     Out << ReadFileBytes(temp.Name);
+}
+
+void ConvertLinkFile(const std::string &InArg, const std::string &OutArg, std::ostream &Out, std::ostream &Err)
+{
+    TLinkTree tree;
+    const std::string target = OutputFile(OutArg);
+    if (target == "/dev/stdout")
+    {
+        // What reaches standard output stays whole: nothing of it is written before the file is read.
+        LoadLinkFile(tree, InArg, Err);
+        SaveLinkFile(tree, OutArg, Out);
+        return;
+    }
+    THtmlContainerFromDCTreeView writer;
+    ReadWithProgress(Err,
+                     [&](THTMLDCMSTreeViewPArser &Reader, const TWarn &Warn)
+                     { LoadAndSaveTree(Reader, tree, InputFile(InArg), writer, target, Warn); });
 }
 
 // --- TDescriptorBuf ------------------------------------------------------------------------------------------

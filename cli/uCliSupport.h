@@ -2,6 +2,7 @@
 // standard input and output), standard output over its descriptor, and the progress line.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <ostream>
 #include <set>
@@ -11,6 +12,7 @@
 #include <vector>
 
 class TLinkTree;
+class THTMLDCMSTreeViewPArser;
 
 // A command line that cannot be understood: the program prints the usage (the command's, once the command is
 // known) and exits with 2.
@@ -58,6 +60,13 @@ std::string OutputFile(const std::string &Arg);
 // The editor's default deployment directory.
 std::string DefaultDeployment();
 
+// A warning of a load, for Err.
+using TWarn = std::function<void(const std::string &)>;
+
+// Runs Read with a reader that shows how many links it has read on a progress line of Err, and what tells a
+// warning there.
+void ReadWithProgress(std::ostream &Err, const std::function<void(THTMLDCMSTreeViewPArser &, const TWarn &)> &Read);
+
 // Reads a link file or any HTML page into Tree as the editor opens it, with a progress line for large files.
 void LoadLinkFile(TLinkTree &Tree, const std::string &Arg, std::ostream &Err);
 
@@ -65,6 +74,9 @@ void LoadLinkFile(TLinkTree &Tree, const std::string &Arg, std::ostream &Err);
 // what a command printed before stays in front; the program's own standard output (a TDescriptorBuf) is
 // written in place through its descriptor.
 void SaveLinkFile(TLinkTree &Tree, const std::string &Arg, std::ostream &Out);
+
+// LoadLinkFile of InArg, then SaveLinkFile to OutArg; a named file is written while the link file is read.
+void ConvertLinkFile(const std::string &InArg, const std::string &OutArg, std::ostream &Out, std::ostream &Err);
 
 // A stream buffer that writes to a descriptor and keeps the first write error, so that a failed standard
 // output (a full disk, a closed pipe) ends the program with the system's reason.

@@ -6,6 +6,7 @@
 
 #include "common/Errors.h"
 #include "common/FileIO.h"
+#include "document/uLinkDocument.h"
 #include "htmlwrite/HTMLElements.h"
 #include "htmlwrite/Win1252File.h"
 #include "htmlwrite/uHtmlContainerFromDCTreeView.h"
@@ -139,24 +140,30 @@ std::string ScriptAddressReport(std::size_t Count)
                             + " script addresses (javascript:, vbscript:) were published as plain text, not as links";
 }
 
-std::size_t PublishSite(TLinkTree &Tree,
-                        THtmlContainerFromDCTreeView &Writer,
-                        TJSDeployer &Deployer,
-                        const std::string &ImagesFolder,
-                        const std::string &DeployDir,
-                        const TSiteFileNames &Names)
+namespace
 {
-    // A deployment directory that is not there yet is made, as an installer would have made the default one.
+// A deployment directory that is not there yet is made, as an installer would have made the default one.
+void MakeDeployDir(const std::string &DeployDir)
+{
     std::error_code made;
     fs::create_directories(DeployDir, made);
     if (made)
         throw EFCreateError(DeployDir, SystemReason(made.value()));
+}
+
+// Writes the home page and the tree script through Writer, by Write (which may also read the tree first).
+template <class TWrite>
+void WriteHomePage(THtmlContainerFromDCTreeView &Writer,
+                   const std::string &DeployDir,
+                   const TSiteFileNames &Names,
+                   TWrite Write)
+{
     Writer.FileName = DeployDir + "/" + Names.HomeFileName;
     Writer.MakeScript = true;
     Writer.Publishing = true;
     try
     {
-        Writer.Write(&Tree, nullptr);
+        Write();
     }
     catch (...)
     {
@@ -164,6 +171,15 @@ std::size_t PublishSite(TLinkTree &Tree,
         throw;
     }
     Writer.Publishing = false;
+}
+
+// The rest of a publish once the home page is written: the deployer's copy and pages.
+std::size_t DeploySite(THtmlContainerFromDCTreeView &Writer,
+                       TJSDeployer &Deployer,
+                       const std::string &ImagesFolder,
+                       const std::string &DeployDir,
+                       const TSiteFileNames &Names)
+{
     // The script lines, as large as the page, go to the deployer and come back rather than being copied.
     Deployer.JSStrings = std::move(Writer.ScriptLines);
     Deployer.SourceFiles = {"\"" + ImagesFolder + "/*.*\""};
@@ -183,4 +199,38 @@ std::size_t PublishSite(TLinkTree &Tree,
     }
     Writer.ScriptLines = std::move(Deployer.JSStrings);
     return Writer.ScriptAddressesLeftOut;
+}
+} // namespace
+
+std::size_t PublishSite(TLinkTree &Tree,
+                        THtmlContainerFromDCTreeView &Writer,
+                        TJSDeployer &Deployer,
+                        const std::string &ImagesFolder,
+                        const std::string &DeployDir,
+                        const TSiteFileNames &Names)
+{
+    MakeDeployDir(DeployDir);
+    WriteHomePage(Writer, DeployDir, Names, [&] { Writer.Write(&Tree, nullptr); });
+    return DeploySite(Writer, Deployer, ImagesFolder, DeployDir, Names);
+}
+
+std::size_t PublishLinkFile(THTMLDCMSTreeViewPArser &Reader,
+                            TLinkTree &Tree,
+                            const std::string &FileName,
+                            THtmlContainerFromDCTreeView &Writer,
+                            TJSDeployer &Deployer,
+                            const std::string &ImagesFolder,
+                            const std::string &DeployDir,
+                            const TSiteFileNames &Names,
+                            const std::function<void(const std::string &)> &OnWarning)
+{
+    WriteHomePage(Writer,
+                  DeployDir,
+                  Names,
+                  [&]
+                  {
+                      LoadAndWriteTree(
+                          Reader, Tree, FileName, Writer, [&] { MakeDeployDir(DeployDir); }, OnWarning);
+                  });
+    return DeploySite(Writer, Deployer, ImagesFolder, DeployDir, Names);
 }

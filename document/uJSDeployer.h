@@ -10,6 +10,7 @@
 
 class TLinkTree;
 class THtmlContainerFromDCTreeView;
+class THTMLDCMSTreeViewPArser;
 
 enum class TFileOperationType
 {
@@ -85,6 +86,19 @@ std::size_t PublishSite(TLinkTree &Tree,
                         const std::string &ImagesFolder,
                         const std::string &DeployDir,
                         const TSiteFileNames &Names = {});
+
+// PublishSite of the link file FileName, read into Tree as LoadTree reads it: the home page and the tree script
+// are written while the file is read (LoadAndWriteTree), and DeployDir is made only once the file is known to
+// hold links. The errors are LoadTree's, then PublishSite's.
+std::size_t PublishLinkFile(THTMLDCMSTreeViewPArser &Reader,
+                            TLinkTree &Tree,
+                            const std::string &FileName,
+                            THtmlContainerFromDCTreeView &Writer,
+                            TJSDeployer &Deployer,
+                            const std::string &ImagesFolder,
+                            const std::string &DeployDir,
+                            const TSiteFileNames &Names = {},
+                            const std::function<void(const std::string &)> &OnWarning = {});
 
 // What the publish tells the user about the script addresses it left out as links; empty for none.
 std::string ScriptAddressReport(std::size_t Count);

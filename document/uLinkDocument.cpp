@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <new>
+#include <span>
 #include <system_error>
 #include <vector>
 
@@ -144,11 +145,65 @@ void LoadTree(THTMLDCMSTreeViewPArser &Reader,
     SetImagesFromStructure(Tree);
 }
 
+void LoadAndWriteTree(THTMLDCMSTreeViewPArser &Reader,
+                      TLinkTree &Tree,
+                      const std::string &FileName,
+                      THtmlContainerFromDCTreeView &Writer,
+                      const std::function<void()> &BeforeWrite,
+                      const std::function<void(const std::string &)> &OnWarning)
+{
+    // The size of the file tells the writer how much room its script will want; a pipe's is not known.
+    std::error_code unknown;
+    const std::uintmax_t bytes = fs::file_size(FileName, unknown);
+    bool begun = false;
+    auto begin = [&]
+    {
+        if (BeforeWrite)
+            BeforeWrite();
+        begun = true;
+    };
+    Reader.OnNodesPut = [&](std::span<const TPutNode> Nodes)
+    {
+        if (!begun)
+        {
+            begin();
+            Writer.BeginStream(unknown ? 0 : static_cast<std::size_t>(bytes));
+        }
+        Writer.StreamNodes(Nodes);
+    };
+    try
+    {
+        LoadTree(Reader, Tree, FileName, nullptr, OnWarning);
+    }
+    catch (...)
+    {
+        Reader.OnNodesPut = nullptr;
+        Writer.CancelStream();
+        throw;
+    }
+    Reader.OnNodesPut = nullptr;
+    if (!begun)
+        begin();
+    Writer.FinishStream(Tree);
+}
+
 void SaveTree(THtmlContainerFromDCTreeView &Writer, TLinkTree &Tree, const std::string &FileName, TLinkTreeNode *Node)
 {
     Writer.FileName = FileName;
     Writer.MakeScript = false;
     Writer.Write(&Tree, Node);
+}
+
+void LoadAndSaveTree(THTMLDCMSTreeViewPArser &Reader,
+                     TLinkTree &Tree,
+                     const std::string &FileName,
+                     THtmlContainerFromDCTreeView &Writer,
+                     const std::string &SaveAs,
+                     const std::function<void(const std::string &)> &OnWarning)
+{
+    Writer.FileName = SaveAs;
+    Writer.MakeScript = false;
+    LoadAndWriteTree(Reader, Tree, FileName, Writer, {}, OnWarning);
 }
 
 void SetImagesFromStructure(TLinkTree &Tree)

@@ -39,12 +39,32 @@ void LoadTree(THTMLDCMSTreeViewPArser &Reader,
               TLinkTreeNode *Node,
               const std::function<void(const std::string &)> &OnWarning = {});
 
+// LoadTree of a whole file (in place of the whole tree) that has Writer write the tree, as Writer.Write(&Tree)
+// would, while the file is read, so that the writing goes on beside the reading instead of after it.
+// BeforeWrite (when given) runs before anything is written, once the file is known to hold links. The
+// errors are LoadTree's, then Write's.
+void LoadAndWriteTree(THTMLDCMSTreeViewPArser &Reader,
+                      TLinkTree &Tree,
+                      const std::string &FileName,
+                      THtmlContainerFromDCTreeView &Writer,
+                      const std::function<void()> &BeforeWrite = {},
+                      const std::function<void(const std::string &)> &OnWarning = {});
+
 // --- Save, Save As, Save to file ------------------------------------------------------------------------
 
 // Writes the link file through Writer: the whole tree when Node is none, otherwise Node's children with their
 // subtrees. No tree script is made, since only Publish uses one. EFCreateError when it cannot be written.
 // Publishing is PublishSite of document/uJSDeployer.h, which runs this write for the home page.
 void SaveTree(THtmlContainerFromDCTreeView &Writer, TLinkTree &Tree, const std::string &FileName, TLinkTreeNode *Node);
+
+// LoadTree of FileName into Tree, then SaveTree of the whole tree as SaveAs, which is written while the file is
+// read (LoadAndWriteTree).
+void LoadAndSaveTree(THTMLDCMSTreeViewPArser &Reader,
+                     TLinkTree &Tree,
+                     const std::string &FileName,
+                     THtmlContainerFromDCTreeView &Writer,
+                     const std::string &SaveAs,
+                     const std::function<void(const std::string &)> &OnWarning = {});
 
 // After a load: every node with its has-children mark set shows the folder images; a childless node keeps
 // the images it was made with (the reader makes folders and links, the scanner directories and files), so

@@ -480,12 +480,15 @@ private:
 
     void Put(std::vector<TMade> &Batch)
     {
+        const bool told = static_cast<bool>(FReader.OnNodesPut);
         for (TMade &made : Batch)
         {
             TLinkTreeNode *parent = FFolders[made.Parent];
             if (made.Folder)
             {
                 FFolders.push_back(FTree.AddChild(parent, made.Title, std::move(made.Record)));
+                if (told)
+                    FPut.push_back({FFolders.back(), true});
                 if (FReader.OnFolderRead)
                     FReader.OnFolderRead(FReader, made.Title, static_cast<int>(made.Level));
                 continue;
@@ -494,7 +497,15 @@ private:
                 FReader.OnLinkRead(FReader, made.Record->Title, made.Record->URL);
             // Links show the link images from the start: a folder is a folder by what it was read from, so an
             // empty one stays a folder.
-            FTree.AddChild(parent, std::move(made.Caption), std::move(made.Record))->SetImages(false);
+            TLinkTreeNode *link = FTree.AddChild(parent, std::move(made.Caption), std::move(made.Record));
+            link->SetImages(false);
+            if (told)
+                FPut.push_back({link, false});
+        }
+        if (told && !FPut.empty())
+        {
+            FReader.OnNodesPut(FPut);
+            FPut.clear();
         }
     }
 
@@ -508,6 +519,7 @@ private:
     std::vector<std::thread> FHelpers;
     std::vector<std::exception_ptr> FErrors;
     std::vector<TFixedPool::TBlock> FRoom; // for the nodes of the batch with the helpers
+    std::vector<TPutNode> FPut;            // the nodes of the batch being put, for OnNodesPut
     std::function<void(const char *)> FDiscardBefore;
 };
 

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,11 @@ public:
     std::function<void(THTMLDCMSTreeViewPArser &Sender, const std::string &Title, int Level)> OnFolderRead;
     // A link record has been made; it is not in the tree yet.
     std::function<void(THTMLDCMSTreeViewPArser &Sender, std::string_view Title, std::string_view URL)> OnLinkRead;
+
+    // The nodes just put into the tree, a batch at a time in the order of the text, on the thread that called
+    // FillTree. Until FillTree returns only a folder's notes still change, and those are set before any node
+    // that follows the folder's own nodes is put.
+    std::function<void(std::span<const TPutNode> Nodes)> OnNodesPut;
 
     // Texts of this size or more are walked while a helper thread parses them.
     std::size_t FollowFrom = 1 << 20;

@@ -4,8 +4,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -104,7 +108,88 @@ void AppendLiteral(std::string &Out, std::string_view Value)
     Out += '"';
 }
 
+// The file a write goes to, when it has one. One that cannot be made fails the write only after the walk, as a
+// failed save at its end would, so the script lines are made all the same.
+void OpenPage(std::optional<TWin1252FileWriter> &File, const std::string &FileName, std::exception_ptr &Failure)
+{
+    if (FileName.empty())
+        return;
+    try
+    {
+        File.emplace(FileName, TUnmappable::HTMLReference);
+    }
+    catch (...)
+    {
+        Failure = std::current_exception();
+    }
+}
+
 } // namespace
+
+// The nodes handed to a streamed write, and the threads that write them. Every walk reads every batch; the
+// last to be done with one gives its room back.
+struct THtmlContainerFromDCTreeView::TStream
+{
+    struct TBatch
+    {
+        std::vector<TPutNode> Nodes;
+        std::size_t Readers;
+    };
+
+    ~TStream()
+    {
+        End();
+    }
+
+    void Add(std::span<const TPutNode> Nodes)
+    {
+        {
+            std::lock_guard lock(Lock);
+            Batches.push_back({std::vector<TPutNode>(Nodes.begin(), Nodes.end()), Walks.size()});
+        }
+        Arrived.notify_all();
+    }
+
+    // The batch after the Taken ones a walk has written, once it is there; none once the stream has ended.
+    const std::vector<TPutNode> *Next(std::size_t Taken)
+    {
+        std::unique_lock lock(Lock);
+        if (Taken > 0 && --Batches[Taken - 1].Readers == 0)
+            std::vector<TPutNode>().swap(Batches[Taken - 1].Nodes);
+        Arrived.wait(lock, [&] { return Taken < Batches.size() || Ended; });
+        return Taken < Batches.size() ? &Batches[Taken].Nodes : nullptr;
+    }
+
+    // No more nodes come: the walks write what they have and end.
+    void End() noexcept
+    {
+        {
+            std::lock_guard lock(Lock);
+            Ended = true;
+        }
+        Arrived.notify_all();
+        for (std::thread &walk : Walks)
+            walk.join();
+        Walks.clear();
+    }
+
+    std::optional<TWin1252FileWriter> File;
+    std::exception_ptr FileFailure;
+    std::deque<TWalkPart> Parts; // a walk's part, at a place that stays
+    std::vector<std::exception_ptr> Failures;
+    std::vector<std::thread> Walks;
+    std::atomic<bool> OutOfOrder = false;
+
+private:
+    std::mutex Lock;
+    std::condition_variable Arrived;
+    std::deque<TBatch> Batches;
+    bool Ended = false;
+};
+
+THtmlContainerFromDCTreeView::THtmlContainerFromDCTreeView() = default;
+
+THtmlContainerFromDCTreeView::~THtmlContainerFromDCTreeView() = default;
 
 bool WrittenAsFolder(const TLinkTreeNode &Node)
 {
@@ -184,10 +269,14 @@ TAddressScheme AddressScheme(std::string_view URL)
     return TAddressScheme::Other;
 }
 
+std::uint8_t AdjustedKind(const TZQURLLink &Record)
+{
+    return Record.Kind == lkLocalFile && IsWebAddress(Record.URL) ? std::uint8_t{lkNewWindow} : Record.Kind;
+}
+
 void AdjustKind(TZQURLLink &Record)
 {
-    if (Record.Kind == lkLocalFile && IsWebAddress(Record.URL))
-        Record.Kind = lkNewWindow;
+    Record.Kind = AdjustedKind(Record);
 }
 
 void THtmlContainerFromDCTreeView::AppendOpening(std::string &Out) const
@@ -195,28 +284,23 @@ void THtmlContainerFromDCTreeView::AppendOpening(std::string &Out) const
     Out += HTMLLines.Text();
 }
 
-void THtmlContainerFromDCTreeView::Write(TLinkTree *Tree, TLinkTreeNode *Root)
+void THtmlContainerFromDCTreeView::Reset()
 {
+    CancelStream();
     Clear();
     ScriptLines.Clear();
     HTMLLines.Clear();
     ScriptAddressesLeftOut = 0;
+}
 
+void THtmlContainerFromDCTreeView::Write(TLinkTree *Tree, TLinkTreeNode *Root)
+{
+    Reset();
     // With a file the markup goes straight into it, converted as the walk goes; without one it is kept in
-    // HTMLLines. A file that cannot be made fails the write after the walk, as a failed save at its end would.
-    std::optional<TWin1252FileWriter> file;
+    // HTMLLines.
     std::exception_ptr failure;
-    if (!FileName.empty())
-    {
-        try
-        {
-            file.emplace(FileName, TUnmappable::HTMLReference);
-        }
-        catch (...)
-        {
-            failure = std::current_exception();
-        }
-    }
+    std::optional<TWin1252FileWriter> file;
+    OpenPage(file, FileName, failure);
 
     // A whole tree's script gets room for a line of ordinary length per node at once (and a start-up line per
     // node at most), instead of growing by doubling, which copies a large script several times and touches
@@ -235,11 +319,15 @@ void THtmlContainerFromDCTreeView::Write(TLinkTree *Tree, TLinkTreeNode *Root)
         WriteNodes(*Tree, Root, file ? &*file : nullptr, whole);
         ScriptAddressesLeftOut = whole.LeftOut;
     }
+    Commit(Tree, file ? &*file : nullptr, failure);
+}
 
-    if (file)
-        file->Commit();
-    if (failure)
-        std::rethrow_exception(failure);
+void THtmlContainerFromDCTreeView::Commit(TLinkTree *Tree, TWin1252FileWriter *File, const std::exception_ptr &Failure)
+{
+    if (File)
+        File->Commit();
+    if (Failure)
+        std::rethrow_exception(Failure);
     if (!MakeScript)
         return;
     if (Tree)
@@ -248,22 +336,142 @@ void THtmlContainerFromDCTreeView::Write(TLinkTree *Tree, TLinkTreeNode *Root)
         ScriptLines.Add("initializeDocument()");
 }
 
-std::size_t THtmlContainerFromDCTreeView::WriteNodesWithScriptAside(TLinkTree &Tree, TWin1252FileWriter &File)
+void THtmlContainerFromDCTreeView::BeginStream(std::size_t SourceBytes)
 {
-    // The kinds first, so that neither walk writes to a record the other reads.
-    Tree.ForEach(
-        [](TLinkTreeNode *Node)
+    Reset();
+    FStream = std::make_unique<TStream>();
+    TStream &stream = *FStream;
+    OpenPage(stream.File, FileName, stream.FileFailure);
+    // The script takes about as many bytes as the text it comes from, and a line per node; room never written
+    // costs nothing.
+    if (MakeScript)
+        ScriptLines.Reserve(SourceBytes, SourceBytes / 16 + 1);
+    // The same walks as Write makes of a whole tree. Neither changes a record while the other may read it: the
+    // kinds are adjusted once both are done.
+    TWin1252FileWriter *file = stream.File ? &*stream.File : nullptr;
+    std::vector<TWin1252FileWriter *> files;
+    if (MakeScript && file)
+    {
+        stream.Parts.push_back(PageAside());
+        stream.Parts.push_back(ScriptAside());
+        files = {file, nullptr};
+    }
+    else
+    {
+        stream.Parts.emplace_back().Script = MakeScript;
+        stream.Parts.back().Kinds = TKinds::List;
+        files = {file};
+    }
+    stream.Failures.resize(stream.Parts.size());
+    try
+    {
+        for (std::size_t walk = 0; walk < stream.Parts.size(); ++walk)
         {
-            if (const TZQURLLinkPtr &record = Node->Record())
-                AdjustKind(*record);
-        });
+            stream.Walks.emplace_back(
+                [this, &stream, walk, file = files[walk]]
+                {
+                    try
+                    {
+                        WriteStreamed(stream, stream.Parts[walk], file);
+                    }
+                    catch (...)
+                    {
+                        stream.Failures[walk] = std::current_exception();
+                    }
+                });
+        }
+    }
+    catch (const std::system_error &)
+    {
+        // No thread to be had: the finished tree is written instead.
+        stream.OutOfOrder = true;
+    }
+}
+
+void THtmlContainerFromDCTreeView::StreamNodes(std::span<const TPutNode> Nodes)
+{
+    if (FStream && !FStream->OutOfOrder)
+        FStream->Add(Nodes);
+}
+
+void THtmlContainerFromDCTreeView::FinishStream(TLinkTree &Tree)
+{
+    std::unique_ptr<TStream> stream = std::move(FStream);
+    if (!stream)
+    {
+        Write(&Tree);
+        return;
+    }
+    stream->End();
+    for (const std::exception_ptr &failure : stream->Failures)
+    {
+        if (failure)
+            std::rethrow_exception(failure);
+    }
+    if (stream->OutOfOrder)
+    {
+        stream.reset(); // its file is dropped before the new one is made
+        Write(&Tree);
+        return;
+    }
+    for (TWalkPart &part : stream->Parts)
+    {
+        for (TZQURLLink *record : part.KindsToAdjust)
+            AdjustKind(*record);
+        ScriptAddressesLeftOut += part.LeftOut;
+    }
+    Commit(&Tree, stream->File ? &*stream->File : nullptr, stream->FileFailure);
+}
+
+void THtmlContainerFromDCTreeView::CancelStream()
+{
+    FStream.reset();
+}
+
+void THtmlContainerFromDCTreeView::WriteStreamed(TStream &Stream, TWalkPart &Part, TWin1252FileWriter *File)
+{
+    TSequence walk;
+    for (std::size_t taken = 0;; ++taken)
+    {
+        const std::vector<TPutNode> *batch = Stream.Next(taken);
+        if (!batch)
+            break;
+        for (const TPutNode &put : *batch)
+        {
+            if (!WriteNext(walk, *put.Node, put.Folder, File, Part))
+            {
+                Stream.OutOfOrder = true;
+                return;
+            }
+        }
+        if (Stream.OutOfOrder)
+            return;
+    }
+    WriteEnd(walk, File, Part);
+}
+
+THtmlContainerFromDCTreeView::TWalkPart THtmlContainerFromDCTreeView::PageAside()
+{
     TWalkPart page;
     page.Script = false;
-    page.AdjustsKinds = false;
+    page.Kinds = TKinds::List;
     page.PageCountsLinks = false;
+    return page;
+}
+
+THtmlContainerFromDCTreeView::TWalkPart THtmlContainerFromDCTreeView::ScriptAside()
+{
     TWalkPart script;
     script.Page = false;
-    script.AdjustsKinds = false;
+    script.Kinds = TKinds::Read;
+    return script;
+}
+
+std::size_t THtmlContainerFromDCTreeView::WriteNodesWithScriptAside(TLinkTree &Tree, TWin1252FileWriter &File)
+{
+    // Neither walk changes a record that the other reads: the page's lists the kinds to adjust afterwards.
+    TWalkPart page = PageAside();
+    TWalkPart script = ScriptAside();
     std::exception_ptr scriptFailure;
     std::thread scriptWalk;
     try
@@ -300,6 +508,8 @@ std::size_t THtmlContainerFromDCTreeView::WriteNodesWithScriptAside(TLinkTree &T
     scriptWalk.join();
     if (scriptFailure)
         std::rethrow_exception(scriptFailure);
+    for (TZQURLLink *record : page.KindsToAdjust)
+        AdjustKind(*record);
     return page.LeftOut + script.LeftOut;
 }
 
@@ -308,49 +518,21 @@ void THtmlContainerFromDCTreeView::WriteNodes(TLinkTree &Tree,
                                               TWin1252FileWriter *File,
                                               TWalkPart &Part)
 {
-    // Every piece is whole lines ended by CR LF: the text encoders turn any other line break into a reference.
-    // A link, the bulk of every file, is encoded straight into the file's bytes, sparing a second pass; the
-    // rest is converted on its way in.
-    std::string piece;
-    auto emit = [&](bool AsWin1252)
-    {
-        if (!Part.Page)
-            return;
-        if (File == nullptr)
-            HTMLLines.AddText(piece);
-        else if (AsWin1252)
-            File->AppendBytes(piece);
-        else
-            File->Append(piece);
-        piece.clear();
-    };
-    const bool linksAsWin1252 = File != nullptr;
     // The walk follows the nodes' own parent and position, so it holds nothing that grows with the depth.
+    TSequence walk;
+    walk.Root = Root;
+    walk.Open = Root;
     const std::size_t topCount = Root ? Root->Count() : Tree.TopCount();
     const TLinkTreeNode *node = topCount == 0 ? nullptr : Root ? Root->Item(0) : Tree.Top(0);
-    int level = 1;
     while (node)
     {
-        if (WrittenAsFolder(*node))
+        WriteNext(walk, *node, WrittenAsFolder(*node), File, Part);
+        if (node->Count() > 0)
         {
-            WriteFolder(*node, level, piece, Part);
-            emit(false);
-            if (node->Count() > 0)
-            {
-                node = node->Item(0);
-                ++level;
-                continue;
-            }
-            if (Part.Page)
-                CloseFolder(*node, piece);
-            emit(false);
+            node = node->Item(0);
+            continue;
         }
-        else if (node->Record())
-        {
-            WriteLink(*node->Record(), level, linksAsWin1252, piece, Part);
-            emit(linksAsWin1252);
-        }
-        // On to the next sibling, closing every folder whose last child this was.
+        // On to the next sibling, or to that of the nearest folder around that has one.
         for (;;)
         {
             const TLinkTreeNode *parent = node->Parent();
@@ -366,12 +548,72 @@ void THtmlContainerFromDCTreeView::WriteNodes(TLinkTree &Tree,
                 break;
             }
             node = parent;
-            --level;
-            if (Part.Page)
-                CloseFolder(*node, piece);
-            emit(false);
         }
     }
+    WriteEnd(walk, File, Part);
+}
+
+bool THtmlContainerFromDCTreeView::WriteNext(
+    TSequence &Walk, const TLinkTreeNode &Node, bool Folder, TWin1252FileWriter *File, TWalkPart &Part)
+{
+    // Every folder left since the last node is closed; a folder that is not open any more never gets a node.
+    const TLinkTreeNode *open = Walk.Open;
+    while (open != Node.Parent())
+    {
+        if (open == Walk.Root)
+            return false;
+        open = open->Parent();
+    }
+    while (Walk.Open != Node.Parent())
+    {
+        if (Part.Page)
+            CloseFolder(*Walk.Open, Walk.Piece);
+        Emit(Walk, File, Part, false);
+        Walk.Open = Walk.Open->Parent();
+        --Walk.Level;
+    }
+    if (Folder)
+    {
+        WriteFolder(Node, Walk.Level + 1, Walk.Piece, Part);
+        Emit(Walk, File, Part, false);
+        Walk.Open = &Node;
+        ++Walk.Level;
+    }
+    else if (Node.Record())
+    {
+        // A link, the bulk of every file, is encoded straight into the file's bytes, sparing a second pass.
+        WriteLink(*Node.Record(), Walk.Level + 1, File != nullptr, Walk.Piece, Part);
+        Emit(Walk, File, Part, File != nullptr);
+    }
+    return true;
+}
+
+void THtmlContainerFromDCTreeView::WriteEnd(TSequence &Walk, TWin1252FileWriter *File, TWalkPart &Part)
+{
+    for (; Walk.Open != Walk.Root; Walk.Open = Walk.Open->Parent())
+    {
+        if (Part.Page)
+            CloseFolder(*Walk.Open, Walk.Piece);
+        Emit(Walk, File, Part, false);
+    }
+    Walk.Level = 0;
+}
+
+void THtmlContainerFromDCTreeView::Emit(TSequence &Walk,
+                                        TWin1252FileWriter *File,
+                                        const TWalkPart &Part,
+                                        bool AsWin1252)
+{
+    // Every piece is whole lines ended by CR LF: the text encoders turn any other line break into a reference.
+    if (!Part.Page)
+        return;
+    if (File == nullptr)
+        HTMLLines.AddText(Walk.Piece);
+    else if (AsWin1252)
+        File->AppendBytes(Walk.Piece);
+    else
+        File->Append(Walk.Piece);
+    Walk.Piece.clear();
 }
 
 void THtmlContainerFromDCTreeView::WriteFolder(const TLinkTreeNode &Node, int Level, std::string &Out, TWalkPart &Part)
@@ -379,8 +621,7 @@ void THtmlContainerFromDCTreeView::WriteFolder(const TLinkTreeNode &Node, int Le
     std::string url;
     if (const TZQURLLinkPtr &record = Node.Record())
     {
-        if (Part.AdjustsKinds)
-            AdjustKind(*record);
+        KindOf(*record, Part);
         url = ScriptURL(record->URL);
     }
     // The page and the tree script both link to the script address, which cutting "http://" away may have
@@ -435,6 +676,16 @@ void THtmlContainerFromDCTreeView::AddFolderLine(const TLinkTreeNode &Node, int 
     ScriptLines.EndLine();
 }
 
+std::uint8_t THtmlContainerFromDCTreeView::KindOf(TZQURLLink &Record, TWalkPart &Part)
+{
+    const std::uint8_t kind = AdjustedKind(Record);
+    if (kind != Record.Kind && Part.Kinds == TKinds::Adjust)
+        Record.Kind = kind;
+    else if (kind != Record.Kind && Part.Kinds == TKinds::List)
+        Part.KindsToAdjust.push_back(&Record);
+    return kind;
+}
+
 void THtmlContainerFromDCTreeView::CloseFolder(const TLinkTreeNode &Node, std::string &Out)
 {
     THTMLList(THTMLListKind::Definition).AppendClosing(Out);
@@ -445,8 +696,7 @@ void THtmlContainerFromDCTreeView::CloseFolder(const TLinkTreeNode &Node, std::s
 void THtmlContainerFromDCTreeView::WriteLink(
     TZQURLLink &Record, int Level, bool AsWin1252, std::string &Out, TWalkPart &Part)
 {
-    if (Part.AdjustsKinds)
-        AdjustKind(Record);
+    const std::uint8_t kind = KindOf(Record, Part);
     const TAddressScheme scheme = AddressScheme(Record.URL);
     if (Part.Script)
     {
@@ -456,7 +706,7 @@ void THtmlContainerFromDCTreeView::WriteLink(
         const bool asItStands = scriptURL.data() == Record.URL.data() && scriptURL.size() == Record.URL.size();
         const TAddressScheme treeScheme =
             scheme != TAddressScheme::Other || asItStands ? scheme : AddressScheme(scriptURL);
-        AddLinkLine(Record, Level, treeScheme, scriptURL);
+        AddLinkLine(Record, Level, kind, treeScheme, scriptURL);
         if (treeScheme == TAddressScheme::Script)
             ++Part.LeftOut;
     }
@@ -482,7 +732,7 @@ void THtmlContainerFromDCTreeView::WriteLink(
     {
         Out += "<dt><a href=\"";
         attribute(Out, Record.URL);
-        const bool newWindow = Record.Kind == lkNewWindow || (Publishing && scheme == TAddressScheme::Data);
+        const bool newWindow = kind == lkNewWindow || (Publishing && scheme == TAddressScheme::Data);
         Out += newWindow ? "\" target=\"_blank\">" : "\">";
         text(Out, Record.Title);
         Out += "</a><p>";
@@ -491,10 +741,8 @@ void THtmlContainerFromDCTreeView::WriteLink(
     Out += "</p>\r\n</dt>\r\n";
 }
 
-void THtmlContainerFromDCTreeView::AddLinkLine(const TZQURLLink &Record,
-                                               int Level,
-                                               TAddressScheme Scheme,
-                                               std::string_view URL)
+void THtmlContainerFromDCTreeView::AddLinkLine(
+    const TZQURLLink &Record, int Level, unsigned Kind, TAddressScheme Scheme, std::string_view URL)
 {
     std::string &line = ScriptLines.StartLine();
     AppendIndent(line, Level);
@@ -502,7 +750,7 @@ void THtmlContainerFromDCTreeView::AddLinkLine(const TZQURLLink &Record,
     AppendVariable(line, Level - 1);
     line += ",gLnk(";
     // In the site a data: document opens only in a window of its own, and a script address is no link.
-    const unsigned kind = Scheme == TAddressScheme::Data ? unsigned{lkNewWindow} : Record.Kind;
+    const unsigned kind = Scheme == TAddressScheme::Data ? unsigned{lkNewWindow} : Kind;
     if (kind < 10)
         line += static_cast<char>('0' + kind);
     else

@@ -3,14 +3,18 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "htmlwrite/HTMLElements.h"
 #include "htmlwrite/TextLines.h"
+#include "linktree/uLinkTree.h"
 
-class TLinkTree;
-class TLinkTreeNode;
 class TWin1252FileWriter;
 class TZQURLLink;
 
@@ -29,6 +33,11 @@ TAddressScheme AddressScheme(std::string_view URL);
 class THtmlContainerFromDCTreeView : public THTMLContainer
 {
 public:
+    THtmlContainerFromDCTreeView();
+    ~THtmlContainerFromDCTreeView() override;
+    THtmlContainerFromDCTreeView(const THtmlContainerFromDCTreeView &) = delete;
+    THtmlContainerFromDCTreeView &operator=(const THtmlContainerFromDCTreeView &) = delete;
+
     // The file Write writes (nothing is written when empty); also the root folder's address in the script.
     std::string FileName;
     // The tree script of the last Write: one call per folder and link, then the start-up calls. The lines are
@@ -57,34 +66,88 @@ public:
     // written; ScriptLines then lacks its start-up lines.
     void Write(TLinkTree *Tree, TLinkTreeNode *Root = nullptr);
 
+    // Write of a whole tree while a reader puts it together, so that the writing goes on beside the reading.
+    // BeginStream starts it (SourceBytes, the size of what is read, sizes the room of the script), StreamNodes
+    // takes the nodes as the reader's OnNodesPut hands them (every node of the tree, in pre-order) and has
+    // threads of the writer's own write them, and FinishStream, once the tree is complete, ends the write just as
+    // Write(&Tree) would have. Should the nodes come in any other order, FinishStream writes the finished tree
+    // anew. CancelStream, or destroying the writer, drops a write that is not to be finished.
+    void BeginStream(std::size_t SourceBytes);
+    void StreamNodes(std::span<const TPutNode> Nodes);
+    void FinishStream(TLinkTree &Tree);
+    void CancelStream();
+
     // The writer's markup is HTMLLines: the elements are rendered as the walk goes, so no element tree as
     // large as the file is kept.
     void AppendOpening(std::string &Out) const override;
 
 private:
+    // What a walk does with the kinds of the records it writes (see AdjustKind): it adjusts them, it lists the
+    // records whose kind is to change once no other walk reads them, or it only reads them.
+    enum class TKinds
+    {
+        Adjust,
+        List,
+        Read,
+    };
+
     // What a walk of Write makes: the page, the script lines, or both. A published page and its script are
     // made by two walks at once, which then only read the tree.
     struct TWalkPart
     {
         bool Page = true;
         bool Script = true;
-        bool AdjustsKinds = true;    // AdjustKind on every record; otherwise done before
-        bool PageCountsLinks = true; // without the script, the page counts the links' script addresses
-        std::string Scratch;         // a link's script address, when it differs from its address
-        std::size_t LeftOut = 0;     // script addresses seen
+        TKinds Kinds = TKinds::Adjust;
+        std::vector<TZQURLLink *> KindsToAdjust; // for TKinds::List
+        bool PageCountsLinks = true;             // without the script, the page counts the links' script addresses
+        std::string Scratch;                     // a link's script address, when it differs from its address
+        std::size_t LeftOut = 0;                 // script addresses seen
     };
 
+    // Where a walk over nodes in pre-order is: the innermost folder written and not yet closed (Root while
+    // none is), how many are open, and the markup not yet handed on.
+    struct TSequence
+    {
+        const TLinkTreeNode *Root = nullptr;
+        const TLinkTreeNode *Open = nullptr;
+        int Level = 0;
+        std::string Piece;
+    };
+
+    struct TStream;
+
+    // Ends a stream and forgets the last write's output.
+    void Reset();
+    // The end of a write: the file committed, then Failure (a file that could not be made) raised, and the
+    // script's start-up lines.
+    void Commit(TLinkTree *Tree, TWin1252FileWriter *File, const std::exception_ptr &Failure);
+    // The two walks that make a page and its script at once: neither changes a record that the other reads,
+    // and the script's walk counts the script addresses.
+    static TWalkPart PageAside();
+    static TWalkPart ScriptAside();
     // The walk of Write: the page into File when there is one, otherwise into HTMLLines.
     void WriteNodes(TLinkTree &Tree, TLinkTreeNode *Root, TWin1252FileWriter *File, TWalkPart &Part);
     // The page into File and the script lines on a thread of their own; returns the script addresses seen.
     std::size_t WriteNodesWithScriptAside(TLinkTree &Tree, TWin1252FileWriter &File);
+    // One node of a walk: closes the folders that Node is not in, then writes it. False, with nothing written,
+    // when Node's folder is not one of those open, so the nodes do not come in pre-order.
+    bool WriteNext(TSequence &Walk, const TLinkTreeNode &Node, bool Folder, TWin1252FileWriter *File, TWalkPart &Part);
+    // Closes the folders still open.
+    void WriteEnd(TSequence &Walk, TWin1252FileWriter *File, TWalkPart &Part);
+    void Emit(TSequence &Walk, TWin1252FileWriter *File, const TWalkPart &Part, bool AsWin1252);
+    // A streamed write's walk, on a thread of the stream.
+    void WriteStreamed(TStream &Stream, TWalkPart &Part, TWin1252FileWriter *File);
+    // The kind Record is written with, which the walk gives the record as Part says.
+    static std::uint8_t KindOf(TZQURLLink &Record, TWalkPart &Part);
     void WriteFolder(const TLinkTreeNode &Node, int Level, std::string &Out, TWalkPart &Part);
     // AsWin1252: Out goes to the file as it is (see AppendEncodedTextWin1252).
     void WriteLink(TZQURLLink &Record, int Level, bool AsWin1252, std::string &Out, TWalkPart &Part);
     void CloseFolder(const TLinkTreeNode &Node, std::string &Out);
     void AddFolderLine(const TLinkTreeNode &Node, int Level, const std::string &URL);
-    void AddLinkLine(const TZQURLLink &Record, int Level, TAddressScheme Scheme, std::string_view URL);
+    void AddLinkLine(const TZQURLLink &Record, int Level, unsigned Kind, TAddressScheme Scheme, std::string_view URL);
     void AddStartupLines(TLinkTree &Tree);
+
+    std::unique_ptr<TStream> FStream;
 };
 
 // Whether the writer writes Node as a folder: it has children, or it shows the folder images.
@@ -105,3 +168,5 @@ void AppendScriptLiteralWin1252(std::string &Out, std::string_view Value);
 
 // A web address of kind 0 becomes kind 1; kinds 1 and 2 stay.
 void AdjustKind(TZQURLLink &Record);
+// The kind AdjustKind gives Record.
+std::uint8_t AdjustedKind(const TZQURLLink &Record);

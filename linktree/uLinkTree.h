@@ -484,6 +484,13 @@ private:
     TLinkTree &FTree;
 };
 
+// A node a reader has just put into a tree, and whether it was read as a folder, which an empty one is too.
+struct TPutNode
+{
+    TLinkTreeNode *Node;
+    bool Folder;
+};
+
 // A node is a folder when its image index is 0; no node at all counts as a folder too.
 bool IsFolder(const TLinkTreeNode *Node);
 // The node itself when it is a folder, otherwise its parent (none for a top-level link).

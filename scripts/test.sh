@@ -34,13 +34,13 @@ run_ctest "$root/build"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest "$root/build-asan"
 
 # The units that share work between threads (the reader's parse and its helpers, the file reading and text
-# checks in parts, the link search, the shared blocks, the disposer and the writer's script walk) again under
-# ThreadSanitizer.
+# checks in parts, the link search, the shared blocks, the disposer, the writer's script walk and the write
+# that goes on while a file is read) again under ThreadSanitizer.
 echo "=== ThreadSanitizer"
-threaded=(stravio_common_tests stravio_linktree_tests stravio_htmlread_tests htmlwrite_tests)
+threaded=(stravio_common_tests stravio_linktree_tests stravio_htmlread_tests htmlwrite_tests stravio_document_tests)
 cmake -S "$root" -B "$root/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTRAVIO_TSAN=ON \
     -DSTRAVIO_WERROR=ON -DSTRAVIO_BUILD_GUI=OFF -DSTRAVIO_BUILD_BENCH=OFF
-cmake --build "$root/build-tsan" -j "$jobs" --target "${threaded[@]}"
+cmake --build "$root/build-tsan" -j "$jobs" --target "${threaded[@]}" stravio_runtime_files
 for test in "${threaded[@]}"; do
     if ! TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" "$root/build-tsan/bin/$test" --gtest_brief=1; then
         status=1

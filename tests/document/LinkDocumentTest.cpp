@@ -166,6 +166,121 @@ TEST(SaveTreeTest, SaveMakesNoScriptAndPublishDoes)
     EXPECT_TRUE(writer.ScriptLines.Empty());
 }
 
+// A link file large enough to be parsed on a thread of its own and put into the tree in several batches, with
+// what a streamed write could get wrong at their seams: nested and empty folders, folder notes that come after
+// the folder's links, heading addresses, kinds the writer adjusts, script addresses and non-ASCII text.
+std::string LargeLinkFile()
+{
+    std::string text = "<html><body><h1>Top</h1><dl>\r\n";
+    for (int folder = 0; folder < 600; ++folder)
+    {
+        const std::string n = std::to_string(folder);
+        text +=
+            "<dt><h3><a href=\"http://f" + n + ".example/\">Folder " + n + "</a></h3><dd>About " + n + "\r\n<dl>\r\n";
+        for (int link = 0; link < 50; ++link)
+        {
+            const std::string m = n + "-" + std::to_string(link);
+            text += link % 7 == 0    ? "<dt><a href=\"www.example.org/" + m + "\">Web " + m + "</a>\r\n"
+                    : link % 11 == 0 ? "<dt><a href=\"javascript:go(" + m + ")\">Go " + m + "</a>\r\n"
+                                     : "<dt><a href=\"http://x.example/" + m + "\" target=\"_blank\">Caf\u00e9 " + m
+                                           + "</a><dd>Notes &amp; " + m + "\r\n";
+        }
+        if (folder % 3 == 0)
+            text += "<dt><h4>Empty " + n + "</h4><dl></dl><p>Nothing yet\r\n";
+        text += "</dl><p>After " + n + "\r\n";
+    }
+    return text + "</dl></body></html>\r\n";
+}
+
+// Every record's kind, in the tree's order.
+std::string Kinds(TLinkTree &Tree)
+{
+    std::string kinds;
+    Tree.ForEach(
+        [&](TLinkTreeNode *Node)
+        {
+            if (Node->Record())
+                kinds += static_cast<char>('0' + Node->Record()->Kind);
+        });
+    return kinds;
+}
+
+// Writing the tree while it is read gives the bytes, script, counts and kinds that reading and then writing
+// give, for Save and for Publish.
+TEST(LoadAndWriteTreeTest, WritesWhatLoadingThenWritingWrites)
+{
+    const TTempDir temp{"stravio-stream"};
+    const fs::path dir = temp.Path();
+    const std::string file = (dir / "large.html").string();
+    const std::string text = LargeLinkFile();
+    ASSERT_GT(text.size(), std::size_t{1} << 20);
+    std::ofstream(file, std::ios::binary) << text;
+    for (bool publish : {false, true})
+    {
+        SCOPED_TRACE(publish ? "publish" : "save");
+
+        struct TResult
+        {
+            std::string Page, Script, Kinds;
+            std::size_t LeftOut;
+            std::size_t Nodes;
+        };
+
+        auto run = [&](bool Streamed)
+        {
+            TLinkTree tree;
+            THTMLDCMSTreeViewPArser reader;
+            THtmlContainerFromDCTreeView writer;
+            TJSDeployer deployer;
+            const fs::path site = dir / "site";
+            if (publish && Streamed)
+                PublishLinkFile(reader, tree, file, writer, deployer, (dir / "none").string(), site.string());
+            else if (publish)
+            {
+                LoadTree(reader, tree, file, nullptr);
+                PublishSite(tree, writer, deployer, (dir / "none").string(), site.string());
+            }
+            else if (Streamed)
+                LoadAndSaveTree(reader, tree, file, writer, (dir / "saved.html").string());
+            else
+            {
+                LoadTree(reader, tree, file, nullptr);
+                SaveTree(writer, tree, (dir / "saved.html").string(), nullptr);
+            }
+            const fs::path page = publish ? site / "home.html" : dir / "saved.html";
+            return TResult{ReadFileBytes(page.string()),
+                           publish ? ReadFileBytes((site / "tree.js").string()) : std::string(),
+                           Kinds(tree),
+                           writer.ScriptAddressesLeftOut,
+                           tree.Count()};
+        };
+        const TResult loaded = run(false);
+        const TResult streamed = run(true);
+        EXPECT_EQ(streamed.Nodes, loaded.Nodes);
+        EXPECT_GT(loaded.Nodes, 30000u);
+        EXPECT_TRUE(streamed.Page == loaded.Page);
+        EXPECT_TRUE(streamed.Script == loaded.Script);
+        EXPECT_EQ(streamed.Kinds, loaded.Kinds);
+        EXPECT_EQ(streamed.LeftOut, loaded.LeftOut);
+        EXPECT_EQ(loaded.LeftOut, 600u * 4);
+        EXPECT_NE(loaded.Kinds.find('1'), std::string::npos);
+    }
+}
+
+// A publish of a file that holds no links makes no deployment directory.
+TEST(LoadAndWriteTreeTest, PublishOfAFileWithoutLinksMakesNoDirectory)
+{
+    const TTempDir temp{"stravio-stream"};
+    const std::string file = temp / "none.html";
+    std::ofstream(file) << "<html><body><p>No links here</p></body></html>\r\n";
+    TLinkTree tree;
+    THTMLDCMSTreeViewPArser reader;
+    THtmlContainerFromDCTreeView writer;
+    TJSDeployer deployer;
+    EXPECT_THROW(PublishLinkFile(reader, tree, file, writer, deployer, "", temp / "site"), ENoLinksError);
+    EXPECT_FALSE(fs::exists(temp / "site"));
+}
+
 // The address part before the name is worked out once per directory: every file still gets exactly the
 // address that RelativePath gives it, whatever dot segments the scanned path and the deployment directory hold
 // and however the deployment directory changes between scans.

@@ -1,5 +1,8 @@
 // The link-file writer: the exact link file and tree script, its rules for folders, links, kinds and
 // addresses, and its failures.
+#include <span>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "common/Errors.h"
@@ -407,6 +410,90 @@ TEST(WriterTest, MissingDirectoryFailsWithCannotCreateFile)
     EXPECT_EQ(writer.HTMLLines.Count(), 14u);
     EXPECT_EQ(writer.ScriptLines.Count(), 5u); // no start-up lines
 }
+
+// A write streamed while the tree is put together ends as the write of the finished tree: when its nodes come
+// in pre-order, when they do not (Intro after Guides, so Setup's folder is closed again before it comes) and
+// when its file cannot be made. The web address of kind 0 gets its kind once both walks are done.
+struct TStreamCase
+{
+    const char *Name;
+    bool InOrder;
+    bool FileMade;
+};
+
+const TStreamCase StreamCases[] = {
+    {"InPreOrder", true, true},
+    {"OutOfOrder", false, true},
+    {"FileNotMade", true, false},
+};
+
+class StreamTest : public testing::TestWithParam<TStreamCase>
+{
+};
+
+TEST_P(StreamTest, EndsAsTheWriteOfTheFinishedTree)
+{
+    TTempDir dir;
+
+    struct TWritten
+    {
+        std::string File, HTML, Script, Failure;
+        std::size_t LeftOut;
+        std::uint8_t WebKind;
+    };
+
+    auto write = [&](bool Streamed)
+    {
+        TExampleTree example;
+        TLinkTreeNode *web = AddLink(example.Tree, example.Links, "Web", "www.example.org");
+        AddLink(example.Tree, example.Guides, "Run", "javascript:run()");
+        THtmlContainerFromDCTreeView writer;
+        writer.FileName = dir / (GetParam().FileMade ? "home.html" : "missing/home.html");
+        writer.Publishing = true;
+        TWritten written{};
+        try
+        {
+            if (!Streamed)
+                writer.Write(&example.Tree);
+            else
+            {
+                std::vector<TPutNode> nodes;
+                example.Tree.ForEach([&](TLinkTreeNode *Node) { nodes.push_back({Node, Node->Count() > 0}); });
+                if (!GetParam().InOrder)
+                    std::swap(nodes[1], nodes[2]);
+                writer.BeginStream(0);
+                writer.StreamNodes(std::span(nodes).first(3));
+                writer.StreamNodes(std::span(nodes).subspan(3));
+                writer.FinishStream(example.Tree);
+            }
+        }
+        catch (const EFCreateError &error)
+        {
+            written.Failure = error.what();
+        }
+        if (GetParam().FileMade)
+            written.File = ReadFileBytes(writer.FileName);
+        written.HTML = writer.HTMLLines.Text();
+        written.Script = writer.ScriptLines.Text();
+        written.LeftOut = writer.ScriptAddressesLeftOut;
+        written.WebKind = web->Record()->Kind;
+        return written;
+    };
+    const TWritten whole = write(false);
+    const TWritten streamed = write(true);
+    EXPECT_EQ(streamed.File, whole.File);
+    EXPECT_EQ(streamed.HTML, whole.HTML);
+    EXPECT_EQ(streamed.Script, whole.Script);
+    EXPECT_EQ(streamed.Failure, whole.Failure);
+    EXPECT_EQ(streamed.LeftOut, 1u);
+    EXPECT_EQ(streamed.WebKind, lkNewWindow);
+    EXPECT_EQ(whole.WebKind, lkNewWindow);
+    EXPECT_EQ(whole.Failure.empty(), GetParam().FileMade);
+    EXPECT_NE(whole.Script.find("insDoc(foldersTree,gLnk(1,\"Web\",\"www.example.org\"))"), std::string::npos)
+        << whole.Script;
+}
+
+INSTANTIATE_TEST_SUITE_P(Writer, StreamTest, testing::ValuesIn(StreamCases), TRowName());
 
 } // namespace
 
