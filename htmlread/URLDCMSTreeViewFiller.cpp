@@ -317,14 +317,12 @@ public:
             Hand();
     }
 
-    // Everything made is in the tree.
+    // Everything made is in the tree: the last batch is shared out like the others, as the walk has nothing
+    // left to do meanwhile.
     void Finish()
     {
+        Hand();
         PutAway();
-        for (TMade &made : FFilling)
-            Fill(made);
-        Put(FFilling);
-        FFilling.clear();
     }
 
 private:
