@@ -512,6 +512,17 @@ void TAtomicFile::Commit()
     }
 }
 
+void TAtomicFile::DropReplacedCache() const
+{
+    if (FInPlace)
+        return;
+    const int fd = ::open(FTarget.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return;
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+}
+
 bool IsReadOnlyFile(const std::string &FileName)
 {
     const std::string target = ResolveLinks(FileName);

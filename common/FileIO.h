@@ -36,6 +36,10 @@ public:
 
     void Write(std::string_view Bytes);
     void Commit();
+    // Has the system drop its cache of the file this one is to replace. The rename of a commit frees the old
+    // file's pages otherwise, which for a large file holds the commit up; a writer that is still busy can pay
+    // for it on a thread of its own beforehand. The old file itself stays as it is.
+    void DropReplacedCache() const;
 
     const std::string &FileName() const
     {

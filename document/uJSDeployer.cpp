@@ -128,7 +128,8 @@ void TJSDeployer::Deploy()
     WriteWin1252File(DestFolder + "/" + LFFileName, LeftFramePage(), TUnmappable::HTMLReference);
     WriteWin1252File(DestFolder + "/" + IndexFileName, MainPage(), TUnmappable::HTMLReference);
     // The writer's script lines are the file's bytes already.
-    WriteFileAtomically(DestFolder + "/" + FTFileName, JSStrings.Text());
+    if (!ScriptWritten)
+        WriteFileAtomically(DestFolder + "/" + FTFileName, JSStrings.Text());
 }
 
 std::string ScriptAddressReport(std::size_t Count)
@@ -151,53 +152,69 @@ void MakeDeployDir(const std::string &DeployDir)
         throw EFCreateError(DeployDir, SystemReason(made.value()));
 }
 
-// Writes the home page and the tree script through Writer, by Write (which may also read the tree first).
+// Writes the home page and the tree script through Writer, by Write (which may also read the tree first); with
+// ScriptToFile the script goes straight into its file in DeployDir, like the page, instead of ScriptLines.
 template <class TWrite>
 void WriteHomePage(THtmlContainerFromDCTreeView &Writer,
                    const std::string &DeployDir,
                    const TSiteFileNames &Names,
+                   bool ScriptToFile,
                    TWrite Write)
 {
     Writer.FileName = DeployDir + "/" + Names.HomeFileName;
+    Writer.ScriptFileName = ScriptToFile ? DeployDir + "/" + Names.JSFile : std::string();
     Writer.MakeScript = true;
     Writer.Publishing = true;
+    auto restore = [&Writer]
+    {
+        Writer.Publishing = false;
+        Writer.ScriptFileName.clear();
+    };
     try
     {
         Write();
     }
     catch (...)
     {
-        Writer.Publishing = false;
+        restore();
         throw;
     }
-    Writer.Publishing = false;
+    restore();
 }
 
-// The rest of a publish once the home page is written: the deployer's copy and pages.
+// The rest of a publish once the home page is written: the deployer's copy and pages, and the tree script
+// unless the writer has written its file (ScriptWritten).
 std::size_t DeploySite(THtmlContainerFromDCTreeView &Writer,
                        TJSDeployer &Deployer,
                        const std::string &ImagesFolder,
                        const std::string &DeployDir,
-                       const TSiteFileNames &Names)
+                       const TSiteFileNames &Names,
+                       bool ScriptWritten)
 {
     // The script lines, as large as the page, go to the deployer and come back rather than being copied.
     Deployer.JSStrings = std::move(Writer.ScriptLines);
+    Deployer.ScriptWritten = ScriptWritten;
     Deployer.SourceFiles = {"\"" + ImagesFolder + "/*.*\""};
     Deployer.DestFolder = DeployDir;
     Deployer.IndexFileName = Names.MainHtml;
     Deployer.FTFileName = Names.JSFile;
     Deployer.LFFileName = Names.LFFileName;
     Deployer.HomeFileName = Names.HomeFileName;
+    auto restore = [&]
+    {
+        Writer.ScriptLines = std::move(Deployer.JSStrings);
+        Deployer.ScriptWritten = false;
+    };
     try
     {
         Deployer.Deploy();
     }
     catch (...)
     {
-        Writer.ScriptLines = std::move(Deployer.JSStrings);
+        restore();
         throw;
     }
-    Writer.ScriptLines = std::move(Deployer.JSStrings);
+    restore();
     return Writer.ScriptAddressesLeftOut;
 }
 } // namespace
@@ -210,8 +227,8 @@ std::size_t PublishSite(TLinkTree &Tree,
                         const TSiteFileNames &Names)
 {
     MakeDeployDir(DeployDir);
-    WriteHomePage(Writer, DeployDir, Names, [&] { Writer.Write(&Tree, nullptr); });
-    return DeploySite(Writer, Deployer, ImagesFolder, DeployDir, Names);
+    WriteHomePage(Writer, DeployDir, Names, false, [&] { Writer.Write(&Tree, nullptr); });
+    return DeploySite(Writer, Deployer, ImagesFolder, DeployDir, Names, false);
 }
 
 std::size_t PublishLinkFile(THTMLDCMSTreeViewPArser &Reader,
@@ -224,13 +241,15 @@ std::size_t PublishLinkFile(THTMLDCMSTreeViewPArser &Reader,
                             const TSiteFileNames &Names,
                             const std::function<void(const std::string &)> &OnWarning)
 {
+    // Nothing waits for the script lines here, so they go into their file as they are made.
     WriteHomePage(Writer,
                   DeployDir,
                   Names,
+                  true,
                   [&]
                   {
                       LoadAndWriteTree(
                           Reader, Tree, FileName, Writer, [&] { MakeDeployDir(DeployDir); }, OnWarning);
                   });
-    return DeploySite(Writer, Deployer, ImagesFolder, DeployDir, Names);
+    return DeploySite(Writer, Deployer, ImagesFolder, DeployDir, Names, true);
 }

@@ -50,6 +50,9 @@ public:
     std::string FTFileName = "tree.js";
     // The tree script's lines as the bytes of its file (Windows-1252), as the writer makes them.
     TTextLines JSStrings;
+    // The writer has put the tree script into its file in DestFolder already (its ScriptFileName), so
+    // JSStrings is not written.
+    bool ScriptWritten = false;
 
     // A file or folder of the copy that failed, as "<file>: <system's reason>"; the deployment goes on.
     std::function<void(TJSDeployer &Sender, const std::string &Message)> OnError;

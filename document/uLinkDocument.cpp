@@ -142,7 +142,10 @@ void LoadTree(THTMLDCMSTreeViewPArser &Reader,
     }
     if (!found)
         throw ENoLinksError(FileName);
-    SetImagesFromStructure(Tree);
+    // A tree the reader made whole has the images already: its folders keep theirs and its links have no
+    // children. Read into a node, the nodes that were there before may have become parents.
+    if (Node)
+        SetImagesFromStructure(Tree);
 }
 
 void LoadAndWriteTree(THTMLDCMSTreeViewPArser &Reader,

@@ -28,7 +28,7 @@ TLinkTreeNode *NewRootFolder(TLinkTree &Tree);
 // --- Open, Read from file --------------------------------------------------------------------------------
 
 // Reads the link file (or any HTML page) into Tree through Reader: in place of the whole tree when Node is
-// none, otherwise under Node; then gives every node with children the folder images. EFOpenError when
+// none, otherwise under Node; then every node with children has the folder images. EFOpenError when
 // the file cannot be read, ENoLinksError when it holds no folder and no link; the tree is unchanged then.
 // OnWarning (when given) is told how the file was read where that is a guess: a character set it names that
 // no converter knows. Only the tree is kept: the file's text goes as it is read (the reader's parse is not to

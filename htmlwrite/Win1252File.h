@@ -33,6 +33,12 @@ public:
     void AppendBytes(std::string_view Win1252);
     void Commit();
 
+    // See TAtomicFile::DropReplacedCache.
+    void DropReplacedCache() const
+    {
+        FFile.DropReplacedCache();
+    }
+
 private:
     TAtomicFile FFile;
     TUnmappable FHow;

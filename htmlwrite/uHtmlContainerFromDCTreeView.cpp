@@ -108,23 +108,45 @@ void AppendLiteral(std::string &Out, std::string_view Value)
     Out += '"';
 }
 
-// The file a write goes to, when it has one. One that cannot be made fails the write only after the walk, as a
-// failed save at its end would, so the script lines are made all the same.
-void OpenPage(std::optional<TWin1252FileWriter> &File, const std::string &FileName, std::exception_ptr &Failure)
-{
-    if (FileName.empty())
-        return;
-    try
-    {
-        File.emplace(FileName, TUnmappable::HTMLReference);
-    }
-    catch (...)
-    {
-        Failure = std::current_exception();
-    }
-}
+// Script lines go to their file in pieces of about this size.
+constexpr std::size_t ScriptPiece = 64 * 1024;
 
 } // namespace
+
+// The files a write goes to: the page's when it has a name, the script's when it has one. One that cannot be
+// made fails the write only after the walk, as a failed save at its end would, so the script lines are made all
+// the same.
+struct THtmlContainerFromDCTreeView::TFiles
+{
+    TFiles(const std::string &PageName, const std::string &ScriptName)
+    {
+        try
+        {
+            if (!PageName.empty())
+                Page.emplace(PageName, TUnmappable::HTMLReference);
+            if (!ScriptName.empty())
+                Script.emplace(ScriptName, TUnmappable::ScriptEscape);
+        }
+        catch (...)
+        {
+            Failure = std::current_exception();
+        }
+    }
+
+    TWin1252FileWriter *PageFile()
+    {
+        return Page ? &*Page : nullptr;
+    }
+
+    TWin1252FileWriter *ScriptFile()
+    {
+        return Script ? &*Script : nullptr;
+    }
+
+    std::optional<TWin1252FileWriter> Page;
+    std::optional<TWin1252FileWriter> Script;
+    std::exception_ptr Failure;
+};
 
 // The nodes handed to a streamed write, and the threads that write them. Every walk reads every batch; the
 // last to be done with one gives its room back.
@@ -135,6 +157,11 @@ struct THtmlContainerFromDCTreeView::TStream
         std::vector<TPutNode> Nodes;
         std::size_t Readers;
     };
+
+    TStream(const std::string &PageName, const std::string &ScriptName)
+        : Files(PageName, ScriptName)
+    {
+    }
 
     ~TStream()
     {
@@ -173,8 +200,7 @@ struct THtmlContainerFromDCTreeView::TStream
         Walks.clear();
     }
 
-    std::optional<TWin1252FileWriter> File;
-    std::exception_ptr FileFailure;
+    TFiles Files;
     std::deque<TWalkPart> Parts; // a walk's part, at a place that stays
     std::vector<std::exception_ptr> Failures;
     std::vector<std::thread> Walks;
@@ -298,67 +324,97 @@ void THtmlContainerFromDCTreeView::Write(TLinkTree *Tree, TLinkTreeNode *Root)
     Reset();
     // With a file the markup goes straight into it, converted as the walk goes; without one it is kept in
     // HTMLLines.
-    std::exception_ptr failure;
-    std::optional<TWin1252FileWriter> file;
-    OpenPage(file, FileName, failure);
+    TFiles files(FileName, MakeScript ? ScriptFileName : std::string());
 
     // A whole tree's script gets room for a line of ordinary length per node at once (and a start-up line per
     // node at most), instead of growing by doubling, which copies a large script several times and touches
     // twice its memory.
-    if (MakeScript && Tree && !Root)
+    if (MakeScript && ScriptFileName.empty() && Tree && !Root)
     {
         constexpr std::size_t TypicalLine = 96;
         ScriptLines.Reserve(Tree->Count() * TypicalLine, 2 * Tree->Count() + 1);
     }
-    if (Tree && MakeScript && file && !Root)
-        ScriptAddressesLeftOut = WriteNodesWithScriptAside(*Tree, *file);
+    if (Tree && MakeScript && files.Page && !Root)
+        ScriptAddressesLeftOut = WriteNodesWithScriptAside(*Tree, files);
     else if (Tree)
     {
-        TWalkPart whole;
-        whole.Script = MakeScript;
-        WriteNodes(*Tree, Root, file ? &*file : nullptr, whole);
+        TWalkPart whole = WholePart(files);
+        WriteNodes(*Tree, Root, files.PageFile(), whole);
         ScriptAddressesLeftOut = whole.LeftOut;
     }
-    Commit(Tree, file ? &*file : nullptr, failure);
+    Commit(Tree, files);
 }
 
-void THtmlContainerFromDCTreeView::Commit(TLinkTree *Tree, TWin1252FileWriter *File, const std::exception_ptr &Failure)
+void THtmlContainerFromDCTreeView::Commit(TLinkTree *Tree, TFiles &Files)
 {
-    if (File)
-        File->Commit();
-    if (Failure)
-        std::rethrow_exception(Failure);
+    if (Files.Failure)
+        std::rethrow_exception(Files.Failure);
+    if (Files.Page)
+        Files.Page->Commit();
     if (!MakeScript)
         return;
+    TScriptOut out{&ScriptLines, Files.ScriptFile(), {}};
     if (Tree)
-        AddStartupLines(*Tree);
+        AddStartupLines(*Tree, out);
     else
-        ScriptLines.Add("initializeDocument()");
+        out.Add("initializeDocument()");
+    out.Flush();
+    if (Files.Script)
+        Files.Script->Commit();
+}
+
+std::string &THtmlContainerFromDCTreeView::TScriptOut::StartLine()
+{
+    return File ? Piece : Lines->StartLine();
+}
+
+void THtmlContainerFromDCTreeView::TScriptOut::EndLine()
+{
+    if (!File)
+    {
+        Lines->EndLine();
+        return;
+    }
+    Piece += "\r\n";
+    if (Piece.size() >= ScriptPiece)
+        Flush();
+}
+
+void THtmlContainerFromDCTreeView::TScriptOut::Add(std::string_view Line)
+{
+    StartLine() += Line;
+    EndLine();
+}
+
+void THtmlContainerFromDCTreeView::TScriptOut::Flush()
+{
+    if (File && !Piece.empty())
+        File->AppendBytes(Piece);
+    Piece.clear();
 }
 
 void THtmlContainerFromDCTreeView::BeginStream(std::size_t SourceBytes)
 {
     Reset();
-    FStream = std::make_unique<TStream>();
+    FStream = std::make_unique<TStream>(FileName, MakeScript ? ScriptFileName : std::string());
     TStream &stream = *FStream;
-    OpenPage(stream.File, FileName, stream.FileFailure);
     // The script takes about as many bytes as the text it comes from, and a line per node; room never written
     // costs nothing.
-    if (MakeScript)
+    if (MakeScript && ScriptFileName.empty())
         ScriptLines.Reserve(SourceBytes, SourceBytes / 16 + 1);
     // The same walks as Write makes of a whole tree. Neither changes a record while the other may read it: the
     // kinds are adjusted once both are done.
-    TWin1252FileWriter *file = stream.File ? &*stream.File : nullptr;
+    TWin1252FileWriter *file = stream.Files.PageFile();
     std::vector<TWin1252FileWriter *> files;
     if (MakeScript && file)
     {
         stream.Parts.push_back(PageAside());
-        stream.Parts.push_back(ScriptAside());
+        stream.Parts.push_back(ScriptAside(stream.Files));
         files = {file, nullptr};
     }
     else
     {
-        stream.Parts.emplace_back().Script = MakeScript;
+        stream.Parts.push_back(WholePart(stream.Files));
         stream.Parts.back().Kinds = TKinds::List;
         files = {file};
     }
@@ -420,7 +476,7 @@ void THtmlContainerFromDCTreeView::FinishStream(TLinkTree &Tree)
             AdjustKind(*record);
         ScriptAddressesLeftOut += part.LeftOut;
     }
-    Commit(&Tree, stream->File ? &*stream->File : nullptr, stream->FileFailure);
+    Commit(&Tree, stream->Files);
 }
 
 void THtmlContainerFromDCTreeView::CancelStream()
@@ -430,6 +486,12 @@ void THtmlContainerFromDCTreeView::CancelStream()
 
 void THtmlContainerFromDCTreeView::WriteStreamed(TStream &Stream, TWalkPart &Part, TWin1252FileWriter *File)
 {
+    // The walk is ahead of the reading, which leaves it time to drop the cache of the file it replaces.
+    for (TWin1252FileWriter *file : {File, Part.ScriptOut.File})
+    {
+        if (file)
+            file->DropReplacedCache();
+    }
     TSequence walk;
     for (std::size_t taken = 0;; ++taken)
     {
@@ -459,19 +521,29 @@ THtmlContainerFromDCTreeView::TWalkPart THtmlContainerFromDCTreeView::PageAside(
     return page;
 }
 
-THtmlContainerFromDCTreeView::TWalkPart THtmlContainerFromDCTreeView::ScriptAside()
+THtmlContainerFromDCTreeView::TWalkPart THtmlContainerFromDCTreeView::ScriptAside(TFiles &Files)
 {
     TWalkPart script;
     script.Page = false;
     script.Kinds = TKinds::Read;
+    script.ScriptOut = {&ScriptLines, Files.ScriptFile(), {}};
     return script;
 }
 
-std::size_t THtmlContainerFromDCTreeView::WriteNodesWithScriptAside(TLinkTree &Tree, TWin1252FileWriter &File)
+THtmlContainerFromDCTreeView::TWalkPart THtmlContainerFromDCTreeView::WholePart(TFiles &Files)
+{
+    TWalkPart whole;
+    whole.Script = MakeScript;
+    whole.ScriptOut = {&ScriptLines, Files.ScriptFile(), {}};
+    return whole;
+}
+
+std::size_t THtmlContainerFromDCTreeView::WriteNodesWithScriptAside(TLinkTree &Tree, TFiles &Files)
 {
     // Neither walk changes a record that the other reads: the page's lists the kinds to adjust afterwards.
     TWalkPart page = PageAside();
-    TWalkPart script = ScriptAside();
+    TWalkPart script = ScriptAside(Files);
+    TWin1252FileWriter &File = *Files.Page;
     std::exception_ptr scriptFailure;
     std::thread scriptWalk;
     try
@@ -492,7 +564,7 @@ std::size_t THtmlContainerFromDCTreeView::WriteNodesWithScriptAside(TLinkTree &T
     catch (const std::system_error &)
     {
         // No thread to be had: one walk makes both.
-        TWalkPart whole;
+        TWalkPart whole = WholePart(Files);
         WriteNodes(Tree, nullptr, &File, whole);
         return whole.LeftOut;
     }
@@ -597,6 +669,7 @@ void THtmlContainerFromDCTreeView::WriteEnd(TSequence &Walk, TWin1252FileWriter 
         Emit(Walk, File, Part, false);
     }
     Walk.Level = 0;
+    Part.ScriptOut.Flush();
 }
 
 void THtmlContainerFromDCTreeView::Emit(TSequence &Walk,
@@ -630,7 +703,7 @@ void THtmlContainerFromDCTreeView::WriteFolder(const TLinkTreeNode &Node, int Le
     if (Part.Page && scheme == TAddressScheme::Script)
         ++Part.LeftOut;
     if (Part.Script)
-        AddFolderLine(Node, Level, scheme == TAddressScheme::Script ? std::string() : url);
+        AddFolderLine(Node, Level, scheme == TAddressScheme::Script ? std::string() : url, Part.ScriptOut);
     if (!Part.Page)
         return;
 
@@ -650,9 +723,12 @@ void THtmlContainerFromDCTreeView::WriteFolder(const TLinkTreeNode &Node, int Le
     THTMLList(THTMLListKind::Definition).AppendOpening(Out);
 }
 
-void THtmlContainerFromDCTreeView::AddFolderLine(const TLinkTreeNode &Node, int Level, const std::string &URL)
+void THtmlContainerFromDCTreeView::AddFolderLine(const TLinkTreeNode &Node,
+                                                 int Level,
+                                                 const std::string &URL,
+                                                 TScriptOut &Out)
 {
-    std::string &line = ScriptLines.StartLine();
+    std::string &line = Out.StartLine();
     if (Level == 1)
     {
         line += "foldersTree = gFld(";
@@ -673,7 +749,7 @@ void THtmlContainerFromDCTreeView::AddFolderLine(const TLinkTreeNode &Node, int 
         AppendScriptLiteralWin1252(line, URL);
         line += "))";
     }
-    ScriptLines.EndLine();
+    Out.EndLine();
 }
 
 std::uint8_t THtmlContainerFromDCTreeView::KindOf(TZQURLLink &Record, TWalkPart &Part)
@@ -706,7 +782,7 @@ void THtmlContainerFromDCTreeView::WriteLink(
         const bool asItStands = scriptURL.data() == Record.URL.data() && scriptURL.size() == Record.URL.size();
         const TAddressScheme treeScheme =
             scheme != TAddressScheme::Other || asItStands ? scheme : AddressScheme(scriptURL);
-        AddLinkLine(Record, Level, kind, treeScheme, scriptURL);
+        AddLinkLine(Record, Level, kind, treeScheme, scriptURL, Part.ScriptOut);
         if (treeScheme == TAddressScheme::Script)
             ++Part.LeftOut;
     }
@@ -742,9 +818,9 @@ void THtmlContainerFromDCTreeView::WriteLink(
 }
 
 void THtmlContainerFromDCTreeView::AddLinkLine(
-    const TZQURLLink &Record, int Level, unsigned Kind, TAddressScheme Scheme, std::string_view URL)
+    const TZQURLLink &Record, int Level, unsigned Kind, TAddressScheme Scheme, std::string_view URL, TScriptOut &Out)
 {
-    std::string &line = ScriptLines.StartLine();
+    std::string &line = Out.StartLine();
     AppendIndent(line, Level);
     line += "insDoc(";
     AppendVariable(line, Level - 1);
@@ -760,18 +836,18 @@ void THtmlContainerFromDCTreeView::AddLinkLine(
     line += ',';
     AppendScriptLiteralWin1252(line, Scheme == TAddressScheme::Script ? std::string_view() : URL);
     line += "))";
-    ScriptLines.EndLine();
+    Out.EndLine();
 }
 
-void THtmlContainerFromDCTreeView::AddStartupLines(TLinkTree &Tree)
+void THtmlContainerFromDCTreeView::AddStartupLines(TLinkTree &Tree, TScriptOut &Out)
 {
-    ScriptLines.Add("initializeDocument()");
+    Out.Add("initializeDocument()");
     std::size_t index = 0;
     Tree.ForEach(
-        [this, &index](TLinkTreeNode *Node)
+        [&Out, &index](TLinkTreeNode *Node)
         {
             if (index >= 1 && Node->Expanded())
-                ScriptLines.Add("clickOnNode(" + std::to_string(index) + ")");
+                Out.Add("clickOnNode(" + std::to_string(index) + ")");
             ++index;
         });
 }

@@ -48,6 +48,9 @@ public:
     // The link file of the last Write that had no FileName; a Write to a file streams the file and keeps
     // none of it here, so a large file is never held whole.
     TTextLines HTMLLines;
+    // When set, the tree script goes into this file as it is made instead of into ScriptLines, which stays empty:
+    // the file is replaced right after the page, and not at all when the write fails.
+    std::string ScriptFileName;
     // Whether Write builds ScriptLines. Only Publish reads them, so Save turns this off and spares a tree
     // script as large as the file.
     bool MakeScript = true;
@@ -93,10 +96,26 @@ private:
 
     // What a walk of Write makes: the page, the script lines, or both. A published page and its script are
     // made by two walks at once, which then only read the tree.
+    // Where a walk's script lines go: ScriptLines, or the script file in pieces.
+    struct TScriptOut
+    {
+        TTextLines *Lines = nullptr;
+        TWin1252FileWriter *File = nullptr;
+        std::string Piece;
+
+        // The text a line is appended to; EndLine ends it.
+        std::string &StartLine();
+        void EndLine();
+        void Add(std::string_view Line);
+        // What is still in the piece to the file.
+        void Flush();
+    };
+
     struct TWalkPart
     {
         bool Page = true;
         bool Script = true;
+        TScriptOut ScriptOut;
         TKinds Kinds = TKinds::Adjust;
         std::vector<TZQURLLink *> KindsToAdjust; // for TKinds::List
         bool PageCountsLinks = true;             // without the script, the page counts the links' script addresses
@@ -114,21 +133,24 @@ private:
         std::string Piece;
     };
 
+    struct TFiles;
     struct TStream;
 
     // Ends a stream and forgets the last write's output.
     void Reset();
-    // The end of a write: the file committed, then Failure (a file that could not be made) raised, and the
-    // script's start-up lines.
-    void Commit(TLinkTree *Tree, TWin1252FileWriter *File, const std::exception_ptr &Failure);
+    // The end of a write: the failure to make a file raised, otherwise the page committed, then the script's
+    // start-up lines and its file.
+    void Commit(TLinkTree *Tree, TFiles &Files);
+    // The walk that makes the page and the script lines alike, or only the page without a script.
+    TWalkPart WholePart(TFiles &Files);
     // The two walks that make a page and its script at once: neither changes a record that the other reads,
     // and the script's walk counts the script addresses.
     static TWalkPart PageAside();
-    static TWalkPart ScriptAside();
+    TWalkPart ScriptAside(TFiles &Files);
     // The walk of Write: the page into File when there is one, otherwise into HTMLLines.
     void WriteNodes(TLinkTree &Tree, TLinkTreeNode *Root, TWin1252FileWriter *File, TWalkPart &Part);
     // The page into File and the script lines on a thread of their own; returns the script addresses seen.
-    std::size_t WriteNodesWithScriptAside(TLinkTree &Tree, TWin1252FileWriter &File);
+    std::size_t WriteNodesWithScriptAside(TLinkTree &Tree, TFiles &Files);
     // One node of a walk: closes the folders that Node is not in, then writes it. False, with nothing written,
     // when Node's folder is not one of those open, so the nodes do not come in pre-order.
     bool WriteNext(TSequence &Walk, const TLinkTreeNode &Node, bool Folder, TWin1252FileWriter *File, TWalkPart &Part);
@@ -143,9 +165,14 @@ private:
     // AsWin1252: Out goes to the file as it is (see AppendEncodedTextWin1252).
     void WriteLink(TZQURLLink &Record, int Level, bool AsWin1252, std::string &Out, TWalkPart &Part);
     void CloseFolder(const TLinkTreeNode &Node, std::string &Out);
-    void AddFolderLine(const TLinkTreeNode &Node, int Level, const std::string &URL);
-    void AddLinkLine(const TZQURLLink &Record, int Level, unsigned Kind, TAddressScheme Scheme, std::string_view URL);
-    void AddStartupLines(TLinkTree &Tree);
+    void AddFolderLine(const TLinkTreeNode &Node, int Level, const std::string &URL, TScriptOut &Out);
+    void AddLinkLine(const TZQURLLink &Record,
+                     int Level,
+                     unsigned Kind,
+                     TAddressScheme Scheme,
+                     std::string_view URL,
+                     TScriptOut &Out);
+    static void AddStartupLines(TLinkTree &Tree, TScriptOut &Out);
 
     std::unique_ptr<TStream> FStream;
 };

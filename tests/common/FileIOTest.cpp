@@ -75,6 +75,8 @@ TEST_F(FileIOTest, UncommittedWriteLeavesOldFile)
     {
         TAtomicFile file(name);
         file.Write("new half");
+        // Dropping the old file's cache is no change to the file.
+        file.DropReplacedCache();
     }
     EXPECT_EQ(ReadFileBytes(name), "old");
     EXPECT_EQ(EntryCount(), 1u);

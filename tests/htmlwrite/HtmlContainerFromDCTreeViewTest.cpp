@@ -412,19 +412,23 @@ TEST(WriterTest, MissingDirectoryFailsWithCannotCreateFile)
 }
 
 // A write streamed while the tree is put together ends as the write of the finished tree: when its nodes come
-// in pre-order, when they do not (Intro after Guides, so Setup's folder is closed again before it comes) and
-// when its file cannot be made. The web address of kind 0 gets its kind once both walks are done.
+// in pre-order, when they do not (Intro after Guides, so Setup's folder is closed again before it comes), when
+// its file cannot be made, and with the script going into a file of its own. The web address of kind 0 gets
+// its kind once both walks are done.
 struct TStreamCase
 {
     const char *Name;
     bool InOrder;
     bool FileMade;
+    bool ScriptToFile;
 };
 
 const TStreamCase StreamCases[] = {
-    {"InPreOrder", true, true},
-    {"OutOfOrder", false, true},
-    {"FileNotMade", true, false},
+    {"InPreOrder", true, true, false},
+    {"OutOfOrder", false, true, false},
+    {"FileNotMade", true, false, false},
+    {"ScriptInItsFile", true, true, true},
+    {"ScriptInItsFileOutOfOrder", false, true, true},
 };
 
 class StreamTest : public testing::TestWithParam<TStreamCase>
@@ -449,6 +453,8 @@ TEST_P(StreamTest, EndsAsTheWriteOfTheFinishedTree)
         AddLink(example.Tree, example.Guides, "Run", "javascript:run()");
         THtmlContainerFromDCTreeView writer;
         writer.FileName = dir / (GetParam().FileMade ? "home.html" : "missing/home.html");
+        if (GetParam().ScriptToFile)
+            writer.ScriptFileName = dir / "tree.js";
         writer.Publishing = true;
         TWritten written{};
         try
@@ -475,6 +481,11 @@ TEST_P(StreamTest, EndsAsTheWriteOfTheFinishedTree)
             written.File = ReadFileBytes(writer.FileName);
         written.HTML = writer.HTMLLines.Text();
         written.Script = writer.ScriptLines.Text();
+        if (GetParam().ScriptToFile)
+        {
+            EXPECT_TRUE(writer.ScriptLines.Empty());
+            written.Script = ReadFileBytes(writer.ScriptFileName);
+        }
         written.LeftOut = writer.ScriptAddressesLeftOut;
         written.WebKind = web->Record()->Kind;
         return written;
@@ -489,8 +500,12 @@ TEST_P(StreamTest, EndsAsTheWriteOfTheFinishedTree)
     EXPECT_EQ(streamed.WebKind, lkNewWindow);
     EXPECT_EQ(whole.WebKind, lkNewWindow);
     EXPECT_EQ(whole.Failure.empty(), GetParam().FileMade);
-    EXPECT_NE(whole.Script.find("insDoc(foldersTree,gLnk(1,\"Web\",\"www.example.org\"))"), std::string::npos)
-        << whole.Script;
+    if (GetParam().FileMade)
+    {
+        EXPECT_NE(whole.Script.find("insDoc(foldersTree,gLnk(1,\"Web\",\"www.example.org\"))"), std::string::npos)
+            << whole.Script;
+        EXPECT_TRUE(whole.Script.ends_with("initializeDocument()\r\nclickOnNode(2)\r\n")) << whole.Script;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Writer, StreamTest, testing::ValuesIn(StreamCases), TRowName());
