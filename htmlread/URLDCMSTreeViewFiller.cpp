@@ -267,8 +267,9 @@ struct TMade
 
 // Puts what the walk makes into the tree, in order. A link's strings (address, title, notes, caption) are made
 // in batches: a large file's batches on helper threads while the walk goes on with the next one, since
-// making them, not the walk, is most of the work. The tree, the events and their order are those of making
-// each at once: a folder's node, then OnFolderRead; OnLinkRead, then the link's node.
+// making them, not the walk, is most of the work, and one more helper puts the batch they filled before into
+// the tree. The tree, the events and their order are those of making each at once: a folder's node, then
+// OnFolderRead; OnLinkRead, then the link's node.
 class TTreeMaker
 {
 public:
@@ -322,7 +323,9 @@ public:
     void Finish()
     {
         Hand();
-        PutAway();
+        Finished();
+        Put(FFilled);
+        FFilled.clear();
     }
 
 private:
@@ -335,26 +338,41 @@ private:
         return FFilling.back();
     }
 
-    // The batch just walked goes to the helpers, once the one before is in the tree.
+    // The batch just walked goes to the helpers once they are done with the one before, which one more helper
+    // then puts into the tree meanwhile: the walk neither fills nor puts. The batches take turns as walked,
+    // filled and put, so their room is reused.
     void Hand()
     {
-        PutAway();
-        std::swap(FFilling, FFilled);
-        FFilling.clear();
+        Finished();
+        std::swap(FPutting, FFilled);
+        FFilled.clear();
+        std::swap(FFilled, FFilling);
         FFilling.reserve(BatchSize);
         // A batch of folders alone (deeply nested lists) has nothing to share out.
         const std::size_t helpers = FLinks >= BatchSize / 4 ? Helpers() : 0;
         FLinks = 0;
         if (helpers == 0)
         {
+            Put(FPutting);
             DiscardBehind();
             for (TMade &made : FFilled)
                 Fill(made);
             return;
         }
-        FErrors.assign(helpers, nullptr);
-        // The room of the batch's nodes too: mapping fresh pages is a good part of making a node.
-        FRoom = FTree.ReserveNodes(FFilled.size());
+        FErrors.assign(helpers + 1, nullptr);
+        // Putting happens in order: the helper that put the batch before has ended.
+        FHelpers.emplace_back(
+            [this, helpers]
+            {
+                try
+                {
+                    Put(FPutting);
+                }
+                catch (...)
+                {
+                    FErrors[helpers] = std::current_exception();
+                }
+            });
         const std::size_t share = (FFilled.size() + helpers - 1) / helpers;
         for (std::size_t helper = 0; helper < helpers; ++helper)
         {
@@ -366,10 +384,7 @@ private:
                     try
                     {
                         if (helper == 0)
-                        {
-                            Touch(FRoom);
                             DiscardBehind();
-                        }
                         for (std::size_t i = begin; i < end; ++i)
                             Fill(FFilled[i]);
                     }
@@ -381,8 +396,8 @@ private:
         }
     }
 
-    // The batch with the helpers, if any, into the tree.
-    void PutAway()
+    // The helpers are done, and whatever failed on them is raised.
+    void Finished()
     {
         Join();
         for (std::exception_ptr &error : FErrors)
@@ -390,8 +405,6 @@ private:
             if (error)
                 std::rethrow_exception(std::exchange(error, nullptr));
         }
-        Put(FFilled);
-        FFilled.clear();
     }
 
     void Join() noexcept
@@ -406,17 +419,6 @@ private:
         static const std::size_t Helpers =
             std::min<std::size_t>(3, std::max(1u, std::thread::hardware_concurrency()) - 1);
         return Helpers;
-    }
-
-    // Has the system map the pages of Blocks.
-    static void Touch(const std::vector<TFixedPool::TBlock> &Blocks)
-    {
-        constexpr std::size_t Page = 4096;
-        for (const TFixedPool::TBlock &block : Blocks)
-        {
-            for (std::size_t at = 0; at < block.Size; at += Page)
-                *reinterpret_cast<volatile unsigned char *>(block.Data + at) = 0;
-        }
     }
 
     // The batches before are in the tree: only the one with the helpers still views the text, and the walk and
@@ -514,10 +516,10 @@ private:
     std::size_t FLinks = 0;      // in the batch being walked
     std::vector<TMade> FFilling; // being walked
     std::vector<TMade> FFilled;  // with the helpers
+    std::vector<TMade> FPutting; // filled, going into the tree
     std::vector<std::thread> FHelpers;
     std::vector<std::exception_ptr> FErrors;
-    std::vector<TFixedPool::TBlock> FRoom; // for the nodes of the batch with the helpers
-    std::vector<TPutNode> FPut;            // the nodes of the batch being put, for OnNodesPut
+    std::vector<TPutNode> FPut; // the nodes of the batch being put, for OnNodesPut
     std::function<void(const char *)> FDiscardBefore;
 };
 

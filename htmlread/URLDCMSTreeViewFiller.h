@@ -20,14 +20,17 @@ public:
     // The tree to fill; not owned. With none, FillTree only parses.
     TLinkTree *TreeView = nullptr;
 
+    // The events of FillTree come one at a time, in the order of the text, but for a large text not on the
+    // thread that called it: the nodes are put into the tree on a helper thread while the walk goes on.
+
     // A folder node has been added (Level: how many lists were open around it).
     std::function<void(THTMLDCMSTreeViewPArser &Sender, const std::string &Title, int Level)> OnFolderRead;
     // A link record has been made; it is not in the tree yet.
     std::function<void(THTMLDCMSTreeViewPArser &Sender, std::string_view Title, std::string_view URL)> OnLinkRead;
 
-    // The nodes just put into the tree, a batch at a time in the order of the text, on the thread that called
-    // FillTree. Until FillTree returns only a folder's notes still change, and those are set before any node
-    // that follows the folder's own nodes is put.
+    // The nodes just put into the tree, a batch at a time in the order of the text. Until FillTree returns only
+    // a folder's notes still change, and those are set before any node that follows the folder's own nodes is
+    // put.
     std::function<void(std::span<const TPutNode> Nodes)> OnNodesPut;
 
     // Texts of this size or more are walked while a helper thread parses them.

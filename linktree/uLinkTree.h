@@ -263,13 +263,6 @@ public:
         return AddChild(Parent, TCompactString(Caption), std::move(Record));
     }
 
-    // Makes room now for Count nodes more, for a reader about to add many: the blocks returned may be written
-    // to on another thread until the next node is added, to have their pages mapped there.
-    std::vector<TFixedPool::TBlock> ReserveNodes(std::size_t Count)
-    {
-        return FNodePool->Reserve(Count);
-    }
-
     // Removes the node with its subtree, without deletion events. Records are not destroyed.
     void Remove(TLinkTreeNode *Node);
     void RemoveChildren(TLinkTreeNode *Node);
