@@ -9,6 +9,9 @@
 #include <mutex>
 #include <thread>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -181,13 +184,28 @@ std::uint64_t BytesEqual(std::uint64_t Word, std::uint64_t Pattern)
 // being a CR when AfterCR.
 bool BreaksPaired(std::string_view Text, bool AfterCR)
 {
-    // Eight bytes at a time: each byte's LF mark must be the mark of a CR in the byte before it, the last
-    // byte of one word being the byte before the first of the next. A file of short lines is looked at
-    // without a call per line.
+    // Eight bytes at a time, or sixteen where the processor compares them at once: each byte's LF mark must be
+    // the mark of a CR in the byte before it, the last byte of one word being the byte before the first of the
+    // next. A file of short lines is looked at without a call per line.
+    std::size_t at = 0;
+#if defined(__SSE2__)
+    const __m128i crs = _mm_set1_epi8('\r');
+    const __m128i lfs = _mm_set1_epi8('\n');
+    unsigned crBefore = AfterCR ? 1 : 0;
+    for (; Text.size() - at >= 16; at += 16)
+    {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(Text.data() + at));
+        const auto cr = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, crs)));
+        const auto lf = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lfs)));
+        if (lf != (((cr << 1) | crBefore) & 0xFFFFu))
+            return false;
+        crBefore = cr >> 15;
+    }
+    AfterCR = crBefore != 0;
+#endif
     constexpr std::uint64_t CRs = 0x0D0D0D0D0D0D0D0Du;
     constexpr std::uint64_t LFs = 0x0A0A0A0A0A0A0A0Au;
     std::uint64_t carried = AfterCR ? 0x80 : 0; // the mark of a CR in the byte before, moved to the first byte
-    std::size_t at = 0;
     for (; Text.size() - at >= 8; at += 8)
     {
         std::uint64_t word;

@@ -349,18 +349,50 @@ void THtmlContainerFromDCTreeView::Commit(TLinkTree *Tree, TFiles &Files)
 {
     if (Files.Failure)
         std::rethrow_exception(Files.Failure);
-    if (Files.Page)
-        Files.Page->Commit();
-    if (!MakeScript)
-        return;
-    TScriptOut out{&ScriptLines, Files.ScriptFile(), {}};
-    if (Tree)
-        AddStartupLines(*Tree, out);
-    else
-        out.Add("initializeDocument()");
-    out.Flush();
-    if (Files.Script)
-        Files.Script->Commit();
+    // With the script in a file of its own, the page's commit, which waits on the disk, runs beside the
+    // script's last lines and its commit. Either failure is raised, and the other file may be replaced by
+    // then, as when the deployer writes the site's files one after another.
+    std::exception_ptr pageFailure;
+    {
+        std::jthread pageCommit;
+        if (Files.Page && Files.Script)
+        {
+            try
+            {
+                pageCommit = std::jthread(
+                    [&]
+                    {
+                        try
+                        {
+                            Files.Page->Commit();
+                        }
+                        catch (...)
+                        {
+                            pageFailure = std::current_exception();
+                        }
+                    });
+            }
+            catch (const std::system_error &)
+            {
+                Files.Page->Commit();
+            }
+        }
+        else if (Files.Page)
+            Files.Page->Commit();
+        if (MakeScript)
+        {
+            TScriptOut out{&ScriptLines, Files.ScriptFile(), {}};
+            if (Tree)
+                AddStartupLines(*Tree, out);
+            else
+                out.Add("initializeDocument()");
+            out.Flush();
+            if (Files.Script)
+                Files.Script->Commit();
+        }
+    }
+    if (pageFailure)
+        std::rethrow_exception(pageFailure);
 }
 
 std::string &THtmlContainerFromDCTreeView::TScriptOut::StartLine()

@@ -168,6 +168,25 @@ TEST(LinesEndInCRLFTest, AgreesWithTheDefinitionOnEveryShortText)
     EXPECT_EQ(differ, 0u);
 }
 
+// Texts long enough for blocks of sixteen and their words of eight: a CR LF, a lone CR and a lone LF at every
+// place, across every block's end and in the bytes left after the last block.
+TEST(LinesEndInCRLFTest, AgreesWithTheDefinitionAcrossBlocks)
+{
+    for (std::size_t size : {31u, 40u, 47u})
+    {
+        for (std::size_t at = 0; at < size; ++at)
+        {
+            for (std::string_view breaks : {"\r\n", "\r", "\n"})
+            {
+                std::string text(size, 'a');
+                text.replace(at, std::min(breaks.size(), size - at), breaks.substr(0, size - at));
+                text += "\r\n";
+                EXPECT_EQ(LinesEndInCRLF(text), EveryLineEndsInCRLF(text)) << size << " " << at << " " << breaks.size();
+            }
+        }
+    }
+}
+
 TEST(LinesEndInCRLFTest, ALongTextFailsOnAnyOneBrokenLineEnd)
 {
     std::string text;
