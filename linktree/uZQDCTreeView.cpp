@@ -121,6 +121,9 @@ TZQDCTreeView::TZQDCTreeView(TLinkTree &Tree, QWidget *Parent)
     FTree.AddObserver(this);
 
     FSelectTimer.setSingleShot(true);
+    // A coarse timer may fire up to a twentieth of its interval early; the selection event waits the whole
+    // delay after the last change.
+    FSelectTimer.setTimerType(Qt::PreciseTimer);
     connect(&FSelectTimer, &QTimer::timeout, this, &TZQDCTreeView::SelectDelayElapsed);
     FRenameTimer.setSingleShot(true);
     connect(&FRenameTimer,
