@@ -262,9 +262,10 @@ int main(int argc, char **argv)
         double plain = BestInChild([&] { return PlainWrite(work / "plain.bin", bytes); });
         fs::remove(work / "plain.bin");
         const double publishRatio = publish.Seconds / plain;
+        // The goal is a 1,000,000-link file's; the smaller file shows how the figure grows.
         std::printf(
             "%7zu links %6.1f MB  publish %6.3f s (peak %6.1f MiB) | plain write of its %.1f MB %6.3f s: %4.2fx "
-            "(goal <= 3) %s\n",
+            "%s\n",
             links,
             megabytes,
             publish.Seconds,
@@ -272,7 +273,9 @@ int main(int argc, char **argv)
             static_cast<double>(bytes) / 1e6,
             plain,
             publishRatio,
-            Verdict(publishRatio <= 3));
+            links < 1000000     ? "(no goal below 1M links)"
+            : publishRatio <= 3 ? "(goal <= 3) met"
+                                : "(goal <= 3) MISSED");
         TResult dump = Best({program, "dump", "--json", file.string()}, 1);
         std::printf("%7zu links %6.1f MB  dump --json %6.3f s (peak %6.1f MiB)\n",
                     links,
