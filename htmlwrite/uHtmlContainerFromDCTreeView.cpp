@@ -518,7 +518,7 @@ void THtmlContainerFromDCTreeView::CancelStream()
 
 void THtmlContainerFromDCTreeView::WriteStreamed(TStream &Stream, TWalkPart &Part, TWin1252FileWriter *File)
 {
-    // The walk is ahead of the reading, which leaves it time to drop the cache of the file it replaces.
+    // The walk mostly waits for the reading, which leaves it time to drop the cache of the files it replaces.
     for (TWin1252FileWriter *file : {File, Part.ScriptOut.File})
     {
         if (file)
