@@ -100,6 +100,22 @@ std::string CleanText(std::string_view Raw)
     return out;
 }
 
+// Whether CleanText(Raw) keeps anything, without cleaning a long text whole: it is looked at in pieces cut
+// before an "&", where no reference can be parted, and the first piece that keeps a character decides.
+bool HasCleanText(std::string_view Raw)
+{
+    constexpr std::size_t Piece = 4096;
+    for (std::size_t at = 0; at < Raw.size();)
+    {
+        const std::size_t cut = Raw.size() - at > Piece ? Raw.find('&', at + Piece) : std::string_view::npos;
+        const std::size_t end = cut == std::string_view::npos ? Raw.size() : cut;
+        if (!CleanText(Raw.substr(at, end - at)).empty())
+            return true;
+        at = end;
+    }
+    return false;
+}
+
 // The plain text of the nodes the walk visits. Anchors and paragraphs can nest (an unclosed anchor holds the
 // rest of a page), and collecting the text of each of them anew would cost as much as the depth of nesting
 // times the size of the page. So the outermost one collects its text once and notes, in document order,
@@ -864,7 +880,7 @@ bool HoldsLinksOrFolders(const TParsedDocument &Document)
                 anchorEnds.push_back(Document.End(at));
             }
         }
-        else if (kind == nkText && !anchorEnds.empty() && !CleanText(Document.Chars(at)).empty())
+        else if (kind == nkText && !anchorEnds.empty() && HasCleanText(Document.Chars(at)))
             return true;
     }
     return false;

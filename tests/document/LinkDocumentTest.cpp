@@ -102,6 +102,17 @@ const TRefusedCase RefusedCases[] = {
     {"PageWithoutLinks",
      "<html><head><title>T</title></head><body><h1>Head</h1><p>text <a name=x>here</a></body></html>"},
     {"AnchorsWithoutText", "<a href=x></a><a href=y> &nbsp; </a><a href=z><img src=i.png></a>"},
+    // Long enough to be looked at in pieces, each of them blank.
+    {"AnchorOfManyBlankReferences",
+     "<a href=x>" +
+         []
+         {
+             std::string blanks;
+             for (int i = 0; i < 3000; ++i)
+                 blanks += "&nbsp; &#32;";
+             return blanks;
+         }()
+         + "</a>"},
 };
 
 class RefusedLoadTest : public testing::TestWithParam<TRefusedCase>
@@ -140,6 +151,22 @@ TEST_P(RefusedLoadTest, LeavesTheTreeAsItWas)
 }
 
 INSTANTIATE_TEST_SUITE_P(LoadTree, RefusedLoadTest, testing::ValuesIn(RefusedCases), TRowName());
+
+// The same long anchor with one letter at its very end is a link: the last piece decides.
+TEST(LoadTreeTest, ALongAnchorWithOneLetterAtItsEndIsALink)
+{
+    const TTempDir dir{"stravio-load"};
+    const std::string file = dir / "late.html";
+    std::string text = "<a href=x>";
+    for (int i = 0; i < 3000; ++i)
+        text += "&nbsp; &#32;";
+    std::ofstream(file) << text + "&#65;</a>";
+    TLinkTree tree;
+    THTMLDCMSTreeViewPArser reader;
+    LoadTree(reader, tree, file, nullptr);
+    ASSERT_EQ(tree.Count(), 1u);
+    EXPECT_TRUE(tree.Top(0)->Caption().str().ends_with("A"));
+}
 
 // Save needs no tree script, so it makes none; Publish, which deploys one, does, with the same writer.
 TEST(SaveTreeTest, SaveMakesNoScriptAndPublishDoes)
