@@ -437,8 +437,9 @@ private:
         return Helpers;
     }
 
-    // The batches before are in the tree: only the one with the helpers still views the text, and the walk and
-    // the parse are past it. Reads only the views of the batch, which the helpers do not change.
+    // The batches before are filled, and putting one views no text: only the batch with the helpers still
+    // views it, and the walk and the parse are past it. Reads only the views of the batch, which the helpers
+    // do not change.
     void DiscardBehind()
     {
         if (FDiscardBefore)
