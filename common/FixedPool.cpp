@@ -39,40 +39,16 @@ TFixedPool::~TFixedPool()
     Release();
 }
 
-std::byte *TFixedPool::AllocateNext()
+void TFixedPool::NewBlock()
 {
     // Blocks double up to the large-block size, so a small tree costs little and a large one few allocations.
     FBlocks.reserve(FBlocks.size() + 1);
     std::byte *block = AllocateBlock(FBlockSize);
     FBlocks.push_back({block, FBlockSize});
+    FNext = block;
+    FEnd = block + FBlockSize;
     if (FBlockSize < LargeBlockSize)
         FBlockSize = std::max(FBlockSize * 2, FSize);
-    return block;
-}
-
-void TFixedPool::NewBlock()
-{
-    if (FCarved == FBlocks.size())
-        AllocateNext();
-    const TBlock &block = FBlocks[FCarved++];
-    FNext = block.Data;
-    FEnd = block.Data + block.Size;
-}
-
-std::vector<TFixedPool::TBlock> TFixedPool::Reserve(std::size_t Count)
-{
-    std::size_t room = static_cast<std::size_t>(FEnd - FNext) / FSize;
-    for (std::size_t i = FCarved; i < FBlocks.size(); ++i)
-        room += FBlocks[i].Size / FSize;
-    std::vector<TBlock> made;
-    while (room < Count)
-    {
-        made.reserve(made.size() + 1);
-        const std::size_t size = FBlockSize;
-        made.push_back({AllocateNext(), size});
-        room += size / FSize;
-    }
-    return made;
 }
 
 void *TFixedPool::Allocate()
@@ -114,7 +90,6 @@ void TFixedPool::Release() noexcept
         FreeBlock(block.Data, block.Size);
     }
     FBlocks.clear();
-    FCarved = 0;
     FNext = FEnd = nullptr;
     FFree = nullptr;
     FBlockSize = std::max(FirstBlock, FSize);

@@ -25,25 +25,18 @@ public:
         return FLive;
     }
 
+private:
     struct TBlock
     {
         std::byte *Data;
         std::size_t Size;
     };
 
-    // Makes room now for the next Count objects that do not come from freed ones, and returns the blocks it
-    // allocated for that: until the pool hands out an object again, another thread may write to them, so that
-    // the system maps their pages there rather than while the objects are being made.
-    std::vector<TBlock> Reserve(std::size_t Count);
-
-private:
     void NewBlock();
-    std::byte *AllocateNext();
     void Release() noexcept;
 
     std::size_t FSize;
-    std::vector<TBlock> FBlocks; // the first FCarved of them carved from, the rest reserved
-    std::size_t FCarved = 0;
+    std::vector<TBlock> FBlocks;
     std::byte *FNext = nullptr;
     std::byte *FEnd = nullptr;
     void *FFree = nullptr; // freed objects, chained through their first word

@@ -57,48 +57,6 @@ TEST(FixedPool, ObjectsOfASmallerAlignmentArePackedToIt)
     tiny.Free(b);
 }
 
-TEST(FixedPool, ReservedRoomIsWhereTheNextObjectsGo)
-{
-    TFixedPool pool(ObjectSize, 8);
-    void *first = pool.Allocate();
-    std::vector<TFixedPool::TBlock> reserved = pool.Reserve(100000);
-    ASSERT_FALSE(reserved.empty());
-    std::size_t room = 0;
-    for (const TFixedPool::TBlock &block : reserved)
-    {
-        std::memset(block.Data, 0x5A, block.Size); // as another thread may, to have the pages mapped
-        room += block.Size / ObjectSize;
-    }
-    const std::size_t leftInFirst = 16 * 1024 / ObjectSize - 1; // the first block's room after the first object
-    EXPECT_GE(leftInFirst + room, 100000u);
-    // Reserving again what is already there adds nothing.
-    EXPECT_TRUE(pool.Reserve(100000).empty());
-    auto inReserved = [&](const void *Object)
-    {
-        for (const TFixedPool::TBlock &block : reserved)
-        {
-            if (Object >= block.Data && Object < block.Data + block.Size)
-                return true;
-        }
-        return false;
-    };
-    std::vector<void *> objects;
-    std::size_t reservedObjects = 0;
-    for (int i = 0; i < 100000; ++i)
-    {
-        objects.push_back(pool.Allocate());
-        reservedObjects += inReserved(objects.back());
-    }
-    // Every object past the first block's room came from the reserved blocks.
-    EXPECT_EQ(reservedObjects, objects.size() - leftInFirst);
-    for (void *object : objects)
-        pool.Free(object);
-    pool.Free(first);
-    EXPECT_EQ(pool.Live(), 0u);
-    // A pool that gave everything back reserves afresh.
-    EXPECT_FALSE(pool.Reserve(10).empty());
-}
-
 TEST(FixedPool, FreedRoomIsHandedOutAgainWhileOthersLive)
 {
     TFixedPool pool(ObjectSize);
