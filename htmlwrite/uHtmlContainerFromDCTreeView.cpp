@@ -436,27 +436,24 @@ void THtmlContainerFromDCTreeView::BeginStream(std::size_t SourceBytes)
         ScriptLines.Reserve(SourceBytes, SourceBytes / 16 + 1);
     // The same walks as Write makes of a whole tree. Neither changes a record while the other may read it: the
     // kinds are adjusted once both are done.
-    TWin1252FileWriter *file = stream.Files.PageFile();
-    std::vector<TWin1252FileWriter *> files;
-    if (MakeScript && file)
+    if (MakeScript && stream.Files.Page)
     {
         stream.Parts.push_back(PageAside());
         stream.Parts.push_back(ScriptAside(stream.Files));
-        files = {file, nullptr};
     }
     else
     {
         stream.Parts.push_back(WholePart(stream.Files));
         stream.Parts.back().Kinds = TKinds::List;
-        files = {file};
     }
     stream.Failures.resize(stream.Parts.size());
     try
     {
         for (std::size_t walk = 0; walk < stream.Parts.size(); ++walk)
         {
+            TWin1252FileWriter *file = stream.Parts[walk].Page ? stream.Files.PageFile() : nullptr;
             stream.Walks.emplace_back(
-                [this, &stream, walk, file = files[walk]]
+                [this, &stream, walk, file]
                 {
                     try
                     {

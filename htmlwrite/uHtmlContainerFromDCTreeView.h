@@ -94,8 +94,6 @@ private:
         Read,
     };
 
-    // What a walk of Write makes: the page, the script lines, or both. A published page and its script are
-    // made by two walks at once, which then only read the tree.
     // Where a walk's script lines go: ScriptLines, or the script file in pieces.
     struct TScriptOut
     {
@@ -111,6 +109,8 @@ private:
         void Flush();
     };
 
+    // What a walk of Write makes: the page, the script lines, or both. A published page and its script are
+    // made by two walks at once, which then only read the tree.
     struct TWalkPart
     {
         bool Page = true;
