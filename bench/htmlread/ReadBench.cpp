@@ -356,7 +356,7 @@ int main(int argc, char **argv)
          }},
     };
     // Runs of a few hundredths of a second at 1 MiB: more of them, so that the best is a quiet one at both sizes.
-    constexpr int KindRuns = 5;
+    constexpr int KindRuns = 11;
     std::printf(
         "\nInputs that could be slow by construction (parse plus walk, best of %d fresh processes taking turns; "
         "goal: 8 MiB at most 10x 1 MiB):\n",
