@@ -3,68 +3,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 
 #include "common/StringFns.h"
 
 namespace
 {
-// An open directory search, closed on every way out.
-class TDirSearch
-{
-public:
-    explicit TDirSearch(const std::string &Dir)
-        : FDir(opendir(Dir.c_str()))
-        , FError(FDir ? 0 : errno)
-    {
-    }
-
-    ~TDirSearch()
-    {
-        if (FDir)
-            closedir(FDir);
-    }
-
-    TDirSearch(const TDirSearch &) = delete;
-    TDirSearch &operator=(const TDirSearch &) = delete;
-
-    bool Open() const
-    {
-        return FDir != nullptr;
-    }
-
-    int Fd() const
-    {
-        return dirfd(FDir);
-    }
-
-    // Why the directory could not be opened.
-    int Error() const
-    {
-        return FError;
-    }
-
-    // The next entry other than "." and "..", or none at the end (a read error ends the search too).
-    const dirent *Next()
-    {
-        while (const dirent *entry = readdir(FDir))
-        {
-            const char *n = entry->d_name;
-            if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0')))
-                continue;
-            return entry;
-        }
-        return nullptr;
-    }
-
-private:
-    DIR *FDir;
-    int FError;
-};
-
 // What one entry is. Only symbolic links, and entries whose type the file system does not report, cost a
 // stat; a directory reached that way also yields its identity for the cycle check.
 struct TEntryKind
@@ -76,16 +22,19 @@ struct TEntryKind
     ino_t Ino = 0;
 };
 
-TEntryKind KindOf(int DirFd, const dirent &Entry)
+TEntryKind KindOf(const std::string &Dir, const dirent64 &Entry)
 {
     TEntryKind kind;
     if (Entry.d_name[0] == '.')
         kind.Attributes |= faHidden;
     unsigned char type = Entry.d_type;
     struct stat st;
+    std::string path;
+    if (type == DT_UNKNOWN || type == DT_LNK)
+        path.append(Dir).append(Entry.d_name);
     if (type == DT_UNKNOWN)
     {
-        if (fstatat(DirFd, Entry.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        if (lstat(path.c_str(), &st) != 0)
             return kind;
         type = S_ISLNK(st.st_mode) ? DT_LNK : S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
         if (type == DT_DIR)
@@ -105,7 +54,7 @@ TEntryKind KindOf(int DirFd, const dirent &Entry)
     {
         kind.Attributes |= faSymLink;
         // A link is what it leads to; a link that leads nowhere is no file at all.
-        if (fstatat(DirFd, Entry.d_name, &st, 0) != 0)
+        if (stat(path.c_str(), &st) != 0)
             kind.Dangling = true;
         else if (S_ISDIR(st.st_mode))
         {
@@ -182,18 +131,17 @@ bool TZQDirScan::IsAccepted(std::string_view FileName) const
 
 bool TZQDirScan::HasContent(const std::string &Dir) const
 {
-    TDirSearch search(Dir);
-    if (!search.Open())
-        return false;
-    while (const dirent *entry = search.Next())
-    {
-        if (entry->d_name[0] == '.')
-            continue;
-        const TEntryKind kind = KindOf(search.Fd(), *entry);
-        if ((kind.Attributes & faDirectory) || (!kind.Dangling && IsAccepted(entry->d_name)))
-            return true;
-    }
-    return false;
+    bool found = false;
+    ReadDirListing(Dir).ForEach(
+        [&](const dirent64 &Entry)
+        {
+            if (Entry.d_name[0] == '.')
+                return true;
+            const TEntryKind kind = KindOf(Dir, Entry);
+            found = (kind.Attributes & faDirectory) || (!kind.Dangling && IsAccepted(Entry.d_name));
+            return !found;
+        });
+    return found;
 }
 
 TSearchRecClass TZQDirScan::MakeFileInfo(const TSearchRec &Entry, const std::string &Path) const
@@ -217,17 +165,24 @@ int TZQDirScan::ShellIconIndex(const std::string &FileName) const
 // The walk recurses once per directory level; Levels caps that depth at MaxLevels.
 void TZQDirScan::ScanDir(const std::string &Dir, int &FilesFound)
 {
+    TDirReadAhead::TSlot *slot = std::exchange(FEntering, nullptr);
+    std::optional<TDirReadAhead> ahead;
+    if (FWalkPath.empty())
+    {
+        // A new walk: the directories below are read ahead as deep as it may go.
+        FWalked.clear();
+        ahead.emplace(Dir, FRecursiveScan ? DepthLimit() - FDepth - 1 : 0);
+        slot = ahead->Root();
+    }
     int count = 0;
     {
-        TDirSearch search(Dir);
-        if (!search.Open() && OnDirError)
-            OnDirError(this, Dir, search.Error());
-        struct stat st;
-        if (search.Open() && fstat(search.Fd(), &st) == 0)
+        TDirListing own;
+        const TDirListing &listing = slot ? slot->Take() : (own = ReadDirListing(Dir));
+        if (listing.Error != 0 && OnDirError)
+            OnDirError(this, Dir, listing.Error);
+        if (listing.HasId)
         {
-            TDirId id{st.st_dev, st.st_ino};
-            if (FWalkPath.empty())
-                FWalked.clear(); // a new walk
+            TDirId id{listing.Dev, listing.Ino};
             // Reached again through a bind mount or the like: finished as empty rather than walked twice.
             bool again = !FWalked.insert(id).second;
             FWalkPath.push_back(id);
@@ -242,41 +197,26 @@ void TZQDirScan::ScanDir(const std::string &Dir, int &FilesFound)
                 }
             } pop{FWalkPath};
 
-            std::string fullName;
-            while (!again)
+            if (again)
             {
-                const dirent *entry = search.Next();
-                if (entry == nullptr)
-                    break;
-                TEntryKind kind = KindOf(search.Fd(), *entry);
-                std::string_view name(entry->d_name);
-                if (kind.Attributes & faDirectory)
-                {
-                    // A link back to a directory being walked would repeat the walk without end, and links that
-                    // fan out to one directory would multiply it: each directory is walked once per scan.
-                    if (kind.HasId && FWalked.count(TDirId{kind.Dev, kind.Ino}) != 0)
-                        continue;
-                    ScanSubDir(Dir, name, kind.Attributes, count);
-                    continue;
-                }
-                if (kind.Dangling)
-                    continue;
-                fullName.assign(Dir).append(name);
-                if (!IsAccepted(fullName))
-                    continue;
-                // A file that the handler refuses is still one found.
-                ++count;
-                bool canAdd = true;
-                if (OnFileFound)
-                    OnFileFound(this, fullName, canAdd);
-                if (canAdd)
-                {
-                    AddFile(Dir, name, TSearchRec{name, kind.Attributes});
-                    if (OnFileAdded)
-                        OnFileAdded(this, fullName);
-                }
+                if (slot)
+                    slot->SkipChildren();
+            }
+            else
+            {
+                std::string fullName;
+                std::size_t subdirs = 0; // entries reported as directories so far, which is how their slots go
+                listing.ForEach(
+                    [&](const dirent64 &Entry)
+                    {
+                        TDirReadAhead::TSlot *child = slot && Entry.d_type == DT_DIR ? slot->Child(subdirs++) : nullptr;
+                        ScanEntry(Dir, Entry, child, count, fullName);
+                        return true;
+                    });
             }
         }
+        if (slot)
+            slot->Release();
     }
     EndDir(Dir, true, count);
     if (OnDirEnd)
@@ -284,10 +224,45 @@ void TZQDirScan::ScanDir(const std::string &Dir, int &FilesFound)
     FilesFound = count;
 }
 
+// One entry of Dir; FullName is room for the path of a file.
+void TZQDirScan::ScanEntry(
+    const std::string &Dir, const dirent64 &Entry, TDirReadAhead::TSlot *Slot, int &Count, std::string &FullName)
+{
+    TEntryKind kind = KindOf(Dir, Entry);
+    std::string_view name(Entry.d_name);
+    if (kind.Attributes & faDirectory)
+    {
+        // A link back to a directory being walked would repeat the walk without end, and links that fan out to
+        // one directory would multiply it: each directory is walked once per scan.
+        if (kind.HasId && FWalked.count(TDirId{kind.Dev, kind.Ino}) != 0)
+            TDirReadAhead::Skip(Slot);
+        else
+            ScanSubDir(Dir, name, kind.Attributes, Count, Slot);
+        return;
+    }
+    if (kind.Dangling)
+        return;
+    FullName.assign(Dir).append(name);
+    if (!IsAccepted(FullName))
+        return;
+    // A file that the handler refuses is still one found.
+    ++Count;
+    bool canAdd = true;
+    if (OnFileFound)
+        OnFileFound(this, FullName, canAdd);
+    if (canAdd)
+    {
+        AddFile(Dir, name, TSearchRec{name, kind.Attributes});
+        if (OnFileAdded)
+            OnFileAdded(this, FullName);
+    }
+}
+
 // A directory that the handler refuses is left out whole: not added, not walked, no end step, depth kept. A
 // directory that is added but not descended into ends with a count of 0, since none of its files was looked
 // at.
-void TZQDirScan::ScanSubDir(const std::string &Dir, std::string_view Name, std::uint32_t Attributes, int &Count)
+void TZQDirScan::ScanSubDir(
+    const std::string &Dir, std::string_view Name, std::uint32_t Attributes, int &Count, TDirReadAhead::TSlot *Slot)
 {
     std::string path;
     path.reserve(Dir.size() + Name.size() + 1);
@@ -296,17 +271,22 @@ void TZQDirScan::ScanSubDir(const std::string &Dir, std::string_view Name, std::
     if (OnDirFound)
         OnDirFound(this, path, canAdd);
     if (!canAdd)
+    {
+        TDirReadAhead::Skip(Slot);
         return;
+    }
     AddDir(path, TSearchRec{Name, Attributes});
     if (OnDirAdded)
         OnDirAdded(this, path);
     if (FRecursiveScan && FDepth < DepthLimit())
     {
         int found = 0;
+        FEntering = Slot;
         ScanDir(path, found);
         Count += found;
         return;
     }
+    TDirReadAhead::Skip(Slot);
     EndDir(path, true, 0);
     if (OnDirEnd)
         OnDirEnd(this, path, 0);

@@ -12,6 +12,7 @@
 
 #include <sys/types.h>
 
+#include "dirscan/uDirReadAhead.h"
 #include "linktree/uLinkTree.h"
 
 class TZQDirScan;
@@ -194,7 +195,13 @@ protected:
 
 private:
     using TDirId = std::pair<dev_t, ino_t>;
-    void ScanSubDir(const std::string &Dir, std::string_view Name, std::uint32_t Attributes, int &Count);
+    void ScanEntry(
+        const std::string &Dir, const dirent64 &Entry, TDirReadAhead::TSlot *Slot, int &Count, std::string &FullName);
+    void ScanSubDir(const std::string &Dir,
+                    std::string_view Name,
+                    std::uint32_t Attributes,
+                    int &Count,
+                    TDirReadAhead::TSlot *Slot);
 
     int FLevels = MaxLevels;
     int FLevelOffset = 0;
@@ -212,4 +219,6 @@ private:
     std::vector<TDirId> FWalkPath;
     // Every directory the current walk has entered, by device and inode.
     std::set<TDirId> FWalked;
+    // Where the listing read ahead of the directory that the walk is about to enter waits.
+    TDirReadAhead::TSlot *FEntering = nullptr;
 };

@@ -35,9 +35,9 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest "$root/bu
 
 # The units that share work between threads (the reader's parse and its helpers, the file reading and text
 # checks in parts, the link search, the shared blocks, the disposer, the writer's script walk and the write
-# that goes on while a file is read) again under ThreadSanitizer.
+# that goes on while a file is read, the directory listings read ahead of a scan) again under ThreadSanitizer.
 echo "=== ThreadSanitizer"
-threaded=(stravio_common_tests stravio_linktree_tests stravio_htmlread_tests htmlwrite_tests stravio_document_tests)
+threaded=(stravio_common_tests stravio_linktree_tests stravio_htmlread_tests htmlwrite_tests stravio_document_tests stravio_dirscan_tests)
 cmake -S "$root" -B "$root/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTRAVIO_TSAN=ON \
     -DSTRAVIO_WERROR=ON -DSTRAVIO_BUILD_GUI=OFF -DSTRAVIO_BUILD_BENCH=OFF
 cmake --build "$root/build-tsan" -j "$jobs" --target "${threaded[@]}" stravio_runtime_files

@@ -210,15 +210,24 @@ TEST_F(DirScanTest, DepthLimitListsFilesOfLevelsMinusOneDirectories)
 
 TEST_F(DirScanTest, UnsearchableDirectoryCountsAsEmpty)
 {
-    Make({"a.htm", "gone/b.htm", "locked/c.htm"});
+    Make({"a.htm", "locked/c.htm"});
     // Root ignores permission bits, so a directory that vanishes between being found and being walked stands
-    // in for one that cannot be read.
+    // in for one that cannot be read. It is reached through a link, since a link is read when the walk enters
+    // it, never ahead of the walk.
+    fs::create_directories(Outside + "gone");
+    std::ofstream(Outside + "gone/b.htm").put('x');
+    fs::create_directory_symlink(Outside + "gone", Root + "gone");
     fs::permissions(Root + "locked", fs::perms::none);
+    std::vector<std::string> errors;
+    Scanner.OnDirError = [&](TZQDirScan *, const std::string &Dir, int Error)
+    {
+        errors.push_back(Short(Dir) + " " + std::to_string(Error));
+    };
     Scanner.OnDirFound = [this](TZQDirScan *, const std::string &Dir, bool &)
     {
         Log.push_back("dir found " + Short(Dir));
         if (Dir == Root + "gone/")
-            fs::remove_all(Dir);
+            fs::remove_all(Outside + "gone");
     };
     Scanner.Scan(Root);
     fs::permissions(Root + "locked", fs::perms::owner_all);
@@ -228,6 +237,7 @@ TEST_F(DirScanTest, UnsearchableDirectoryCountsAsEmpty)
         EXPECT_NE(IndexOf("dir end <root>/locked/ 0"), -1);
     }
     EXPECT_EQ(IndexOf("file found <root>/gone/b.htm"), -1);
+    EXPECT_NE(std::find(errors.begin(), errors.end(), "<root>/gone/ " + std::to_string(ENOENT)), errors.end());
 
     Log.clear();
     Scanner.Scan(Root + "missing/");
@@ -296,6 +306,60 @@ TEST_F(DirScanTest, LinksThatFanOutToOneDirectoryWalkItOnce)
     files = 0;
     fan.Scan(Root + "level0/");
     EXPECT_EQ(files, Levels);
+}
+
+TEST_F(DirScanTest, EveryDirectoryOfAWideTreeIsWalkedInPlaceWithItsOwnFiles)
+{
+    // Four levels of five directories, each holding two pages named after the directory's path: a listing
+    // read ahead and handed to the wrong directory shows as a page under a path it does not name.
+    std::vector<std::string> paths;
+    std::vector<std::string> level{""};
+    for (int depth = 0; depth < 4; ++depth)
+    {
+        std::vector<std::string> next;
+        for (const std::string &dir : level)
+            for (char c = 'a'; c < 'f'; ++c)
+                next.push_back(dir + c + "/");
+        level = next;
+        for (const std::string &dir : level)
+            for (const char *page : {"-1.htm", "-2.htm"})
+            {
+                std::string name = dir;
+                std::replace(name.begin(), name.end(), '/', '_');
+                paths.push_back(dir + name + page);
+            }
+    }
+    Make(paths);
+    Scanner.Scan(Root);
+
+    // The open directories, innermost last, with the pages found in each so far.
+    std::vector<std::pair<std::string, int>> open{{"", 0}};
+    std::size_t pages = 0;
+    for (const std::string &line : Log)
+    {
+        const std::string prefix = "<root>/";
+        if (line.rfind("dir found ", 0) == 0)
+            open.emplace_back(line.substr(10 + prefix.size()), 0);
+        else if (line.rfind("file found ", 0) == 0)
+        {
+            std::string path = line.substr(11 + prefix.size());
+            std::size_t slash = path.rfind('/') + 1;
+            std::string dir = path.substr(0, slash), name = dir;
+            std::replace(name.begin(), name.end(), '/', '_');
+            EXPECT_EQ(dir, open.back().first) << line;
+            EXPECT_EQ(path.substr(slash, name.size()), name) << line;
+            ++pages;
+            for (auto &[_, found] : open)
+                ++found;
+        }
+        else if (line.rfind("dir end ", 0) == 0)
+        {
+            EXPECT_EQ(line, "dir end " + prefix + open.back().first + " " + std::to_string(open.back().second));
+            open.pop_back();
+        }
+    }
+    EXPECT_TRUE(open.empty());
+    EXPECT_EQ(pages, paths.size());
 }
 
 TEST_F(DirScanTest, HasContentLooksForDirectoriesAndAcceptedNamesNotHiddenOnes)
