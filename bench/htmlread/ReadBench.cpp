@@ -5,12 +5,15 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include <gumbo.h>
@@ -72,9 +75,30 @@ struct TFigures
 // What a measured piece of work leaves behind, freed after the clock has stopped.
 using TResult = std::shared_ptr<void>;
 
-// Runs Work in a child process, so that each measurement starts from a clean heap and its peak is its own.
-// Work gets the loaded text and may take it over, as the editor hands a file's text to the reader.
-TFigures InChild(const std::string &File, const std::function<TResult(std::string &)> &Work)
+// The figures of Work on File's text, measured in this process. Work gets the loaded text and may take it
+// over, as the editor hands a file's text to the reader.
+TFigures Measure(const std::string &File, const std::function<TResult(std::string &)> &Work)
+{
+    std::string text = LoadHTMLFileText(File);
+    long base = StatusKiB("VmRSS:");
+    {
+        std::ofstream("/proc/self/clear_refs") << "5"; // resets the peak to the current size
+    }
+    auto start = TClock::now();
+    TResult result = Work(text);
+    auto done = TClock::now();
+    TFigures f;
+    f.Seconds = std::chrono::duration<double>(done - start).count();
+    f.PeakMiB = (StatusKiB("VmHWM:") - base) / 1024.0;
+    result.reset();
+    f.Teardown = std::chrono::duration<double>(TClock::now() - done).count();
+    return f;
+}
+
+// Runs the work named Work on File in a process of its own, this program started afresh, so that each
+// measurement starts from a clean heap and its peak is its own. A forked child would start from a copy of
+// this process's heap, where a small input finds room that making the inputs left free.
+TFigures InChild(const std::string &File, const char *Work)
 {
     int fds[2];
     if (pipe(fds) != 0)
@@ -83,22 +107,9 @@ TFigures InChild(const std::string &File, const std::function<TResult(std::strin
     if (pid == 0)
     {
         close(fds[0]);
-        std::string text = LoadHTMLFileText(File);
-        long base = StatusKiB("VmRSS:");
-        {
-            std::ofstream("/proc/self/clear_refs") << "5"; // resets the peak to the current size
-        }
-        auto start = TClock::now();
-        TResult result = Work(text);
-        auto done = TClock::now();
-        TFigures f;
-        f.Seconds = std::chrono::duration<double>(done - start).count();
-        f.PeakMiB = (StatusKiB("VmHWM:") - base) / 1024.0;
-        result.reset();
-        f.Teardown = std::chrono::duration<double>(TClock::now() - done).count();
-        if (write(fds[1], &f, sizeof f) != sizeof f)
-            _exit(1);
-        _exit(0);
+        const std::string out = std::to_string(fds[1]);
+        execl("/proc/self/exe", "bench_htmlread", "--measure", Work, File.c_str(), out.c_str(), nullptr);
+        _exit(127);
     }
     close(fds[1]);
     TFigures f;
@@ -160,6 +171,26 @@ TResult LinkTreeAlone(std::string &Text)
     return tree;
 }
 
+// The works a measuring process can be asked for by name.
+const std::pair<std::string_view, TResult (*)(std::string &)> Works[] = {
+    {"read", ReadIntoTree},
+    {"gumbo", GumboParse},
+    {"tree", LinkTreeAlone},
+};
+
+// A measuring process: the work named Work on File, its figures written to the descriptor Out.
+int MeasureHere(std::string_view Work, const std::string &File, int Out)
+{
+    for (const auto &[name, work] : Works)
+    {
+        if (name != Work)
+            continue;
+        TFigures f = Measure(File, work);
+        return write(Out, &f, sizeof f) == sizeof f ? 0 : 1;
+    }
+    return 2;
+}
+
 // Works on files, each the best of Runs, each run in a fresh process: a fresh process's first touch of memory
 // varies from run to run. Repeated in one process instead, a small input would find the memory its previous
 // run gave back still at hand while a large one maps fresh memory every time, and the two would not be
@@ -168,7 +199,7 @@ TResult LinkTreeAlone(std::string &Text)
 struct TJob
 {
     std::string File;
-    std::function<TResult(std::string &)> Work;
+    const char *Work; // its name in Works
 };
 
 std::vector<TFigures> BestInTurn(const std::vector<TJob> &Jobs, int Runs)
@@ -204,6 +235,8 @@ struct TKind
 
 int main(int argc, char **argv)
 {
+    if (argc == 5 && std::string_view(argv[1]) == "--measure")
+        return MeasureHere(argv[2], argv[3], std::atoi(argv[4]));
     std::filesystem::path dir = argc > 1 ? argv[1] : std::filesystem::temp_directory_path() / "stravio-bench-htmlread";
     std::filesystem::create_directories(dir);
 
@@ -232,10 +265,10 @@ int main(int argc, char **argv)
         WriteFileAtomically(file, LinkFile(links));
         double mb = std::filesystem::file_size(file) / 1e6;
         // Both readers alike, the best of three, in turn.
-        const std::vector<TFigures> best = BestInTurn({{file, ReadIntoTree}, {file, GumboParse}}, 3);
+        const std::vector<TFigures> best = BestInTurn({{file, "read"}, {file, "gumbo"}}, 3);
         const TFigures &ours = best[0];
         const TFigures &ref = best[1];
-        TFigures tree = InChild(file, LinkTreeAlone);
+        TFigures tree = InChild(file, "tree");
         auto peakMB = [](const TFigures &F)
         {
             return F.PeakMiB * 1.048576;
@@ -368,7 +401,7 @@ int main(int argc, char **argv)
         const std::string large = (dir / "kind-8MiB.html").string();
         WriteFileAtomically(small, kind.Make(1 << 20));
         WriteFileAtomically(large, kind.Make(8 << 20));
-        const std::vector<TFigures> best = BestInTurn({{small, ReadIntoTree}, {large, ReadIntoTree}}, KindRuns);
+        const std::vector<TFigures> best = BestInTurn({{small, "read"}, {large, "read"}}, KindRuns);
         std::filesystem::remove(small);
         std::filesystem::remove(large);
         const double smallSeconds = best[0].Seconds;
