@@ -388,8 +388,9 @@ int main(int argc, char **argv)
              return "<script>" + Repeat("if (a<b) s = \"<a href='x'>y</a></scrip\" + '</b>';\n", B) + "</script>";
          }},
     };
-    // Runs of a few hundredths of a second at 1 MiB: more of them, so that the best is a quiet one at both sizes.
-    constexpr int KindRuns = 11;
+    // Runs of a few hundredths of a second: more of them, so that the best is a quiet one at both sizes. On a
+    // shared machine a spell of load spoils more of the longer runs, which would tilt the ratio upwards.
+    constexpr int KindRuns = 21;
     std::printf(
         "\nInputs that could be slow by construction (parse plus walk, best of %d fresh processes taking turns; "
         "goal: 8 MiB at most 10x 1 MiB):\n",
