@@ -281,8 +281,10 @@ void TZQDirScan::ScanSubDir(
     if (FRecursiveScan && FDepth < DepthLimit())
     {
         int found = 0;
+        // Handed to the walk of this directory only: an override that walks it otherwise leaves none behind.
         FEntering = Slot;
         ScanDir(path, found);
+        FEntering = nullptr;
         Count += found;
         return;
     }
