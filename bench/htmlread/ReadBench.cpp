@@ -391,24 +391,31 @@ int main(int argc, char **argv)
     // Runs of a few hundredths of a second: more of them, so that the best is a quiet one at both sizes. On a
     // shared machine a spell of load spoils more of the longer runs, which would tilt the ratio upwards.
     constexpr int KindRuns = 21;
-    std::printf(
-        "\nInputs that could be slow by construction (parse plus walk, best of %d fresh processes taking turns; "
-        "goal: 8 MiB at most 10x 1 MiB):\n",
-        KindRuns);
+    std::printf("\nInputs that could be slow by construction (parse plus walk, best of %d rounds of fresh processes "
+                "with every input in each; goal: 8 MiB at most 10x 1 MiB):\n",
+                KindRuns);
     std::printf("%-26s %10s %10s %8s\n", "kind", "1 MiB s", "8 MiB s", "ratio");
+    // Every input takes its turn in every round, so that a spell of load on the machine falls on one round of
+    // every kind rather than on all the runs of whichever kind happened to be measured then.
+    std::vector<TJob> jobs;
     for (const TKind &kind : kinds)
     {
-        const std::string small = (dir / "kind-1MiB.html").string();
-        const std::string large = (dir / "kind-8MiB.html").string();
-        WriteFileAtomically(small, kind.Make(1 << 20));
-        WriteFileAtomically(large, kind.Make(8 << 20));
-        const std::vector<TFigures> best = BestInTurn({{small, "read"}, {large, "read"}}, KindRuns);
-        std::filesystem::remove(small);
-        std::filesystem::remove(large);
-        const double smallSeconds = best[0].Seconds;
-        const double largeSeconds = best[1].Seconds;
+        for (std::size_t size : {std::size_t(1) << 20, std::size_t(8) << 20})
+        {
+            const std::string file = (dir / ("kind-" + std::to_string(jobs.size()) + ".html")).string();
+            WriteFileAtomically(file, kind.Make(size));
+            jobs.push_back({file, "read"});
+        }
+    }
+    const std::vector<TFigures> best = BestInTurn(jobs, KindRuns);
+    for (const TJob &job : jobs)
+        std::filesystem::remove(job.File);
+    for (std::size_t k = 0; k < std::size(kinds); ++k)
+    {
+        const double smallSeconds = best[2 * k].Seconds;
+        const double largeSeconds = best[2 * k + 1].Seconds;
         std::printf("%-26s %10.4f %10.4f %8.2f  %s\n",
-                    kind.Name,
+                    kinds[k].Name,
                     smallSeconds,
                     largeSeconds,
                     largeSeconds / smallSeconds,
