@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cerrno>
 #include <chrono>
 #include <new>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 
 #include <sys/mman.h>
@@ -133,6 +135,7 @@ void TParsedDocument::Grow()
 
 void TParsedDocument::Release()
 {
+    StopKeepingRoom();
     std::free(FItems);
     FItems = nullptr;
     FCount = FCapacity = 0;
@@ -167,6 +170,19 @@ void TParsedDocument::DiscardTextBefore(const char *Pos)
 void TParsedDocument::DiscardItems(std::size_t Begin, std::size_t End)
 {
     assert(Begin <= End && End <= FCapacity);
+    // A reader following the parse hands the work to the keeper, so that the system's part of it does not hold
+    // up the walk.
+    if (FRoomKeeper.joinable())
+    {
+        std::lock_guard lock(FGiveBackLock);
+        FToGiveBack.emplace_back(Begin, End);
+        return;
+    }
+    DiscardItemPages(Begin, End);
+}
+
+void TParsedDocument::DiscardItemPages(std::size_t Begin, std::size_t End)
+{
     DiscardPages(
         reinterpret_cast<std::uintptr_t>(FItems + Begin), reinterpret_cast<std::uintptr_t>(FItems + End), 1 << 16);
 }
@@ -175,7 +191,7 @@ void TParsedDocument::BeginFollowed()
 {
     // Every item views at least one character of the text of its own (a tag its name, an attribute line its
     // line, a comment or an empty declaration its markup), so the text's size bounds their number. The room
-    // is only reserved: pages the parse never reaches are never mapped.
+    // is only reserved: it is mapped as the parse goes, and not much further.
     const std::size_t capacity = FText.size() + 64;
     if (capacity > FCapacity)
     {
@@ -186,6 +202,76 @@ void TParsedDocument::BeginFollowed()
         FCapacity = capacity;
     }
     FFollowed = true;
+    try
+    {
+        FRoomKeeper = std::jthread([this](std::stop_token Stop) { KeepRoom(std::move(Stop)); });
+    }
+    catch (const std::system_error &)
+    {
+        // Without a thread of its own, the parser maps the room as it fills it and the reader gives it back.
+    }
+}
+
+void TParsedDocument::KeepRoom(std::stop_token Stop)
+{
+    // The parser fills a MiB of items in a few milliseconds, and the system maps one in a fraction of that.
+    // The lead grows with what the parse has filled, so that a short parse maps little it never fills. Pages
+    // the parser has already passed it has mapped itself.
+    constexpr std::uintptr_t Step = 1 << 20;
+    constexpr std::uintptr_t LeastLead = 256 << 10;
+    constexpr std::uintptr_t MostLead = 4 << 20;
+    static const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto items = reinterpret_cast<std::uintptr_t>(FItems);
+    const std::uintptr_t last = (items + FCapacity * sizeof(TParseItem)) & ~(page - 1);
+    std::uintptr_t ready = (items + page - 1) & ~(page - 1);
+#ifdef MADV_POPULATE_WRITE
+    bool mapping = true;
+#else
+    bool mapping = false;
+#endif
+    while (!Stop.stop_requested())
+    {
+        GiveBackRoom();
+        mapping = mapping && !FDone.load(std::memory_order_acquire);
+        const std::uintptr_t filled = FPublished.load(std::memory_order_acquire) * sizeof(TParseItem);
+        ready = std::max(ready, (items + filled) & ~(page - 1));
+        const std::uintptr_t lead = std::clamp(filled, LeastLead, MostLead);
+        if (!mapping || ready >= std::min(last, items + filled + lead))
+        {
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+            continue;
+        }
+#ifdef MADV_POPULATE_WRITE
+        const std::uintptr_t to = std::min(last, ready + Step);
+        if (::madvise(reinterpret_cast<void *>(ready), to - ready, MADV_POPULATE_WRITE) == 0)
+            ready = to;
+        else if (errno != EINTR && errno != EAGAIN)
+            mapping = false; // a system that cannot: the parser maps the room as it fills it
+#endif
+    }
+}
+
+void TParsedDocument::GiveBackRoom()
+{
+    std::vector<std::pair<std::size_t, std::size_t>> ranges;
+    {
+        std::lock_guard lock(FGiveBackLock);
+        if (FToGiveBack.empty())
+            return;
+        ranges.swap(FToGiveBack);
+    }
+    for (const auto &[begin, end] : ranges)
+        DiscardItemPages(begin, end);
+}
+
+void TParsedDocument::StopKeepingRoom()
+{
+    if (!FRoomKeeper.joinable())
+        return;
+    FRoomKeeper.request_stop();
+    FRoomKeeper.join();
+    // What the reader left after the keeper's last look.
+    GiveBackRoom();
 }
 
 void TParsedDocument::FinishFollowed()
@@ -196,6 +282,7 @@ void TParsedDocument::FinishFollowed()
 
 void TParsedDocument::EndFollowed()
 {
+    StopKeepingRoom();
     FFollowed = false;
 }
 

@@ -22,7 +22,9 @@
 // element's end, once known, is stored atomically, so a reader on another thread sees either the end or
 // Open. Such a reader asks Reach before it looks at an item and WaitClosed before it needs an element's end;
 // both return at once when no parse is being followed. Apart from the ends, an item never changes once
-// published, nor does the text it views.
+// published, nor does the text it views. Meanwhile a third thread keeps the room for items: it maps it a
+// little ahead of the parser, which would otherwise stop at a page fault for every 256 items it records, and
+// gives back the pages the reader has left behind.
 //
 // Who borrows what. Every view the record hands out (Chars, Name, Text, AttributeValue, RewrittenText) lies
 // in its text and holds until the next Reset or Release. The parser's nodes borrow their names, texts and
@@ -33,9 +35,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <mutex>
 #include <new>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "htmlread/hierarchy.h"
 
@@ -268,6 +274,12 @@ private:
     }
 
     void Grow();
+    void DiscardItemPages(std::size_t Begin, std::size_t End);
+    // The helper that keeps the room while a parse is followed: it maps it ahead of the parser until the parse
+    // is done, and gives back what the reader has left until it is told to stop.
+    void KeepRoom(std::stop_token Stop);
+    void GiveBackRoom();
+    void StopKeepingRoom();
     bool WaitFor(std::size_t Index) const;
     void WaitForEnd(std::size_t Index) const;
 
@@ -284,4 +296,7 @@ private:
     alignas(64) std::atomic<std::size_t> FPublished{0};
     std::atomic<bool> FDone{false};
     std::atomic<bool> FStop{false};
+    std::jthread FRoomKeeper;
+    std::mutex FGiveBackLock;
+    std::vector<std::pair<std::size_t, std::size_t>> FToGiveBack; // item ranges the reader has left
 };
