@@ -1,7 +1,8 @@
 // Whole `stravio` commands on generated inputs, each beside its anchor measured in the same run: convert beside
 // the one-pass C reference (bench_onepass, which reads the link file into a tree and writes it back) and gumbo's
 // parse alone, publish beside a plain write of the same bytes, scan beside find on the same tree. Every figure
-// is the best of three runs in fresh processes (gumbo's at 1,000,000 links the best of two).
+// is the best of three runs in fresh processes (gumbo's at 1,000,000 links the best of two), but for publish and
+// its plain write: the best of six and five, taken in turns.
 //
 // Usage: bench_cli [WORKDIR]   (default /tmp/stravio-cli-bench; the inputs are kept there for reruns)
 #include <algorithm>
@@ -204,6 +205,8 @@ void MakeDirectoryTree(const fs::path &Dir, std::size_t Entries)
     std::ofstream{done};
 }
 
+constexpr int PublishRounds = 5;
+
 const char *Verdict(bool Met)
 {
     return Met ? "met" : "MISSED";
@@ -228,7 +231,8 @@ int main(int argc, char **argv)
     fs::create_directories(images);
     std::ofstream(images / "ftiens4.js") << "// folder tree\n";
 
-    std::printf("Whole commands beside their anchors (best of 3 fresh processes; peak is the command's)\n");
+    std::printf("Whole commands beside their anchors (best of 3 fresh processes, publish and its plain write best of 6 "
+                "and 5 in turns; peak is the command's)\n");
     for (std::size_t links : {100000u, 1000000u})
     {
         fs::path file = work / ("links-" + std::to_string(links) + ".html");
@@ -257,9 +261,19 @@ int main(int argc, char **argv)
                     Verdict(gumboRatio >= 10));
         std::fflush(stdout);
 
-        TResult publish = Best({program, "publish", file.string(), site.string(), "--images", images.string()});
+        // The first publish makes the site whose size the plain write takes. Then the two take turns, so that a
+        // slow spell of the machine falls on both alike rather than on the runs of one.
+        const std::vector<std::string> publishArgs = {
+            program, "publish", file.string(), site.string(), "--images", images.string()};
+        TResult publish = Run(publishArgs);
         const std::uintmax_t bytes = SiteBytes(site);
-        double plain = BestInChild([&] { return PlainWrite(work / "plain.bin", bytes); });
+        double plain = 1e300;
+        for (int round = 0; round < PublishRounds; ++round)
+        {
+            plain = std::min(plain, InChild([&] { return PlainWrite(work / "plain.bin", bytes); }));
+            if (TResult run = Run(publishArgs); run.Seconds < publish.Seconds)
+                publish = run;
+        }
         fs::remove(work / "plain.bin");
         const double publishRatio = publish.Seconds / plain;
         // The goal is a 1,000,000-link file's; the smaller file shows how the figure grows.
