@@ -117,7 +117,7 @@ void TParsedDocument::Reset(std::string Text)
     FDone.store(false, std::memory_order_relaxed);
     FStop.store(false, std::memory_order_relaxed);
     FText = std::move(Text);
-    FDiscarded = 0;
+    FDiscarded = FTextToGiveBack = 0;
 }
 
 void TParsedDocument::Grow()
@@ -162,16 +162,26 @@ std::uintptr_t DiscardPages(std::uintptr_t Begin, std::uintptr_t End, std::size_
 
 void TParsedDocument::DiscardTextBefore(const char *Pos)
 {
+    assert(Pos >= FText.data() && Pos <= FText.data() + FText.size());
+    const auto end = static_cast<std::size_t>(Pos - FText.data());
+    if (FRoomKeeper.joinable())
+    {
+        std::lock_guard lock(FGiveBackLock);
+        FTextToGiveBack = std::max(FTextToGiveBack, end);
+        return;
+    }
+    DiscardTextPages(end);
+}
+
+void TParsedDocument::DiscardTextPages(std::size_t End)
+{
     const auto text = reinterpret_cast<std::uintptr_t>(FText.data());
-    assert(reinterpret_cast<std::uintptr_t>(Pos) <= text + FText.size());
-    FDiscarded = DiscardPages(text + FDiscarded, reinterpret_cast<std::uintptr_t>(Pos), 1 << 20) - text;
+    FDiscarded = DiscardPages(text + FDiscarded, text + End, 1 << 20) - text;
 }
 
 void TParsedDocument::DiscardItems(std::size_t Begin, std::size_t End)
 {
     assert(Begin <= End && End <= FCapacity);
-    // A reader following the parse hands the work to the keeper, so that the system's part of it does not hold
-    // up the walk.
     if (FRoomKeeper.joinable())
     {
         std::lock_guard lock(FGiveBackLock);
@@ -254,14 +264,16 @@ void TParsedDocument::KeepRoom(std::stop_token Stop)
 void TParsedDocument::GiveBackRoom()
 {
     std::vector<std::pair<std::size_t, std::size_t>> ranges;
+    std::size_t textEnd = 0;
     {
         std::lock_guard lock(FGiveBackLock);
-        if (FToGiveBack.empty())
-            return;
         ranges.swap(FToGiveBack);
+        textEnd = FTextToGiveBack;
     }
     for (const auto &[begin, end] : ranges)
         DiscardItemPages(begin, end);
+    if (textEnd > FDiscarded)
+        DiscardTextPages(textEnd);
 }
 
 void TParsedDocument::StopKeepingRoom()

@@ -228,10 +228,11 @@ public:
 
     // The reader will look at none of the text before Pos (a place in RewrittenText) again, nor will anyone
     // else: its whole pages go back to the system, and read as zeros from then on. Called from one thread at a
-    // time, while no one reads or writes before Pos.
+    // time, while no one reads or writes before Pos. While a parse is followed, the pages go back on the
+    // keeper's thread (see above), so that the system's part of the work holds up none of the reader's.
     void DiscardTextBefore(const char *Pos);
     // The same for the items from Begin up to End, which no one reads or writes any more (an element still open
-    // is written when it ends): their whole pages go back, and read as zeros.
+    // is written when it ends): their whole pages go back, and read as zeros. Handed to the keeper alike.
     void DiscardItems(std::size_t Begin, std::size_t End);
 
     // --- Following (the parser on its thread, the reader on its own) ----------------------------------------
@@ -274,6 +275,7 @@ private:
     }
 
     void Grow();
+    void DiscardTextPages(std::size_t End);
     void DiscardItemPages(std::size_t Begin, std::size_t End);
     // The helper that keeps the room while a parse is followed: it maps it ahead of the parser until the parse
     // is done, and gives back what the reader has left until it is told to stop.
@@ -299,4 +301,5 @@ private:
     std::jthread FRoomKeeper;
     std::mutex FGiveBackLock;
     std::vector<std::pair<std::size_t, std::size_t>> FToGiveBack; // item ranges the reader has left
+    std::size_t FTextToGiveBack = 0;                              // and the text before this
 };
