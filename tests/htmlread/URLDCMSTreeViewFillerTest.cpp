@@ -380,6 +380,33 @@ TEST(Reader, ALargeFileReadsAsItsFoldersReadOneByOne)
 
 // A large text is walked while it is parsed: one without links still leaves the tree alone, and a handler
 // that fails stops the parse and is told to the caller.
+// A large file's text goes back to the system as the walk leaves it behind: once the read is over, the pages
+// of its beginning read as zeros (the first, which the text shares with the heap, is kept).
+TEST(Reader, AFollowedReadGivesBackTheTextItHasWalked)
+{
+    struct TReader : THTMLDCMSTreeViewPArser
+    {
+        using THTMLParser::Document;
+    };
+
+    constexpr std::size_t Links = 60000; // about 4 MB
+    std::string html = "<h1>Top</h1>\r\n<dl>\r\n";
+    for (std::size_t i = 0; i < Links; ++i)
+    {
+        const std::string id = std::to_string(i);
+        html += "<dt><a href=\"http://www.example.com/" + id + ".html\">Example " + id + "</a><p>Notes</p>\r\n";
+    }
+    html += "</dl>\r\n";
+    TLinkTree tree;
+    TReader reader;
+    reader.TreeView = &tree;
+    reader.DiscardWalkedText = true;
+    ASSERT_TRUE(reader.FillTree(html, nullptr));
+    EXPECT_EQ(tree.Count(), Links + 1);
+    const std::string_view walked = reader.Document().RewrittenText().substr(64 * 1024, 1 << 20);
+    EXPECT_EQ(walked.find_first_not_of('\0'), std::string_view::npos);
+}
+
 TEST(Reader, AFollowedParseKeepsTheTreeAndTellsFailures)
 {
     std::string noLinks;
