@@ -9,5 +9,6 @@
 int main(int argc, char **argv)
 {
     std::ios::sync_with_stdio(false);
+    GrowHeapsInLargeSteps();
     return EndProcess(StravioMain(std::vector<std::string>(argv + 1, argv + argc)));
 }

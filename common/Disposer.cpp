@@ -118,3 +118,9 @@ void MergeFreedBlocksOnTheHelper()
     // No fast lists at all: the thread-local caches still serve the small requests of every thread.
     mallopt(M_MXFAST, 0);
 }
+
+void GrowHeapsInLargeSteps()
+{
+    // The most a thread's heap holds: each is made usable whole, at once.
+    mallopt(M_TOP_PAD, 64 << 20);
+}

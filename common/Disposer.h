@@ -1,5 +1,6 @@
-// Freeing large discarded structures off the calling thread, and ending a process without freeing at all:
-// a tree of millions of nodes takes longer to free than the window or the command can wait.
+// Freeing large discarded structures off the calling thread, the allocator's policies for making and freeing
+// them, and ending a process without freeing at all: a tree of millions of nodes takes longer to free than the
+// window or the command can wait.
 #pragma once
 
 #include <memory>
@@ -23,6 +24,12 @@ void WaitForDisposals();
 // once: a window's thread would pay for freeing a million links in its next layout. For a program whose own
 // thread must stay responsive while large structures go; the helper's frees take a little longer.
 void MergeFreedBlocksOnTheHelper();
+
+// Has the heaps grow in large steps. Reading a large file builds its tree on several threads at once, and
+// each of their heaps grows by a step at a time (a call to the system that holds up the page faults of every
+// other thread); in steps of the allocator's own size, a million links take thousands of them. The memory is
+// only reserved: pages are taken as they are used, and a heap that shrinks keeps at most a step.
+void GrowHeapsInLargeSteps();
 
 // Ends the process with Status once standard output and standard error are flushed, without running
 // destructors or freeing what is still held: the system takes the memory back whole. A build with the

@@ -47,6 +47,7 @@ TmainFrame::TmainFrame(TJSController &Settings,
 {
     // Large trees go on the helper thread; what that leaves to this thread's allocations is kept small.
     MergeFreedBlocksOnTheHelper();
+    GrowHeapsInLargeSteps();
     CreateControls();
     BindEvents();
 }
