@@ -145,6 +145,9 @@ void TParsedDocument::Release()
 
 namespace
 {
+// Item pages go back in runs of at least this many bytes.
+constexpr std::size_t LeastItemsGivenBack = 1 << 16;
+
 // Gives back the whole pages of [Begin, End) when they are enough to be worth a call to the system, and
 // returns where that stopped (Begin when it did not). A request only: pages the system keeps are merely not
 // given back.
@@ -182,6 +185,9 @@ void TParsedDocument::DiscardTextPages(std::size_t End)
 void TParsedDocument::DiscardItems(std::size_t Begin, std::size_t End)
 {
     assert(Begin <= End && End <= FCapacity);
+    // Deep nesting keeps an item every few, and the runs between them give back nothing: they are not handed on.
+    if ((End - Begin) * sizeof(TParseItem) < LeastItemsGivenBack)
+        return;
     if (FRoomKeeper.joinable())
     {
         std::lock_guard lock(FGiveBackLock);
@@ -193,8 +199,9 @@ void TParsedDocument::DiscardItems(std::size_t Begin, std::size_t End)
 
 void TParsedDocument::DiscardItemPages(std::size_t Begin, std::size_t End)
 {
-    DiscardPages(
-        reinterpret_cast<std::uintptr_t>(FItems + Begin), reinterpret_cast<std::uintptr_t>(FItems + End), 1 << 16);
+    DiscardPages(reinterpret_cast<std::uintptr_t>(FItems + Begin),
+                 reinterpret_cast<std::uintptr_t>(FItems + End),
+                 LeastItemsGivenBack);
 }
 
 void TParsedDocument::BeginFollowed()
