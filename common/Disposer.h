@@ -26,8 +26,8 @@ void WaitForDisposals();
 void MergeFreedBlocksOnTheHelper();
 
 // Has the heaps grow in large steps. Reading a large file builds its tree on several threads at once, and
-// each of their heaps grows by a step at a time (a call to the system that holds up the page faults of every
-// other thread); in steps of the allocator's own size, a million links take thousands of them. The memory is
+// each of their heaps grows a step at a time, by a call to the system that can hold up the page faults of the
+// other threads; in steps of the allocator's own size, a million links take thousands of them. The memory is
 // only reserved: pages are taken as they are used, and a heap that shrinks keeps at most a step.
 void GrowHeapsInLargeSteps();
 

@@ -5,9 +5,9 @@
 #include <cassert>
 #include <cerrno>
 #include <chrono>
+#include <exception>
 #include <new>
 #include <stdexcept>
-#include <system_error>
 #include <thread>
 
 #include <sys/mman.h>
@@ -223,9 +223,10 @@ void TParsedDocument::BeginFollowed()
     {
         FRoomKeeper = std::jthread([this](std::stop_token Stop) { KeepRoom(std::move(Stop)); });
     }
-    catch (const std::system_error &)
+    catch (const std::exception &)
     {
-        // Without a thread of its own, the parser maps the room as it fills it and the reader gives it back.
+        // Without a thread of its own (none to be had, or no memory for one), the parser maps the room as it
+        // fills it and the reader gives it back.
     }
 }
 
